@@ -1,0 +1,76 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "text_store.h"
+
+namespace markov {
+
+// Calls `onLine` with each line of `text`: CR LF, a lone LF and a lone CR each end a line, and a final
+// line break does not start an empty last line. Empty text has no lines.
+template <class OnLine>
+void forEachLine(std::string_view text, OnLine&& onLine) {
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c != '\n' && c != '\r') continue;
+        onLine(text.substr(start, i - start));
+        if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        start = i + 1;
+    }
+    if (start < text.size()) onLine(text.substr(start));
+}
+
+// The lines of `text` by the rule of forEachLine.
+std::vector<std::string> splitLines(std::string_view text);
+
+// Lines held as one text with a line break after each line, plus the start of every line. One allocation
+// grows for all lines, so millions of lines cost no per-line allocation.
+class MemoryLines : public LineList {
+public:
+    MemoryLines() = default;
+    // Lines of `text` by the rule of splitLines.
+    explicit MemoryLines(std::string_view text);
+
+    std::size_t count() const override { return starts_.size() - 1; }
+    std::string_view line(std::size_t position) const override;
+    void append(std::string_view line) override;
+    void clear() override;
+    void reserve(std::size_t lines, std::size_t bytes) override;
+
+    // Every line followed by '\n'.
+    const std::string& text() const { return text_; }
+
+private:
+    std::string text_;
+    std::vector<std::size_t> starts_{0};
+};
+
+// A 10 x 10 grid of cells; cells outside it read as empty and ignore writes.
+class MemoryGrid : public CellGrid {
+public:
+    static constexpr int kSize = 10;
+    std::string cell(int column, int row) const override;
+    void setCell(int column, int row, std::string_view text) override;
+    // The header row and column hold the nine symbols, the body is empty: the table as the window starts.
+    static MemoryGrid withSymbolHeaders();
+
+private:
+    std::array<std::string, kSize * kSize> cells_{};
+};
+
+class MemoryText : public TextField {
+public:
+    explicit MemoryText(std::string text = {}) : text_(std::move(text)) {}
+    std::string text() const override { return text_; }
+    void setText(std::string text) { text_ = std::move(text); }
+
+private:
+    std::string text_;
+};
+
+}  // namespace markov

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QDialog>
+#include <memory>
+
+namespace Ui {
+class TForm2;
+}
+class TrajectoryChartView;
+
+// The chart window: one chart that fills it, on which the trajectory command draws its lines.
+class TForm2 : public QDialog {
+    Q_OBJECT
+public:
+    explicit TForm2(QWidget* parent = nullptr);
+    ~TForm2() override;
+
+    TrajectoryChartView* Chart1 = nullptr;
+
+private:
+    std::unique_ptr<Ui::TForm2> ui_;
+};
