@@ -20,3 +20,6 @@ public:
 private:
     std::unique_ptr<Ui::TForm2> ui_;
 };
+
+// The chart window of the running program, created hidden at start-up after the main window.
+extern TForm2* Form2;
