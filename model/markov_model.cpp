@@ -13,7 +13,9 @@ namespace markov {
 namespace {
 
 // Sums and quotients are formed in extended precision and stored as doubles.
-double stored(long double value) { return static_cast<double>(value); }
+double stored(long double value) {
+    return static_cast<double>(value);
+}
 
 // One step of the walk: the first column whose running sum exceeds the draw, or 9.
 template <class Draw>
@@ -30,7 +32,9 @@ std::int32_t drawColumn(detail::TransitionRows& rows, std::int32_t row, Draw&& d
 
 }  // namespace
 
-std::string MarkovModel::ZamienNumerNaStan(std::int32_t I) { return std::string(symbolOfState(I)); }
+std::string MarkovModel::ZamienNumerNaStan(std::int32_t I) {
+    return std::string(symbolOfState(I));
+}
 
 std::string_view MarkovModel::ZamienNaSymbol(double x) const {
     if (x > 0) {
@@ -99,8 +103,10 @@ void MarkovModel::EstymujPrawdopodobienstwa() {
     CellGrid& table = *stores_.StringGrid2;
     // Headers are never written by a command, so one read of them serves every cell.
     std::vector<std::string> headers;
-    for (int k = 1; k <= 9; ++k) headers.push_back(table.cell(0, k));
-    for (int k = 1; k <= 9; ++k) headers.push_back(table.cell(k, 0));
+    for (int k = 1; k <= 9; ++k)
+        headers.push_back(table.cell(0, k));
+    for (int k = 1; k <= 9; ++k)
+        headers.push_back(table.cell(k, 0));
     const detail::SymbolCounts counts(headers, *stores_.Memo2);
 
     char text[kMaxNumberTextLength];
@@ -154,7 +160,8 @@ void MarkovModel::WyznaczTrajektorie() {
     detail::TransitionRows rows(*stores_.StringGrid2, separator_);
     // The state passes as its symbol, whose row is always looked up by header; per state that is fixed.
     std::array<std::int32_t, 10> rowOfState{};
-    for (std::int32_t k = 1; k <= 9; ++k) rowOfState[static_cast<std::size_t>(k)] = rows.rowOf(symbolOfState(k));
+    for (std::int32_t k = 1; k <= 9; ++k)
+        rowOfState[static_cast<std::size_t>(k)] = rows.rowOf(symbolOfState(k));
 
     std::int32_t state = kStateR0;
     char text[kMaxNumberTextLength];
@@ -168,6 +175,8 @@ void MarkovModel::WyznaczTrajektorie() {
     }
 }
 
-double MarkovModel::nextDraw() { return static_cast<double>(generator_()) / 4294967296.0; }
+double MarkovModel::nextDraw() {
+    return static_cast<double>(generator_()) / 4294967296.0;
+}
 
 }  // namespace markov

@@ -14,7 +14,7 @@ namespace markov {
 // The analysis state and operations of the main window: the bound fields, the trajectory, the
 // representative increments, and the commands that read and write the text stores.
 class MarkovModel {
-public:
+  public:
     // The stores the operations read and write. All must be bound before a command runs.
     struct Stores {
         LineList* Memo1 = nullptr;        // observation list
@@ -85,11 +85,11 @@ public:
     std::vector<double> Trajektoria;
     std::array<double, 10> Wartosci{};  // indexed 1..9 by state number; [0] unused
 
-protected:
+  protected:
     // The next random draw in [0, 1): the generator's next 32-bit output divided by 2^32.
     virtual double nextDraw();
 
-private:
+  private:
     Stores stores_;
     char separator_ = '.';
     std::mt19937 generator_;

@@ -31,7 +31,7 @@ std::vector<std::string> splitLines(std::string_view text);
 // Lines held as one text with a line break after each line, plus the start of every line. One allocation
 // grows for all lines, so millions of lines cost no per-line allocation.
 class MemoryLines : public LineList {
-public:
+  public:
     MemoryLines() = default;
     // Lines of `text` by the rule of splitLines.
     explicit MemoryLines(std::string_view text);
@@ -45,31 +45,31 @@ public:
     // Every line followed by '\n'.
     const std::string& text() const { return text_; }
 
-private:
+  private:
     std::string text_;
     std::vector<std::size_t> starts_{0};
 };
 
 // A 10 x 10 grid of cells; cells outside it read as empty and ignore writes.
 class MemoryGrid : public CellGrid {
-public:
+  public:
     static constexpr int kSize = 10;
     std::string cell(int column, int row) const override;
     void setCell(int column, int row, std::string_view text) override;
     // The header row and column hold the nine symbols, the body is empty: the table as the window starts.
     static MemoryGrid withSymbolHeaders();
 
-private:
+  private:
     std::array<std::string, kSize * kSize> cells_{};
 };
 
 class MemoryText : public TextField {
-public:
+  public:
     explicit MemoryText(std::string text = {}) : text_(std::move(text)) {}
     std::string text() const override { return text_; }
     void setText(std::string text) { text_ = std::move(text); }
 
-private:
+  private:
     std::string text_;
 };
 

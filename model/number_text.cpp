@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <limits>
 #include <system_error>
 
@@ -13,18 +14,18 @@ namespace markov {
 
 namespace {
 
-inline constexpr std::size_t kMaxNumberInput = 255;
+constexpr std::size_t kMaxNumberInput = 255;
 
 // Exponents are saturated here while reading: far beyond any double, far from overflowing an int.
-inline constexpr long kExponentCap = 100000;
+constexpr long kExponentCap = 100000;
 
 // Decimal exponents of the first significant digit outside which a double is surely infinite or zero.
-inline constexpr long kOverflowMagnitude = 309;
-inline constexpr long kUnderflowMagnitude = -325;
+constexpr long kOverflowMagnitude = 309;
+constexpr long kUnderflowMagnitude = -325;
 
-inline constexpr int kSignificantDigits = 15;
-inline constexpr int kFixedIntegerLimit = 15;
-inline constexpr std::size_t kFixedCut = 16;
+constexpr int kSignificantDigits = 15;
+constexpr int kFixedIntegerLimit = 15;
+constexpr std::size_t kFixedCut = 16;
 
 [[noreturn]] void throwInvalidFloat(std::string_view text) {
     throw MarkovError("\"" + std::string(text) + "\" is an invalid float");
@@ -34,7 +35,9 @@ inline constexpr std::size_t kFixedCut = 16;
     throw MarkovError("\"" + std::string(text) + "\" is an invalid integer");
 }
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // The parts of a text that passed the grammar: the mantissa's digits around the point and the exponent.
 struct DecimalParts {
@@ -49,11 +52,13 @@ bool splitDecimal(std::string_view s, DecimalParts& parts) {
     const std::size_t n = s.size();
     if (i < n && (s[i] == '+' || s[i] == '-')) parts.negative = s[i++] == '-';
     const std::size_t integerBegin = i;
-    while (i < n && isDigit(s[i])) ++i;
+    while (i < n && isDigit(s[i]))
+        ++i;
     parts.integerDigits = s.substr(integerBegin, i - integerBegin);
     if (i < n && s[i] == '.') {
         const std::size_t fractionBegin = ++i;
-        while (i < n && isDigit(s[i])) ++i;
+        while (i < n && isDigit(s[i]))
+            ++i;
         parts.fractionDigits = s.substr(fractionBegin, i - fractionBegin);
     }
     if (parts.integerDigits.empty() && parts.fractionDigits.empty()) return false;
@@ -84,6 +89,31 @@ bool leadingMagnitude(const DecimalParts& parts, long& magnitude) {
     return true;
 }
 
+// The largest double printed to 15 significant digits is 1.79769313486232E308, a little past the point
+// where rounding gives infinity; texts up to it are read as the largest double so that every printed
+// value parses back.
+constexpr std::string_view kPrintedMaximumDigits = "179769313486232";
+constexpr long kPrintedMaximumMagnitude = 308;
+
+bool atMostPrintedMaximum(const DecimalParts& parts, long magnitude) {
+    if (magnitude != kPrintedMaximumMagnitude) return false;
+    std::size_t matched = 0;
+    bool started = false;
+    for (const std::string_view digits : {parts.integerDigits, parts.fractionDigits}) {
+        for (const char c : digits) {
+            if (!started && c == '0') continue;
+            started = true;
+            if (matched == kPrintedMaximumDigits.size()) {
+                if (c != '0') return false;
+                continue;
+            }
+            if (c != kPrintedMaximumDigits[matched]) return c < kPrintedMaximumDigits[matched];
+            ++matched;
+        }
+    }
+    return true;
+}
+
 // The value rounded to 15 significant digits: `digits` without trailing zeros, the first before the point,
 // times 10^exponent.
 struct SignificantDigits {
@@ -102,9 +132,11 @@ void readScientific(const char* begin, const char* end, SignificantDigits& resul
     ++p;
     const bool negative = *p == '-';
     int exponent = 0;
-    for (++p; p != end; ++p) exponent = exponent * 10 + (*p - '0');
+    for (++p; p != end; ++p)
+        exponent = exponent * 10 + (*p - '0');
     result.exponent = negative ? -exponent : exponent;
-    while (result.count > 1 && result.digits[result.count - 1] == '0') --result.count;
+    while (result.count > 1 && result.digits[result.count - 1] == '0')
+        --result.count;
 }
 
 // Shortest round-trip digits of a normal double with at most 15 significant digits are its correct
@@ -116,14 +148,15 @@ void roundToSignificant(double magnitude, SignificantDigits& result) {
         const auto shortest =
             std::to_chars(buffer, buffer + sizeof buffer, magnitude, std::chars_format::scientific);
         const char* exponentMark = static_cast<const char*>(std::memchr(buffer, 'e', shortest.ptr - buffer));
-        const long digitCount = exponentMark - buffer - (exponentMark - buffer > 1 ? 1 : 0);
+        const auto mantissaLength = exponentMark - buffer;
+        const auto digitCount = mantissaLength > 1 ? mantissaLength - 1 : 1;
         if (digitCount <= kSignificantDigits) {
             readScientific(buffer, shortest.ptr, result);
             return;
         }
     }
-    const auto rounded = std::to_chars(buffer, buffer + sizeof buffer, magnitude, std::chars_format::scientific,
-                                       kSignificantDigits - 1);
+    const auto rounded = std::to_chars(buffer, buffer + sizeof buffer, magnitude,
+                                       std::chars_format::scientific, kSignificantDigits - 1);
     readScientific(buffer, rounded.ptr, result);
 }
 
@@ -144,7 +177,8 @@ char* writeFixedForm(char* out, const SignificantDigits& value, char separator) 
     int integerLength = 1;
     if (value.exponent >= 0) {
         integerLength = value.exponent + 1;
-        for (int i = 0; i < integerLength; ++i) *out++ = i < value.count ? value.digits[i] : '0';
+        for (int i = 0; i < integerLength; ++i)
+            *out++ = i < value.count ? value.digits[i] : '0';
     } else {
         *out++ = '0';
     }
@@ -156,7 +190,8 @@ char* writeFixedForm(char* out, const SignificantDigits& value, char separator) 
         const bool real = digitIndex >= 0 && digitIndex < value.count;
         fraction[written++] = real ? value.digits[digitIndex] : '0';
     }
-    while (written > 0 && fraction[written - 1] == '0') --written;
+    while (written > 0 && fraction[written - 1] == '0')
+        --written;
     if (written > 0) {
         *out++ = separator;
         std::memcpy(out, fraction, static_cast<std::size_t>(written));
@@ -181,8 +216,10 @@ double parseNumber(std::string_view text, char separator) {
         if (void* found = std::memchr(buffer, separator, text.size())) *static_cast<char*>(found) = '.';
     }
     std::string_view trimmed(buffer, text.size());
-    while (!trimmed.empty() && static_cast<unsigned char>(trimmed.front()) <= 32) trimmed.remove_prefix(1);
-    while (!trimmed.empty() && static_cast<unsigned char>(trimmed.back()) <= 32) trimmed.remove_suffix(1);
+    while (!trimmed.empty() && static_cast<unsigned char>(trimmed.front()) <= 32)
+        trimmed.remove_prefix(1);
+    while (!trimmed.empty() && static_cast<unsigned char>(trimmed.back()) <= 32)
+        trimmed.remove_suffix(1);
 
     DecimalParts parts;
     if (!splitDecimal(trimmed, parts)) throwInvalidFloat(text);
@@ -196,8 +233,10 @@ double parseNumber(std::string_view text, char separator) {
     double value = 0.0;
     const auto result = std::from_chars(trimmed.data(), trimmed.data() + trimmed.size(), value);
     if (result.ec == std::errc::result_out_of_range) {
-        if (magnitude > 0) throw MarkovError("Floating point overflow");
-        return zero;
+        if (magnitude <= 0) return zero;
+        if (!atMostPrintedMaximum(parts, magnitude)) throw MarkovError("Floating point overflow");
+        const double largest = std::numeric_limits<double>::max();
+        return parts.negative ? -largest : largest;
     }
     if (result.ec != std::errc() || result.ptr != trimmed.data() + trimmed.size()) {
         throwInvalidFloat(text);
@@ -208,7 +247,8 @@ double parseNumber(std::string_view text, char separator) {
 std::int32_t parseInteger(std::string_view text) {
     std::size_t i = 0;
     const std::size_t n = text.size();
-    while (i < n && (text[i] == ' ' || text[i] == '\t')) ++i;
+    while (i < n && (text[i] == ' ' || text[i] == '\t'))
+        ++i;
     bool negative = false;
     if (i < n && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
     int base = 10;

@@ -13,8 +13,10 @@ inline constexpr std::size_t kMaxNumberTextLength = 32;
 // Parses a decimal number. If `separator` is not '.', its first occurrence is read as '.'. Characters with
 // codes 0..32 are trimmed from both ends; what remains must be [+|-] digits with at most one '.' (at least
 // one digit) and an optional exponent e|E [+|-] digits. Correctly rounded to double; a value below the
-// double range gives 0. Throws MarkovError "\"<text>\" is an invalid float" (the text as passed in) for
-// any other text or one longer than 255 characters, and "Floating point overflow" beyond the double range.
+// double range gives 0 with the text's sign. Values just past the largest double, up to its printed form
+// 1.79769313486232E308, give the largest double so that every printed number reads back. Throws
+// MarkovError "\"<text>\" is an invalid float" (the text as passed in) for any other text or one longer
+// than 255 characters (bytes, untrimmed), and "Floating point overflow" for larger values.
 double parseNumber(std::string_view text, char separator);
 
 // Parses a signed 32-bit integer: optional leading spaces and tabs, an optional sign, an optional base
@@ -25,9 +27,10 @@ std::int32_t parseInteger(std::string_view text);
 
 // Prints a double in the general 15-significant-digit layout: fixed form cut to 16 characters (17 with a
 // minus sign) with trailing zeros removed, or exponent form "d.dddE[-]x" for 0 < |x| < 1e-5 and for values
-// whose integer part (with its sign) needs more than 15 characters. Zero prints "0"; infinities print
-// "Inf" / "-Inf" and NaN prints "NaN". Never fails. Writes at most kMaxNumberTextLength characters to
-// `out` and returns how many.
+// whose integer part (with its sign) needs more than 15 characters. Zero (either sign) prints "0";
+// infinities print "Inf" / "-Inf" and NaN prints "NaN", texts of our choosing that parseNumber refuses.
+// Allocates nothing, never fails. Writes at most kMaxNumberTextLength characters to `out` and returns how
+// many.
 std::size_t printNumberTo(char* out, double x, char separator);
 
 // The same, as a string.

@@ -8,7 +8,7 @@ namespace markov {
 
 // The nine state symbols in state-number order 1..9.
 inline constexpr std::array<std::string_view, 9> kSymbols = {"S4", "S3", "S2", "S1", "R0",
-                                                            "W1", "W2", "W3", "W4"};
+                                                             "W1", "W2", "W3", "W4"};
 inline constexpr std::int32_t kStateCount = 9;
 inline constexpr std::int32_t kStateR0 = 5;
 

@@ -35,7 +35,8 @@ SymbolCounts::SymbolCounts(const std::vector<std::string>& texts, const LineList
         const int current = indexOf(lines.line(p));
         if (previous >= 0) {
             ++singles_[static_cast<std::size_t>(previous)];
-            if (current >= 0) ++pairs_[static_cast<std::size_t>(previous) * k + static_cast<std::size_t>(current)];
+            if (current >= 0)
+                ++pairs_[static_cast<std::size_t>(previous) * k + static_cast<std::size_t>(current)];
         }
         previous = current;
     }

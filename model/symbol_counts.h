@@ -13,7 +13,7 @@ namespace markov::detail {
 // stands at a position with a successor, and how often each text is directly followed by each other one.
 // Equal to scanning the list once per pair, because the list does not change while the counts are used.
 class SymbolCounts {
-public:
+  public:
     // `texts` are the texts to count; duplicates share one entry.
     SymbolCounts(const std::vector<std::string>& texts, const LineList& lines);
 
@@ -22,7 +22,7 @@ public:
     // Positions p <= n - 2 whose line is `a` and whose next line is `b`.
     std::int64_t pairs(std::string_view a, std::string_view b) const;
 
-private:
+  private:
     int indexOf(std::string_view text) const;
 
     std::vector<std::string> keys_;

@@ -8,7 +8,7 @@ namespace markov {
 
 // A list of text lines: the observation list and the output list. Positions count from 0.
 class LineList {
-public:
+  public:
     virtual ~LineList() = default;
     virtual std::size_t count() const = 0;
     // The view stays valid until this list is next changed.
@@ -25,7 +25,7 @@ public:
 
 // A grid of text cells addressed [column, row], both from 0: the transition table.
 class CellGrid {
-public:
+  public:
     virtual ~CellGrid() = default;
     virtual std::string cell(int column, int row) const = 0;
     virtual void setCell(int column, int row, std::string_view text) = 0;
@@ -33,7 +33,7 @@ public:
 
 // A single-line text: a bound or the trajectory length.
 class TextField {
-public:
+  public:
     virtual ~TextField() = default;
     virtual std::string text() const = 0;
 };

@@ -6,7 +6,8 @@
 namespace markov::detail {
 
 TransitionRows::TransitionRows(const CellGrid& grid, char separator) : grid_(grid), separator_(separator) {
-    for (std::int32_t row = 1; row <= 9; ++row) headers_[static_cast<std::size_t>(row)] = grid.cell(0, row);
+    for (std::int32_t row = 1; row <= 9; ++row)
+        headers_[static_cast<std::size_t>(row)] = grid.cell(0, row);
 }
 
 std::int32_t TransitionRows::rowOf(std::string_view symbol) const {

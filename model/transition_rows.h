@@ -13,7 +13,7 @@ namespace markov::detail {
 // once, body cells parsed the first time the walk reaches them and their running sums kept. A cell the
 // parser refuses fails again, with the same message, every time the walk reaches it.
 class TransitionRows {
-public:
+  public:
     TransitionRows(const CellGrid& grid, char separator);
 
     // The last row 1..9 whose header equals `symbol`, or 0.
@@ -26,7 +26,7 @@ public:
         return state.sums[static_cast<std::size_t>(column)];
     }
 
-private:
+  private:
     struct RowState {
         std::int32_t parsed = 0;  // columns 1..parsed have their sums
         std::array<double, 10> sums{};

@@ -1,1 +1,203 @@
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "markov_error.h"
+#include "model_fixture.h"
+
+namespace markov {
+namespace {
+
+using testing::ModelFixture;
+
+TEST(AlphabetTest, NumbersToSymbols) {
+    const std::vector<std::pair<std::int32_t, std::string>> cases = {
+        {1, "S4"},
+        {2, "S3"},
+        {3, "S2"},
+        {4, "S1"},
+        {5, "R0"},
+        {6, "W1"},
+        {7, "W2"},
+        {8, "W3"},
+        {9, "W4"},
+        {0, ""},
+        {10, ""},
+        {-1, ""},
+        {std::numeric_limits<std::int32_t>::min(), ""}};
+    for (const auto& [number, symbol] : cases)
+        EXPECT_EQ(MarkovModel::ZamienNumerNaStan(number), symbol) << number;
+}
+
+struct IncrementCase {
+    const char* name;
+    double r0, w1, w2, w3;
+    std::array<double, 9> expected;  // states 1..9
+};
+
+class IncrementTest : public ::testing::TestWithParam<IncrementCase> {};
+
+TEST_P(IncrementTest, RepresentativeIncrements) {
+    const IncrementCase& c = GetParam();
+    ModelFixture model;
+    model.R0Prawy = c.r0;
+    model.W1Prawy = c.w1;
+    model.W2Prawy = c.w2;
+    model.W3Prawy = c.w3;
+    model.WyznaczWartosci();
+    for (std::size_t k = 1; k <= 9; ++k)
+        EXPECT_EQ(model.Wartosci[k], c.expected[k - 1]) << "state " << k;
+    for (std::size_t k = 1; k <= 4; ++k)
+        EXPECT_EQ(model.Wartosci[k], -model.Wartosci[10 - k]) << k;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bounds, IncrementTest,
+    ::testing::Values(
+        IncrementCase{"Defaults", 0.5, 2, 5, 8, {-10, -6.5, -3.5, -1.25, 0, 1.25, 3.5, 6.5, 10}},
+        IncrementCase{"AllZero", 0, 0, 0, 0, {-2, 0, 0, 0, 0, 0, 0, 0, 2}},
+        // Extended-precision sums keep midpoints of huge bounds finite where a double sum would overflow.
+        IncrementCase{"HugeBounds",
+                      1e308,
+                      1e308,
+                      1e308,
+                      1e308,
+                      {-1e308, -1e308, -1e308, -1e308, 0, 1e308, 1e308, 1e308, 1e308}}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(ClassifierTest, DefaultBoundsAndTheirEdges) {
+    ModelFixture model;
+    model.R0Prawy = 0.5;
+    model.W1Prawy = 2;
+    model.W2Prawy = 5;
+    model.W3Prawy = 8;
+    const std::vector<std::pair<double, std::string>> cases = {
+        {0.5, "R0"},       {0.51, "W1"},   {2, "W1"},
+        {2.0000001, "W2"}, {5, "W2"},      {5.5, "W3"},
+        {8, "W3"},         {8.01, "W4"},   {1e308, "W4"},
+        {-0.5, "R0"},      {-0.51, "S1"},  {-2, "S1"},
+        {-2.01, "S2"},     {-5, "S2"},     {-5.01, "S3"},
+        {-8, "S3"},        {-9, "S4"},     {0, "R0"},
+        {-0.0, "R0"},      {1e-300, "R0"}, {-std::numeric_limits<double>::infinity(), "S4"}};
+    for (const auto& [x, symbol] : cases)
+        EXPECT_EQ(model.ZamienNaSymbol(x), symbol) << x;
+}
+
+TEST(ClassifierTest, UnorderedBoundsFollowTheTestOrder) {
+    ModelFixture model;
+    // W1 below R0: no positive value can be W1, values past R0 fall through to the next test.
+    model.R0Prawy = 3;
+    model.W1Prawy = 1;
+    model.W2Prawy = 5;
+    model.W3Prawy = 8;
+    EXPECT_EQ(model.ZamienNaSymbol(2), "R0");
+    EXPECT_EQ(model.ZamienNaSymbol(4), "W2");
+    EXPECT_EQ(model.ZamienNaSymbol(-2), "R0");
+    EXPECT_EQ(model.ZamienNaSymbol(-4), "S2");
+    // A negative R0 bound: zero is no longer R0, and small positive values pass the first test.
+    model.R0Prawy = -1;
+    model.W1Prawy = 2;
+    EXPECT_EQ(model.ZamienNaSymbol(0), "S1");
+    EXPECT_EQ(model.ZamienNaSymbol(0.5), "W1");
+    EXPECT_EQ(model.ZamienNaSymbol(-1.5), "S1");
+}
+
+class ConversionTest : public ::testing::Test {
+  protected:
+    void load(const std::string& text) { model.Memo1 = MemoryLines(text); }
+    std::string failure() {
+        try {
+            model.KonwertujDane();
+        } catch (const MarkovError& error) {
+            return error.what();
+        }
+        return {};
+    }
+    ModelFixture model;
+};
+
+TEST_F(ConversionTest, AppendsSymbolsAfterTheInitialEmptyLine) {
+    load("1.5\n-0.2\n9\n-8\n");
+    model.KonwertujDane();
+    EXPECT_EQ(model.output(), (std::vector<std::string>{"", "W1", "R0", "W4", "S3"}));
+    EXPECT_EQ(model.R0Prawy, 0.5);
+    EXPECT_EQ(model.W1Prawy, 2);
+    EXPECT_EQ(model.W2Prawy, 5);
+    EXPECT_EQ(model.W3Prawy, 8);
+    EXPECT_EQ(model.Memo1.count(), 4u);
+}
+
+TEST_F(ConversionTest, EmptyListStillCapturesTheBounds) {
+    model.Edit1.setText("1");
+    model.Edit4.setText(" 20 ");
+    model.KonwertujDane();
+    EXPECT_EQ(model.R0Prawy, 1);
+    EXPECT_EQ(model.W3Prawy, 20);
+    EXPECT_EQ(model.output(), std::vector<std::string>{""});
+}
+
+TEST_F(ConversionTest, SecondRunAppendsTheSameBlockAgain) {
+    load("0\n3\n");
+    model.KonwertujDane();
+    model.KonwertujDane();
+    EXPECT_EQ(model.output(), (std::vector<std::string>{"", "R0", "W2", "R0", "W2"}));
+}
+
+TEST_F(ConversionTest, RefusedBoundStopsBeforeAnySymbol) {
+    load("1\n");
+    model.Edit3.setText("abc");
+    EXPECT_EQ(failure(), "\"abc\" is an invalid float");
+    EXPECT_EQ(model.R0Prawy, 0.5);
+    EXPECT_EQ(model.W1Prawy, 2);
+    EXPECT_EQ(model.W2Prawy, 0);
+    EXPECT_EQ(model.W3Prawy, 0);
+    EXPECT_EQ(model.output(), std::vector<std::string>{""});
+}
+
+TEST_F(ConversionTest, RefusedObservationKeepsEarlierSymbols) {
+    load("1\nx\n3\n");
+    EXPECT_EQ(failure(), "\"x\" is an invalid float");
+    EXPECT_EQ(model.output(), (std::vector<std::string>{"", "W1"}));
+}
+
+TEST_F(ConversionTest, ObservationFailuresQuoteTheLineAsItStands) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"", "\"\" is an invalid float"},
+        {" 1 000 ", "\" 1 000 \" is an invalid float"},
+        {"1e400", "Floating point overflow"},
+        {"\xEF\xBB\xBF"
+         "1",
+         "\"\xEF\xBB\xBF"
+         "1\" is an invalid float"},
+    };
+    for (const auto& [line, message] : cases) {
+        ModelFixture fresh;
+        fresh.Memo1 = MemoryLines("2\n" + line + "\n");
+        try {
+            fresh.KonwertujDane();
+            ADD_FAILURE() << "accepted " << line;
+        } catch (const MarkovError& error) {
+            EXPECT_EQ(error.what(), message);
+        }
+        EXPECT_EQ(fresh.output(), (std::vector<std::string>{"", "W1"})) << line;
+    }
+}
+
+TEST_F(ConversionTest, CommaSeparatorReadsBothForms) {
+    model.setDecimalSeparator(',');
+    model.Edit1.setText("0,5");
+    load("0,7\n0.4\n-2,5\n");
+    model.KonwertujDane();
+    EXPECT_EQ(model.R0Prawy, 0.5);
+    EXPECT_EQ(model.output(), (std::vector<std::string>{"", "W1", "R0", "S2"}));
+}
+
+TEST_F(ConversionTest, TinyValuesUnderflowToZero) {
+    load("1e-400\n-1e-400\n");
+    model.KonwertujDane();
+    EXPECT_EQ(model.output(), (std::vector<std::string>{"", "R0", "R0"}));
+}
+
+}  // namespace
+}  // namespace markov

@@ -1,1 +1,227 @@
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <limits>
+
+#include "markov_error.h"
+#include "model_fixture.h"
+#include "number_text.h"
+
+namespace markov {
+namespace {
+
+using testing::ModelFixture;
+using testing::rowWith;
+
+std::string failureOf(const std::function<void()>& command) {
+    try {
+        command();
+    } catch (const MarkovError& error) {
+        return error.what();
+    }
+    return {};
+}
+
+TEST(RandomTest, DrawsAreMt19937OutputsOverTwoToThe32) {
+    ModelFixture model;
+    model.seedRandom(5489);  // the standard default seed, whose first outputs are well known
+    for (const std::uint32_t output : {3499211612u, 581869302u, 3890346734u, 3586334585u, 545404204u}) {
+        EXPECT_EQ(model.draw(), output / 4294967296.0);
+    }
+    model.seedRandom(0);
+    EXPECT_EQ(model.draw(), 2357136044u / 4294967296.0);
+}
+
+TEST(RowLookupTest, LastMatchingHeaderWins) {
+    ModelFixture model;
+    EXPECT_EQ(model.ZnajdzNumerWiersza("R0"), 5);
+    EXPECT_EQ(model.ZnajdzNumerWiersza("S4"), 1);
+    EXPECT_EQ(model.ZnajdzNumerWiersza("W4"), 9);
+    EXPECT_EQ(model.ZnajdzNumerWiersza("r0"), 0);
+    EXPECT_EQ(model.ZnajdzNumerWiersza(""), 0);
+    model.StringGrid2.setCell(0, 2, "R0");
+    model.StringGrid2.setCell(0, 8, "R0");
+    EXPECT_EQ(model.ZnajdzNumerWiersza("R0"), 8);
+}
+
+class StepTest : public ::testing::Test {
+  protected:
+    ModelFixture model;
+};
+
+TEST_F(StepTest, HalfAndHalfRowSplitsAtTheDraw) {
+    // R0 row: S1 0.5, W1 0.5. A running sum equal to the draw moves on to the next column.
+    model.setRow(5, {"0", "0", "0", "0.5", "0", "0.5", "0", "0", "0"});
+    const std::vector<std::pair<double, std::int32_t>> cases = {{0.0, 4}, {0.25, 4}, {0.4999999999, 4},
+                                                                {0.5, 6}, {0.75, 6}, {0.9999999997671694, 6}};
+    for (const auto& [draw, state] : cases) {
+        model.scriptDraws({draw});
+        EXPECT_EQ(model.WyznaczNastepnyStan("R0"), state) << draw;
+    }
+}
+
+TEST_F(StepTest, RowsShortOfOneFallThroughToW4) {
+    model.setRow(1, std::vector<std::string>(9, "0"));
+    model.setRow(2,
+                 {"0.33333333333333", "0.33333333333333", "0.33333333333333", "0", "0", "0", "0", "0", "0"});
+    model.scriptDraws({0.0, 0.999, 0.999999999999995, 0.0});
+    EXPECT_EQ(model.WyznaczNastepnyStan("S4"), 9);
+    EXPECT_EQ(model.WyznaczNastepnyStan("S3"), 3);
+    EXPECT_EQ(model.WyznaczNastepnyStan("S3"), 9);  // thirds sum to 0.99999999999999
+    EXPECT_EQ(model.WyznaczNastepnyStan("S4"), 9);  // a zero sum never exceeds even a draw of 0
+}
+
+TEST_F(StepTest, CellsAreParsedOnlyAsFarAsTheWalkGoes) {
+    model.setRow(5, {"1", "junk", "junk", "junk", "junk", "junk", "junk", "junk", "junk"});
+    model.scriptDraws({0.3});
+    EXPECT_EQ(model.WyznaczNastepnyStan("R0"), 1);
+
+    model.setRow(5, {"0.5", "0.25", "junk", "", "", "", "", "", ""});
+    model.scriptDraws({0.7, 0.8});
+    EXPECT_EQ(model.WyznaczNastepnyStan("R0"), 2);
+    EXPECT_EQ(failureOf([&] { model.WyznaczNastepnyStan("R0"); }), "\"junk\" is an invalid float");
+}
+
+TEST_F(StepTest, TheDrawIsTakenBeforeAnyCellIsRead) {
+    model.scriptDraws({0.5, 0.5});
+    EXPECT_EQ(failureOf([&] { model.WyznaczNastepnyStan("R0"); }), "\"\" is an invalid float");
+    EXPECT_EQ(model.drawsLeft(), 1u);
+}
+
+TEST_F(StepTest, UnknownStateReadsTheHeaderRow) {
+    // No row carries the symbol, so the walk reads row 0, whose cells are the column headers.
+    model.scriptDraws({0.5});
+    EXPECT_EQ(failureOf([&] { model.WyznaczNastepnyStan("X"); }), "\"S4\" is an invalid float");
+}
+
+class TrajectoryTest : public ::testing::Test {
+  protected:
+    // Bounds as after a conversion of the default texts.
+    TrajectoryTest() {
+        model.R0Prawy = 0.5;
+        model.W1Prawy = 2;
+        model.W2Prawy = 5;
+        model.W3Prawy = 8;
+        model.seedRandom(12345);
+    }
+    std::string run(std::int32_t length) {
+        model.LiczbaObserwacji = length;
+        return failureOf([&] { model.WyznaczTrajektorie(); });
+    }
+    ModelFixture model;
+};
+
+TEST_F(TrajectoryTest, AllMassInR0GivesAFlatLine) {
+    model.setAllRows(rowWith(5));
+    EXPECT_EQ(run(20), "");
+    EXPECT_EQ(model.output(), std::vector<std::string>(20, "0"));
+    EXPECT_EQ(model.Trajektoria, std::vector<double>(21, 0.0));
+}
+
+TEST_F(TrajectoryTest, AlwaysW4ClimbsByTheOuterIncrement) {
+    model.setAllRows(rowWith(9));
+    EXPECT_EQ(run(4), "");
+    EXPECT_EQ(model.Trajektoria, (std::vector<double>{0, 10, 20, 30, 40}));
+    EXPECT_EQ(model.output(), (std::vector<std::string>{"10", "20", "30", "40"}));
+    EXPECT_EQ(model.Wartosci[1], -10);
+}
+
+TEST_F(TrajectoryTest, TheStateMovesByItsSymbolsRow) {
+    // R0 -> W1 -> S2 -> R0 ... through each state's own row, whatever row the header sits in.
+    model.setAllRows(rowWith(1));
+    model.setRow(5, rowWith(6));
+    model.setRow(6, rowWith(3));
+    model.setRow(3, rowWith(5));
+    EXPECT_EQ(run(6), "");
+    EXPECT_EQ(model.output(), (std::vector<std::string>{"1.25", "-2.25", "-2.25", "-1", "-4.5", "-4.5"}));
+    EXPECT_EQ(model.Wartosci[3], -3.5);
+}
+
+TEST_F(TrajectoryTest, LengthZeroListsNothing) {
+    model.setOutput({"S4", "R0"});
+    EXPECT_EQ(run(0), "");
+    EXPECT_TRUE(model.output().empty());
+    EXPECT_EQ(model.Trajektoria, std::vector<double>{0.0});
+}
+
+TEST_F(TrajectoryTest, NegativeLengthsFailAfterClearingAndFillingIncrements) {
+    for (const std::int32_t length : {-1, -2, -1000, std::numeric_limits<std::int32_t>::min()}) {
+        model.Trajektoria = {0, 1, 2};
+        model.setOutput({"S4", "R0"});
+        model.Wartosci = {};
+        EXPECT_EQ(run(length), "Range check error") << length;
+        EXPECT_TRUE(model.output().empty());
+        EXPECT_EQ(model.Wartosci[9], 10);
+        EXPECT_EQ(model.Trajektoria, (std::vector<double>{0, 1, 2}));
+    }
+}
+
+TEST_F(TrajectoryTest, LengthsBeyondMemoryFailWithoutAllocating) {
+    model.setAllRows(rowWith(5));
+    model.setMaxTrajectoryLength(1000);
+    EXPECT_EQ(run(1000), "");
+    const std::string message = run(std::numeric_limits<std::int32_t>::max());
+    EXPECT_EQ(message,
+              "A trajectory of 2147483647 steps does not fit in memory; the longest allowed is 1000 steps");
+    EXPECT_TRUE(model.output().empty());
+    // With the default limit the largest length still fails cleanly, before its 16 GB are asked for.
+    ModelFixture fresh;
+    fresh.LiczbaObserwacji = std::numeric_limits<std::int32_t>::max();
+    EXPECT_NE(failureOf([&] { fresh.WyznaczTrajektorie(); }), "");
+}
+
+TEST_F(TrajectoryTest, EmptyTableFailsAtTheFirstStep) {
+    model.setOutput({"S4"});
+    EXPECT_EQ(run(5), "\"\" is an invalid float");
+    EXPECT_TRUE(model.output().empty());
+}
+
+TEST_F(TrajectoryTest, RefusedCellStopsAtTheStepThatReachesIt) {
+    // R0 -> W1 -> S4 -> W1, and the fourth step walks W1's row past its first cell into a refused text.
+    model.setAllRows(rowWith(6));
+    model.setRow(6, {"0.5", "bad", "0", "0", "0", "0", "0", "0", "0.5"});
+    model.scriptDraws({0.5, 0.1, 0.9, 0.7});
+    EXPECT_EQ(run(10), "\"bad\" is an invalid float");
+    EXPECT_EQ(model.output(), (std::vector<std::string>{"1.25", "-8.75", "-7.5"}));
+    EXPECT_EQ(model.drawsLeft(), 0u);
+}
+
+TEST_F(TrajectoryTest, SuccessiveRunsContinueTheSequence) {
+    model.setAllRows({"0.1", "0.1", "0.1", "0.1", "0.2", "0.1", "0.1", "0.1", "0.1"});
+    EXPECT_EQ(run(50), "");
+    const std::vector<std::string> first = model.output();
+    EXPECT_EQ(run(50), "");
+    EXPECT_NE(model.output(), first);
+
+    ModelFixture again;
+    again.R0Prawy = 0.5;
+    again.W1Prawy = 2;
+    again.W2Prawy = 5;
+    again.W3Prawy = 8;
+    again.seedRandom(12345);
+    again.setAllRows({"0.1", "0.1", "0.1", "0.1", "0.2", "0.1", "0.1", "0.1", "0.1"});
+    again.LiczbaObserwacji = 50;
+    again.WyznaczTrajektorie();
+    EXPECT_EQ(again.output(), first);
+}
+
+TEST_F(TrajectoryTest, ListingIsThePrintedTrajectory) {
+    model.setAllRows({"0.1", "0.1", "0.1", "0.1", "0.2", "0.1", "0.1", "0.1", "0.1"});
+    model.setDecimalSeparator(',');
+    EXPECT_EQ(run(500), "");
+    ASSERT_EQ(model.output().size(), 500u);
+    for (std::size_t i = 1; i <= 500; ++i) {
+        EXPECT_EQ(model.output()[i - 1], printNumber(model.Trajektoria[i], ','));
+    }
+}
+
+TEST_F(TrajectoryTest, OverflowingValuesPrintWithoutFailing) {
+    model.W3Prawy = 1e308;
+    model.setAllRows(rowWith(9));
+    EXPECT_EQ(run(3), "");
+    EXPECT_EQ(model.output()[0], "1E308");
+    EXPECT_EQ(model.output()[1], "Inf");
+}
+
+}  // namespace
+}  // namespace markov

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "markov_model.h"
+#include "memory_stores.h"
+
+namespace markov::testing {
+
+// A model with in-memory stores as the window starts: empty observations, one empty output line, the
+// symbol headers, the default bound texts. Draws come from the generator unless a test scripts them.
+class ModelFixture : public MarkovModel {
+  public:
+    ModelFixture() {
+        Memo2.append("");
+        bindStores({&Memo1, &Memo2, &StringGrid2, &Edit1, &Edit2, &Edit3, &Edit4});
+    }
+
+    // Every later draw comes from `draws`, in order; running out of them is a test fault.
+    void scriptDraws(std::vector<double> draws) {
+        scripted_.assign(draws.begin(), draws.end());
+        scripting_ = true;
+    }
+    std::size_t drawsLeft() const { return scripted_.size(); }
+    double draw() { return nextDraw(); }
+
+    // Lines of the output list.
+    std::vector<std::string> output() const {
+        std::vector<std::string> lines;
+        for (std::size_t p = 0; p < Memo2.count(); ++p)
+            lines.emplace_back(Memo2.line(p));
+        return lines;
+    }
+    void setOutput(const std::vector<std::string>& lines) {
+        Memo2.clear();
+        for (const std::string& line : lines)
+            Memo2.append(line);
+    }
+    // Fills body row `row` (1..9) with `cells` for columns 1..9.
+    void setRow(int row, const std::vector<std::string>& cells) {
+        for (int j = 1; j <= 9; ++j)
+            StringGrid2.setCell(j, row, cells[static_cast<std::size_t>(j - 1)]);
+    }
+    // Every body row gets `cells`.
+    void setAllRows(const std::vector<std::string>& cells) {
+        for (int i = 1; i <= 9; ++i)
+            setRow(i, cells);
+    }
+
+    MemoryLines Memo1;
+    MemoryLines Memo2;
+    MemoryGrid StringGrid2 = MemoryGrid::withSymbolHeaders();
+    MemoryText Edit1{"0.5"};
+    MemoryText Edit2{"2"};
+    MemoryText Edit3{"5"};
+    MemoryText Edit4{"8"};
+
+  protected:
+    double nextDraw() override {
+        if (!scripting_) return MarkovModel::nextDraw();
+        if (scripted_.empty()) throw std::logic_error("test ran out of scripted draws");
+        const double value = scripted_.front();
+        scripted_.pop_front();
+        return value;
+    }
+
+  private:
+    bool scripting_ = false;
+    std::deque<double> scripted_;
+};
+
+// A row of nine cells with `value` in column `column` (1..9) and "0" elsewhere.
+inline std::vector<std::string> rowWith(int column, const std::string& value = "1") {
+    std::vector<std::string> cells(9, "0");
+    cells[static_cast<std::size_t>(column - 1)] = value;
+    return cells;
+}
+
+}  // namespace markov::testing
