@@ -1,0 +1,66 @@
+#include "file_text.h"
+
+namespace markov {
+
+namespace {
+
+// Length of the well-formed UTF-8 sequence at `i`, or of the maximal ill-formed subpart there (as a
+// negative number), following the table of well-formed byte sequences.
+int sequenceLength(std::string_view s, std::size_t i) {
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+    const unsigned char lead = byte(i);
+    if (lead < 0x80) return 1;
+    int length = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0) low = 0xA0;
+        if (lead == 0xED) high = 0x9F;  // no surrogates
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0) low = 0x90;
+        if (lead == 0xF4) high = 0x8F;  // nothing past U+10FFFF
+    } else {
+        return -1;
+    }
+    for (int k = 1; k < length; ++k) {
+        const std::size_t at = i + static_cast<std::size_t>(k);
+        if (at >= s.size()) return -k;
+        const unsigned char c = byte(at);
+        if (c < low || c > high) return -k;
+        low = 0x80;
+        high = 0xBF;
+    }
+    return length;
+}
+
+}  // namespace
+
+std::string decodeFileText(std::string_view bytes) {
+    if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
+    std::string text;
+    text.reserve(bytes.size());
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        const char c = bytes[i];
+        if (c == '\r') {
+            text.push_back('\n');
+            i += i + 1 < bytes.size() && bytes[i + 1] == '\n' ? 2 : 1;
+            continue;
+        }
+        const int length = sequenceLength(bytes, i);
+        if (length > 0) {
+            text.append(bytes, i, static_cast<std::size_t>(length));
+            i += static_cast<std::size_t>(length);
+        } else {
+            text.push_back('?');
+            i += static_cast<std::size_t>(-length);
+        }
+    }
+    return text;
+}
+
+}  // namespace markov
