@@ -26,7 +26,7 @@ void TransitionRows::extend(RowState& state, std::int32_t row, std::int32_t colu
         try {
             value = parseNumber(grid_.cell(next, row), separator_);
         } catch (const MarkovError& error) {
-            state.failure = error.what();
+            state.failure = error.message();
             throw;
         }
         const long double previous = next == 1 ? 0.0L : state.sums[static_cast<std::size_t>(state.parsed)];

@@ -110,7 +110,7 @@ class ConversionTest : public ::testing::Test {
         try {
             model.KonwertujDane();
         } catch (const MarkovError& error) {
-            return error.what();
+            return error.message();
         }
         return {};
     }
@@ -178,7 +178,7 @@ TEST_F(ConversionTest, ObservationFailuresQuoteTheLineAsItStands) {
             fresh.KonwertujDane();
             ADD_FAILURE() << "accepted " << line;
         } catch (const MarkovError& error) {
-            EXPECT_EQ(error.what(), message);
+            EXPECT_EQ(error.message(), message);
         }
         EXPECT_EQ(fresh.output(), (std::vector<std::string>{"", "W1"})) << line;
     }

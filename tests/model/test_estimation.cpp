@@ -53,7 +53,7 @@ class EstimationTest : public ::testing::Test {
         try {
             model.EstymujPrawdopodobienstwa();
         } catch (const MarkovError& error) {
-            return error.what();
+            return error.message();
         }
         return {};
     }
@@ -171,7 +171,7 @@ Outcome referenceEstimation(ModelFixture& model) {
                     j, i, printNumber(static_cast<double>(static_cast<long double>(pairs) / singles), '.'));
             }
     } catch (const MarkovError& error) {
-        outcome.failure = error.what();
+        outcome.failure = error.message();
     }
     for (int i = 1; i <= 9; ++i)
         for (int j = 1; j <= 9; ++j)
@@ -184,7 +184,7 @@ Outcome commandEstimation(ModelFixture& model) {
     try {
         model.EstymujPrawdopodobienstwa();
     } catch (const MarkovError& error) {
-        outcome.failure = error.what();
+        outcome.failure = error.message();
     }
     for (int i = 1; i <= 9; ++i)
         for (int j = 1; j <= 9; ++j)

@@ -30,7 +30,7 @@ std::string failureOf(Call&& call) {
     try {
         call();
     } catch (const MarkovError& error) {
-        return error.what();
+        return error.message();
     }
     return "<no failure>";
 }
@@ -226,6 +226,9 @@ TEST(ParseNumber, RejectsOtherTextQuotingItAsPassed) {
         SCOPED_TRACE(text);
         EXPECT_EQ(failureOf([&] { parseNumber(text, ','); }), invalidFloat(text));
     }
+    // A NUL inside the text stays in the message (a C string would end there).
+    const std::string withNul(",\0\0-5", 5);
+    EXPECT_EQ(failureOf([&] { parseNumber(withNul, '.'); }), "\"" + withNul + "\" is an invalid float");
     EXPECT_EQ(failureOf([] { parseNumber("0,5", '.'); }), invalidFloat("0,5"));
     EXPECT_EQ(failureOf([] { parseNumber("1,000", '.'); }), invalidFloat("1,000"));
 }

@@ -17,7 +17,7 @@ std::string failureOf(const std::function<void()>& command) {
     try {
         command();
     } catch (const MarkovError& error) {
-        return error.what();
+        return error.message();
     }
     return {};
 }

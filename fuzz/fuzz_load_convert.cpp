@@ -1,0 +1,68 @@
+// Any file bytes through decoding, line splitting, conversion, estimation and a short simulation on
+// in-memory stores: a result or our failure, and the stores keep their invariants.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "file_text.h"
+#include "markov_error.h"
+#include "markov_model.h"
+#include "memory_stores.h"
+
+namespace {
+
+void check(bool condition) {
+    if (!condition) std::abort();
+}
+
+bool validUtf8(const std::string& s) {
+    std::size_t i = 0;
+    while (i < s.size()) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        const std::size_t length = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+        if (c >= 0x80 && (c < 0xC2 || c > 0xF4)) return false;
+        if (i + length > s.size()) return false;
+        for (std::size_t k = 1; k < length; ++k) {
+            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+        }
+        i += length;
+    }
+    return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string bytes(reinterpret_cast<const char*>(data), size);
+    const std::string text = markov::decodeFileText(bytes);
+    check(validUtf8(text));
+    check(text.find('\r') == std::string::npos);
+
+    markov::MemoryLines observations(text);
+    markov::MemoryLines output;
+    output.append("");
+    markov::MemoryGrid table = markov::MemoryGrid::withSymbolHeaders();
+    markov::MemoryText r0("0.5"), w1("2"), w2("5"), w3("8");
+    markov::MarkovModel model;
+    model.bindStores({&observations, &output, &table, &r0, &w1, &w2, &w3});
+    model.seedRandom(static_cast<std::uint32_t>(size));
+
+    std::size_t converted = 0;
+    try {
+        model.KonwertujDane();
+        converted = observations.count();
+    } catch (const markov::MarkovError&) {
+        converted = output.count() - 1;
+    }
+    check(output.count() == converted + 1);
+    check(converted <= observations.count());
+    try {
+        model.EstymujPrawdopodobienstwa();
+        model.LiczbaObserwacji = 50;
+        model.WyznaczTrajektorie();
+        check(output.count() == 50);
+        check(model.Trajektoria.size() == 51);
+    } catch (const markov::MarkovError&) {
+    }
+    return 0;
+}

@@ -1,0 +1,42 @@
+// Any double's bits through the printer: text the parser reads back, with either separator, to the value
+// within the printed precision.
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <string>
+
+#include "markov_error.h"
+#include "number_text.h"
+
+namespace {
+
+void check(bool condition) {
+    if (!condition) std::abort();
+}
+
+void roundTrip(double x, char separator) {
+    const std::string text = markov::printNumber(x, separator);
+    check(!text.empty() && text.size() <= markov::kMaxNumberTextLength);
+    if (std::isnan(x)) return check(text == "NaN");
+    if (std::isinf(x)) return check(text == (x < 0 ? "-Inf" : "Inf"));
+    const double back = markov::parseNumber(text, separator);  // a failure here escapes and is reported
+    const double magnitude = std::fabs(x);
+    // 15 significant digits; the fixed form below 1 keeps only 14 places after the point.
+    double allowed = magnitude * (5e-15 + std::numeric_limits<double>::epsilon()) +
+                     std::numeric_limits<double>::denorm_min();
+    if (magnitude >= 1e-5 && magnitude < 1) allowed += 1e-14;
+    check(std::fabs(back - x) <= allowed);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size < sizeof(double)) return 0;
+    double x;
+    std::memcpy(&x, data, sizeof x);
+    roundTrip(x, '.');
+    roundTrip(x, ',');
+    return 0;
+}

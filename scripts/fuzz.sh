@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang and runs each for a bounded time (FUZZ_SECONDS, default 20) from
+# the seed corpus in fuzz/corpus; fails on any finding. New inputs go to a scratch folder, not the repo.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+seconds="${FUZZ_SECONDS:-20}"
+build="$root/build/fuzz"
+CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMARKOV_FUZZ=ON \
+  -DMARKOV_WERROR=ON >/dev/null
+cmake --build "$build" --parallel "$(nproc)"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+for target in number_text printer load_convert; do
+  mkdir -p "$work/$target"
+  cp "$root/fuzz/corpus/$target/"* "$work/$target/"
+  echo "fuzzing $target for ${seconds}s"
+  (cd "$work" && "$build/fuzz/fuzz_$target" -max_total_time="$seconds" -max_len=4096 -timeout=10 \
+    -rss_limit_mb=4096 -print_final_stats=1 "$work/$target" 2>"$work/$target.log") || {
+    tail -n 60 "$work/$target.log"
+    echo "fuzz_$target found a fault; the input is in the log above"
+    exit 1
+  }
+  grep -E "stat::number_of_executed_units|Done" "$work/$target.log" | tail -n 2
+done
