@@ -1,10 +1,25 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test; exits non-zero on any failure.
+# Sets up, builds and runs every test: the normal build, the same suite under AddressSanitizer and
+# UndefinedBehaviorSanitizer, then each fuzz target for a bounded time. Exits non-zero on any failure.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$root/scripts/setup.sh"
-build="$root/build/test"
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMARKOV_WERROR=ON
-cmake --build "$build" --parallel "$(nproc)"
+jobs="$(nproc)"
 export QT_QPA_PLATFORM=offscreen
-ctest --test-dir "$build" --output-on-failure --timeout 600
+
+echo "== build and test"
+cmake -S "$root" -B "$root/build/test" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMARKOV_WERROR=ON
+cmake --build "$root/build/test" --parallel "$jobs"
+ctest --test-dir "$root/build/test" --output-on-failure --timeout 600
+
+echo "== build and test with sanitizers"
+cmake -S "$root" -B "$root/build/sanitize" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMARKOV_WERROR=ON \
+  -DMARKOV_SANITIZE=ON -DMARKOV_BUILD_BENCH=OFF
+cmake --build "$root/build/sanitize" --parallel "$jobs"
+ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" \
+  LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0" \
+  UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
+  ctest --test-dir "$root/build/sanitize" --output-on-failure --timeout 900
+
+echo "== fuzz"
+"$root/scripts/fuzz.sh"
