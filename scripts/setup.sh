@@ -6,7 +6,7 @@ packages=(
   cmake g++ make pkg-config clang libclang-rt-14-dev
   qt6-base-dev qt6-base-dev-tools qt6-charts-dev libqt6opengl6-dev libgl-dev
   libgtest-dev libbenchmark-dev
-  xvfb xauth imagemagick
+  xvfb xauth x11-utils imagemagick desktop-file-utils appstream dpkg-dev file
   fonts-dejavu-core
 )
 

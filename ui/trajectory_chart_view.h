@@ -1,16 +1,111 @@
 #pragma once
 
 #include <QChartView>
+#include <QHash>
+#include <QPointF>
+#include <QRectF>
+#include <limits>
+#include <vector>
 
 class QLineSeries;
+class QRubberBand;
+class QValueAxis;
 
-// The trajectory chart: a chart view whose axes always cover every point of every line.
+// The trajectory chart: a chart view with a bottom x axis and a left y axis whose ranges cover exactly
+// the smallest to the largest finite x and y over every point of every line.
+//
+// Two charts: chart() is the data chart. It owns the lines, each with all its points, and the two axes,
+// which hold the ranges shown; it is never laid out or painted, because Qt Charts maps and strokes every
+// point of a line it lays out, which takes seconds for millions of points. What the window shows is a
+// second chart in the view's scene, styled the same, whose axes follow the data chart's and which draws
+// for each line a stand-in of the same pen: per pixel column of the plot area the first, lowest, highest
+// and last point of the line in that column, in the line's order, which paints the same pixels as every
+// point would. The stand-ins are redone before the next paint whenever the ranges, the plot area or a
+// line's points change. A line whose x values are not in ascending order has no columns to merge and is
+// drawn with all its points; points with a non-finite coordinate are left out of the drawing, and the
+// line joins its finite neighbours. As chart() is not laid out, use plotArea() of this view for the
+// place of the drawn plot area.
+//
+// Mouse zoom: a left-button drag over the plot area zooms into the dragged rectangle (in either
+// direction; a drag under three pixels wide or high is taken as a click and ignored). A right click
+// undoes the zoom and shows the full extent of every line, those added while zoomed included. The zoom
+// is kept by the view, not by the axes, so new lines, resizes and closing the window leave it alone.
 class TrajectoryChartView : public QChartView {
     Q_OBJECT
-public:
+  public:
     explicit TrajectoryChartView(QWidget* parent = nullptr);
+    ~TrajectoryChartView() override;
 
-    // Adds `line` (owned by the chart from then on) as the chart's last line, attached to both axes.
-    // Points appended to it later are covered by the axes at the next paint.
+    // Adds `line` (owned by the chart from then on) as the chart's last line, attached to both axes,
+    // drawn with a black solid pen of width 1 until its pen is changed. Points put into it later, in
+    // any way, are covered by the axes at once and drawn at the next paint.
     void addSeries(QLineSeries* line);
+
+    // The drawn plot area in viewport coordinates: where a drag zooms and where the lines are drawn.
+    QRectF plotArea() const;
+
+    // True between a zoom and its undo.
+    bool isZoomed() const { return zoomed_; }
+
+    // Lowest and highest finite point (indices, -1 for none) of a run of kBlock points of a line, so
+    // that a redraw scans whole runs at once.
+    struct Extremes {
+        qsizetype low = -1;
+        qsizetype high = -1;
+    };
+    static constexpr qsizetype kBlock = 64;
+
+  protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    // The smallest and largest finite value seen, empty (lo > hi) when there is none.
+    struct Interval {
+        double lo = std::numeric_limits<double>::infinity();
+        double hi = -std::numeric_limits<double>::infinity();
+        void add(double v);
+        void add(const Interval& other);
+        bool empty() const { return lo > hi; }
+    };
+    // What is known of one line of the data chart.
+    struct Line {
+        Interval x;
+        Interval y;
+        bool ascending = true;         // x never decreases and holds no NaN
+        QLineSeries* drawn = nullptr;  // its stand-in on the shown chart
+        std::vector<Extremes> blocks;  // for ascending lines, built at the first redraw after a change
+        bool blocksStale = true;
+    };
+
+    static void summarise(const QList<QPointF>& points, std::vector<Extremes>& blocks);
+
+    void trackLine(QLineSeries* line);
+    void remeasure(const QLineSeries* line);
+    void refreshRanges();
+    void scheduleRedraw();
+    void redrawLines();
+    void zoomInto(const QRectF& viewportRect);
+    void undoZoom();
+    QPointF valueAt(const QPointF& viewportPos) const;
+
+    QValueAxis* axisX_ = nullptr;
+    QValueAxis* axisY_ = nullptr;
+    QChart* shown_ = nullptr;
+    QValueAxis* shownX_ = nullptr;
+    QValueAxis* shownY_ = nullptr;
+    QHash<const QLineSeries*, Line> lines_;
+    bool redrawPending_ = false;
+
+    bool zoomed_ = false;
+    Interval zoomX_;
+    Interval zoomY_;
+
+    QRubberBand* rubberBand_ = nullptr;
+    bool dragging_ = false;
+    QPointF dragOrigin_;
+    QPointF dragEnd_;
 };

@@ -11,13 +11,13 @@ class TrajectoryChartView;
 // The chart window: one chart that fills it, on which the trajectory command draws its lines.
 class TForm2 : public QDialog {
     Q_OBJECT
-public:
+  public:
     explicit TForm2(QWidget* parent = nullptr);
     ~TForm2() override;
 
     TrajectoryChartView* Chart1 = nullptr;
 
-private:
+  private:
     std::unique_ptr<Ui::TForm2> ui_;
 };
 

@@ -1,15 +1,504 @@
+#include <QApplication>
+#include <QChart>
+#include <QLineSeries>
+#include <QPalette>
+#include <QValueAxis>
 #include <QtTest>
+#include <cmath>
+#include <limits>
 
+#include "trajectory_chart_view.h"
 #include "unit2.h"
+
+namespace {
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kMaxDouble = std::numeric_limits<double>::max();
+
+using Points = QList<QPointF>;
+
+struct Range {
+    double lo;
+    double hi;
+    bool operator==(const Range&) const = default;
+};
+
+char* toString(const Range& r) {
+    return QTest::toString(QStringLiteral("%1..%2").arg(r.lo, 0, 'g', 17).arg(r.hi, 0, 'g', 17));
+}
+
+QValueAxis* axisOf(TrajectoryChartView* view, Qt::Orientation orientation) {
+    const QList<QAbstractAxis*> axes = view->chart()->axes(orientation);
+    return axes.size() == 1 ? qobject_cast<QValueAxis*>(axes.first()) : nullptr;
+}
+
+Range rangeOf(TrajectoryChartView* view, Qt::Orientation orientation) {
+    QValueAxis* axis = axisOf(view, orientation);
+    return axis ? Range{axis->min(), axis->max()} : Range{kNaN, kNaN};
+}
+
+// Puts a line on the chart the way the trajectory command does: add, colour, one replace.
+QLineSeries* addLine(TrajectoryChartView* view, const Points& points, const QColor& colour = QColor()) {
+    auto* line = new QLineSeries();
+    view->addSeries(line);
+    if (colour.isValid()) line->setPen(QPen(colour, 1));
+    line->replace(points);
+    return line;
+}
+
+Points trajectory(int count, double (*value)(int)) {
+    Points points;
+    for (int i = 0; i < count; ++i)
+        points.append(QPointF(i, value(i)));
+    return points;
+}
+
+// A point of the plot area at fractions of its width and height from its top left.
+QPoint inPlot(TrajectoryChartView* view, double fx, double fy) {
+    const QRectF area = view->plotArea();
+    return QPoint(qRound(area.left() + fx * area.width()), qRound(area.top() + fy * area.height()));
+}
+
+void drag(TrajectoryChartView* view, QPoint from, QPoint to) {
+    QWidget* target = view->viewport();
+    QTest::mousePress(target, Qt::LeftButton, {}, from);
+    QTest::mouseMove(target, (from + to) / 2);
+    QTest::mouseMove(target, to);
+    QTest::mouseRelease(target, Qt::LeftButton, {}, to);
+}
+
+void rightClick(TrajectoryChartView* view, QPoint at) {
+    QTest::mouseClick(view->viewport(), Qt::RightButton, {}, at);
+}
+
+int pixelsOf(const QImage& image, const QRect& area, QRgb colour) {
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if ((image.pixel(x, y) & 0xffffff) == (colour & 0xffffff)) ++count;
+    return count;
+}
+
+// A shown chart window whose chart has settled, for the tests that click or look at it.
+struct ShownForm {
+    TForm2 form;
+    TrajectoryChartView* view = form.Chart1;
+    ShownForm() {
+        form.show();
+        if (!QTest::qWaitForWindowExposed(&form)) qWarning("chart window not exposed");
+        QTRY_VERIFY(!view->plotArea().isEmpty());
+    }
+};
+
+// The colour covering most of `area`.
+QRgb commonest(const QImage& image, const QRect& area) {
+    QHash<QRgb, int> counts;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            ++counts[image.pixel(x, y) & 0xffffff];
+    QRgb best = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > counts.value(best)) best = it.key();
+    return best;
+}
+
+}  // namespace
+
+Q_DECLARE_METATYPE(Range)
 
 class tst_TForm2 : public QObject {
     Q_OBJECT
-private slots:
-    void startsHidden() {
-        TForm2 form;
-        QVERIFY(!form.isVisible());
-    }
+  private slots:
+    void window();
+    void chartFollowsResize();
+    void shownWhereDefined();
+    void chartSettings();
+    void lineDefaults();
+    void ranges_data();
+    void ranges();
+    void linesKeepAllPoints();
+    void zoomByDrag_data();
+    void zoomByDrag();
+    void zoomSurvivesNewLinesAndUndoCoversThem();
+    void zoomSurvivesCloseAndResize();
+    void zoomInsideZoomUndoesToFullExtent();
+    void renderedLineColours();
+    void denseLineShowsEveryExtreme();
 };
+
+void tst_TForm2::window() {
+    TForm2 form;
+    QVERIFY(!form.isVisible());
+    QCOMPARE(form.windowTitle(), QStringLiteral("Trajektoria"));
+    QCOMPARE(form.objectName(), QStringLiteral("Form2"));
+    QCOMPARE(form.geometry(), QRect(433, 205, 522, 390));
+    // Sizeable: nothing pins the size.
+    QVERIFY(form.minimumSize().width() < 522 && form.minimumSize().height() < 390);
+    QCOMPARE(form.maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+    QVERIFY(!form.windowFlags().testFlag(Qt::MSWindowsFixedSizeDialogHint));
+
+    QVERIFY(form.Chart1 != nullptr);
+    QCOMPARE(form.Chart1->objectName(), QStringLiteral("Chart1"));
+    QCOMPARE(form.findChild<TrajectoryChartView*>(QStringLiteral("Chart1")), form.Chart1);
+}
+
+void tst_TForm2::chartFollowsResize() {
+    ShownForm shown;
+    QCOMPARE(shown.view->geometry(), shown.form.rect());
+    const QRectF before = shown.view->plotArea();
+
+    shown.form.resize(800, 600);
+    QTRY_COMPARE(shown.view->geometry(), QRect(0, 0, 800, 600));
+    QTRY_VERIFY(shown.view->plotArea().width() > before.width() + 200);
+    QVERIFY(shown.view->plotArea().height() > before.height() + 150);
+
+    shown.form.resize(300, 200);
+    QTRY_COMPARE(shown.view->geometry(), QRect(0, 0, 300, 200));
+}
+
+void tst_TForm2::shownWhereDefined() {
+    // A dialog with a parent is centred over it unless told where to go; this one is told.
+    QWidget owner;
+    owner.setGeometry(20, 20, 900, 700);
+    owner.show();
+    TForm2 form(&owner);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QCOMPARE(form.geometry(), QRect(433, 205, 522, 390));
+}
+
+void tst_TForm2::chartSettings() {
+    TForm2 form;
+    QChart* chart = form.Chart1->chart();
+    const QColor buttonFace = QApplication::palette().color(QPalette::Button);
+
+    QVERIFY(chart->title().isEmpty());
+    QVERIFY(!chart->legend()->isVisible());
+    QCOMPARE(chart->backgroundBrush().color(), buttonFace);
+    QVERIFY(chart->isPlotAreaBackgroundVisible());
+    QCOMPARE(chart->plotAreaBackgroundBrush().color(), buttonFace);
+    const QPen frame = chart->plotAreaBackgroundPen();
+    QCOMPARE(frame.color(), QColor(Qt::black));
+    QCOMPARE(frame.style(), Qt::SolidLine);
+    QCOMPARE(frame.width(), 1);
+
+    QCOMPARE(chart->axes().size(), 2);
+    const struct {
+        Qt::Orientation orientation;
+        Qt::Alignment side;
+    } axes[] = {{Qt::Horizontal, Qt::AlignBottom}, {Qt::Vertical, Qt::AlignLeft}};
+    for (const auto& expected : axes) {
+        QValueAxis* axis = axisOf(form.Chart1, expected.orientation);
+        QVERIFY(axis != nullptr);
+        QCOMPARE(axis->alignment(), expected.side);
+        QVERIFY(axis->isVisible());
+        QVERIFY(!axis->isTitleVisible() || axis->titleText().isEmpty());
+        QVERIFY(axis->isGridLineVisible());
+        QCOMPARE(axis->gridLinePen().style(), Qt::DotLine);
+        QCOMPARE(axis->gridLinePen().color(), QColor(Qt::black));
+        QVERIFY(axis->labelsVisible());
+    }
+}
+
+void tst_TForm2::lineDefaults() {
+    TForm2 form;
+    QChart* chart = form.Chart1->chart();
+    QLineSeries* first = addLine(form.Chart1, {{0, 0}, {1, 2}});
+    QLineSeries* second = addLine(form.Chart1, {{0, 0}, {1, -2}}, QColor(0, 0, 0x80));
+
+    QCOMPARE(chart->series(), (QList<QAbstractSeries*>{first, second}));
+    QCOMPARE(first->chart(), chart);
+    // Owned by the chart: its parent chain leads there.
+    QObject* owner = first->parent();
+    while (owner && owner != chart)
+        owner = owner->parent();
+    QCOMPARE(owner, chart);
+    QCOMPARE(first->pen().color(), QColor(Qt::black));
+    QCOMPARE(first->pen().width(), 1);
+    QCOMPARE(first->pen().style(), Qt::SolidLine);
+    QCOMPARE(second->pen().color(), QColor(0, 0, 0x80));
+    for (QLineSeries* line : {first, second}) {
+        QVERIFY(!line->pointsVisible());
+        QVERIFY(!line->pointLabelsVisible());
+        QVERIFY(line->name().isEmpty());
+        QCOMPARE(line->attachedAxes().size(), 2);
+        QVERIFY(line->attachedAxes().contains(axisOf(form.Chart1, Qt::Horizontal)));
+        QVERIFY(line->attachedAxes().contains(axisOf(form.Chart1, Qt::Vertical)));
+    }
+}
+
+void tst_TForm2::ranges_data() {
+    QTest::addColumn<QList<Points>>("lines");
+    QTest::addColumn<Range>("x");
+    QTest::addColumn<Range>("y");
+
+    // Maximum from the first line, minimum from the second, x from the longer.
+    QTest::addRow("lines of 21 and 51 points")
+        << QList<Points>{trajectory(21, [](int i) { return i - 10.0; }),
+                         trajectory(51, [](int i) { return (i % 10) * -2.5; })}
+        << Range{0, 50} << Range{-22.5, 10};
+    QTest::addRow("ranges grow with later lines only where they reach further")
+        << QList<Points>{{{0, 0}, {10, 4}, {20, -3}}, {{0, 0}, {5, 7}}, {{0, 0}, {30, 1}}} << Range{0, 30}
+        << Range{-3, 7};
+    QTest::addRow("fractional values are not rounded")
+        << QList<Points>{{{0, 0}, {1, 0.1234}, {2, -0.0071}}} << Range{0, 2} << Range{-0.0071, 0.1234};
+    QTest::addRow("a single point at the origin") << QList<Points>{{{0, 0}}} << Range{-1, 1} << Range{-1, 1};
+    QTest::addRow("a flat line") << QList<Points>{{{0, 5}, {10, 5}}} << Range{0, 10} << Range{4, 6};
+    QTest::addRow("a flat line far from zero")
+        << QList<Points>{{{0, -3e6}, {4, -3e6}}} << Range{0, 4} << Range{-3.03e6, -2.97e6};
+    QTest::addRow("a line without points") << QList<Points>{{}} << Range{-1, 1} << Range{-1, 1};
+    QTest::addRow("no line at all") << QList<Points>{} << Range{-1, 1} << Range{-1, 1};
+    QTest::addRow("overflowed values are left out")
+        << QList<Points>{{{0, 0}, {1, 3}, {2, kInf}, {3, -kInf}, {4, kNaN}, {5, -2}}} << Range{0, 5}
+        << Range{-2, 3};
+    QTest::addRow("a line that is all overflow")
+        << QList<Points>{{{0, kInf}, {1, kNaN}}, {{0, 0}, {1, 1}}} << Range{0, 1} << Range{0, 1};
+    QTest::addRow("values near the double limits, of one sign")
+        << QList<Points>{{{0, -1e308}, {1, -1.7e308}, {2, -kInf}}} << Range{0, 2} << Range{-1.7e308, -1e308};
+    QTest::addRow("values near the double limits, spanning more than a double")
+        << QList<Points>{{{0, 0}, {1, 1.5e308}, {2, -1.7e308}, {3, kInf}}} << Range{0, 3}
+        << Range{-kMaxDouble / 2, kMaxDouble / 2};
+    QTest::addRow("a span the largest double just holds")
+        << QList<Points>{{{0, -0.8e308}, {1, 0.9e308}}} << Range{0, 1} << Range{-0.8e308, 0.9e308};
+}
+
+void tst_TForm2::ranges() {
+    QFETCH(QList<Points>, lines);
+    QFETCH(Range, x);
+    QFETCH(Range, y);
+
+    ShownForm shown;
+    for (const Points& points : lines)
+        addLine(shown.view, points);
+
+    QCOMPARE(rangeOf(shown.view, Qt::Horizontal), x);
+    QCOMPARE(rangeOf(shown.view, Qt::Vertical), y);
+
+    // Marks lie inside the range at a readable interval that divides their anchor.
+    for (Qt::Orientation orientation : {Qt::Horizontal, Qt::Vertical}) {
+        QValueAxis* axis = axisOf(shown.view, orientation);
+        if (axis->tickType() == QValueAxis::TicksFixed) {
+            QCOMPARE(axis->tickCount(), 2);
+            continue;
+        }
+        const double step = axis->tickInterval();
+        const double mantissa = step / std::pow(10.0, std::floor(std::log10(step)));
+        QVERIFY2(
+            std::abs(mantissa - 1) < 1e-9 || std::abs(mantissa - 2) < 1e-9 || std::abs(mantissa - 5) < 1e-9,
+            qPrintable(QString::number(step)));
+        QVERIFY(axis->tickAnchor() >= axis->min() && axis->tickAnchor() <= axis->max());
+        const double multiple = axis->tickAnchor() / step;
+        QVERIFY(std::abs(multiple - std::round(multiple)) < 1e-6);
+        const double marks = (axis->max() / 2 - axis->min() / 2) / step * 2;
+        QVERIFY2(marks >= 1 && marks <= 20, qPrintable(QString::number(marks)));
+    }
+
+    // Whatever the values, the chart can still be laid out and painted.
+    QCoreApplication::processEvents();
+    QVERIFY(!shown.view->grab().isNull());
+}
+
+void tst_TForm2::linesKeepAllPoints() {
+    ShownForm shown;
+    QList<Points> given;
+    for (int k = 1; k <= 3; ++k) {
+        Points points;
+        for (int i = 0; i <= 20000; ++i)
+            points.append(QPointF(i, std::sin(i * 0.01 * k) * k));
+        given.append(points);
+        addLine(shown.view, points, QColor::fromHsv(k * 100, 255, 200));
+    }
+    drag(shown.view, inPlot(shown.view, 0.3, 0.3), inPlot(shown.view, 0.5, 0.6));
+    QVERIFY(shown.view->isZoomed());
+    shown.form.resize(700, 500);
+    QTRY_VERIFY(!shown.view->grab().isNull());
+
+    const QList<QAbstractSeries*> series = shown.view->chart()->series();
+    QCOMPARE(series.size(), given.size());
+    for (int k = 0; k < given.size(); ++k) {
+        auto* line = qobject_cast<QLineSeries*>(series[k]);
+        QVERIFY(line != nullptr);
+        QCOMPARE(line->points(), given[k]);
+    }
+}
+
+void tst_TForm2::zoomByDrag_data() {
+    QTest::addColumn<QPointF>("from");
+    QTest::addColumn<QPointF>("to");
+    QTest::addColumn<bool>("zooms");
+
+    QTest::addRow("down and right") << QPointF(0.2, 0.25) << QPointF(0.6, 0.75) << true;
+    QTest::addRow("up and left") << QPointF(0.6, 0.75) << QPointF(0.2, 0.25) << true;
+    QTest::addRow("past the plot area's edge") << QPointF(0.5, 0.5) << QPointF(1.5, 1.5) << true;
+    QTest::addRow("a click") << QPointF(0.5, 0.5) << QPointF(0.5, 0.5) << false;
+    QTest::addRow("a flat stroke") << QPointF(0.2, 0.5) << QPointF(0.8, 0.5) << false;
+    QTest::addRow("starting outside the plot area") << QPointF(-0.2, 0.5) << QPointF(0.6, 0.8) << false;
+}
+
+void tst_TForm2::zoomByDrag() {
+    QFETCH(QPointF, from);
+    QFETCH(QPointF, to);
+    QFETCH(bool, zooms);
+
+    ShownForm shown;
+    addLine(shown.view, trajectory(101, [](int i) { return i * 2.0 - 50; }));
+    const Range fullX = rangeOf(shown.view, Qt::Horizontal);
+    const Range fullY = rangeOf(shown.view, Qt::Vertical);
+    QCOMPARE(fullX, (Range{0, 100}));
+    QCOMPARE(fullY, (Range{-50, 150}));
+
+    drag(shown.view, inPlot(shown.view, from.x(), from.y()), inPlot(shown.view, to.x(), to.y()));
+    QCOMPARE(shown.view->isZoomed(), zooms);
+    const Range x = rangeOf(shown.view, Qt::Horizontal);
+    const Range y = rangeOf(shown.view, Qt::Vertical);
+    if (!zooms) {
+        QCOMPARE(x, fullX);
+        QCOMPARE(y, fullY);
+        return;
+    }
+    // The new ranges are what the rectangle covered, to within a pixel.
+    const double left = std::clamp(std::min(from.x(), to.x()), 0.0, 1.0);
+    const double right = std::clamp(std::max(from.x(), to.x()), 0.0, 1.0);
+    const double top = std::clamp(std::min(from.y(), to.y()), 0.0, 1.0);
+    const double bottom = std::clamp(std::max(from.y(), to.y()), 0.0, 1.0);
+    const double pixelX = 100 / shown.view->plotArea().width();
+    const double pixelY = 200 / shown.view->plotArea().height();
+    QVERIFY2(std::abs(x.lo - 100 * left) < 2 * pixelX, qPrintable(QString::number(x.lo)));
+    QVERIFY2(std::abs(x.hi - 100 * right) < 2 * pixelX, qPrintable(QString::number(x.hi)));
+    QVERIFY2(std::abs(y.hi - (150 - 200 * top)) < 2 * pixelY, qPrintable(QString::number(y.hi)));
+    QVERIFY2(std::abs(y.lo - (150 - 200 * bottom)) < 2 * pixelY, qPrintable(QString::number(y.lo)));
+}
+
+void tst_TForm2::zoomSurvivesNewLinesAndUndoCoversThem() {
+    ShownForm shown;
+    addLine(shown.view, trajectory(21, [](int i) { return i * 1.0; }));
+    drag(shown.view, inPlot(shown.view, 0.25, 0.25), inPlot(shown.view, 0.75, 0.75));
+    QVERIFY(shown.view->isZoomed());
+    const Range zoomedX = rangeOf(shown.view, Qt::Horizontal);
+    const Range zoomedY = rangeOf(shown.view, Qt::Vertical);
+    QVERIFY(zoomedX.lo > 0 && zoomedX.hi < 20);
+
+    addLine(shown.view, trajectory(51, [](int i) { return -3.0 * i; }), Qt::red);
+    QLineSeries* third = addLine(shown.view, {}, Qt::blue);
+    third->append(QPointF(60, 100));
+    QCOMPARE(rangeOf(shown.view, Qt::Horizontal), zoomedX);
+    QCOMPARE(rangeOf(shown.view, Qt::Vertical), zoomedY);
+
+    rightClick(shown.view, inPlot(shown.view, 0.5, 0.5));
+    QVERIFY(!shown.view->isZoomed());
+    QCOMPARE(rangeOf(shown.view, Qt::Horizontal), (Range{0, 60}));
+    QCOMPARE(rangeOf(shown.view, Qt::Vertical), (Range{-150, 100}));
+
+    // Undo with nothing zoomed changes nothing.
+    rightClick(shown.view, inPlot(shown.view, 0.5, 0.5));
+    QCOMPARE(rangeOf(shown.view, Qt::Horizontal), (Range{0, 60}));
+}
+
+void tst_TForm2::zoomSurvivesCloseAndResize() {
+    ShownForm shown;
+    addLine(shown.view, trajectory(41, [](int i) { return std::sin(i * 0.3) * 10; }));
+    drag(shown.view, inPlot(shown.view, 0.1, 0.2), inPlot(shown.view, 0.4, 0.9));
+    const Range zoomedX = rangeOf(shown.view, Qt::Horizontal);
+    const Range zoomedY = rangeOf(shown.view, Qt::Vertical);
+
+    // Closed by its close box and shown modally again, as the trajectory command does.
+    shown.form.close();
+    QVERIFY(!shown.form.isVisible());
+    QTimer::singleShot(0, &shown.form, [&] {
+        QVERIFY(shown.form.isVisible());
+        shown.form.resize(640, 480);
+        QTRY_COMPARE(shown.view->size(), QSize(640, 480));
+        shown.form.close();
+    });
+    shown.form.exec();
+    QCOMPARE(rangeOf(shown.view, Qt::Horizontal), zoomedX);
+    QCOMPARE(rangeOf(shown.view, Qt::Vertical), zoomedY);
+    QVERIFY(shown.view->isZoomed());
+}
+
+void tst_TForm2::zoomInsideZoomUndoesToFullExtent() {
+    ShownForm shown;
+    addLine(shown.view, trajectory(201, [](int i) { return i * 0.5; }));
+    drag(shown.view, inPlot(shown.view, 0.0, 0.0), inPlot(shown.view, 0.5, 0.5));
+    const Range first = rangeOf(shown.view, Qt::Horizontal);
+    drag(shown.view, inPlot(shown.view, 0.5, 0.5), inPlot(shown.view, 1.0, 1.0));
+    const Range second = rangeOf(shown.view, Qt::Horizontal);
+    QVERIFY(second.lo > first.lo && second.hi <= first.hi + 1e-9);
+    QVERIFY(second.hi - second.lo < (first.hi - first.lo) * 0.6);
+
+    rightClick(shown.view, inPlot(shown.view, 0.5, 0.5));
+    QCOMPARE(rangeOf(shown.view, Qt::Horizontal), (Range{0, 200}));
+    QCOMPARE(rangeOf(shown.view, Qt::Vertical), (Range{0, 100}));
+}
+
+void tst_TForm2::renderedLineColours() {
+    ShownForm shown;
+    const QColor first(0x80, 0, 0x80);
+    const QColor second(0, 0xa0, 0x40);
+    QLineSeries* recoloured = addLine(shown.view, trajectory(11, [](int i) { return i * 1.0; }), first);
+    addLine(shown.view, trajectory(11, [](int i) { return 10.0 - i; }), second);
+    // Overflowed points neither stop the painting nor hide the line's finite part.
+    addLine(shown.view, {{0, 5}, {2, kInf}, {4, kNaN}, {10, 5}}, Qt::blue);
+
+    const QImage image = shown.view->grab().toImage();
+    const QRect plot = shown.view->plotArea().toAlignedRect();
+    const QRect inside = plot.adjusted(2, 2, -2, -2);
+    const QRect outsideTop(0, 0, image.width(), plot.top() - 1);
+    for (QRgb colour : {first.rgb(), second.rgb(), QColor(Qt::blue).rgb()}) {
+        QVERIFY2(pixelsOf(image, inside, colour) > plot.width() / 2, qPrintable(QString::number(colour, 16)));
+        QCOMPARE(pixelsOf(image, outsideTop, colour), 0);
+    }
+    // The plot area's face is the button face, and a black frame runs along its top and left edges.
+    QCOMPARE(commonest(image, inside), QApplication::palette().color(QPalette::Button).rgb() & 0xffffff);
+    const int span = plot.width() - 20;
+    const int topEdge = std::max({pixelsOf(image, QRect(plot.left() + 10, plot.top() - 1, span, 1), 0),
+                                  pixelsOf(image, QRect(plot.left() + 10, plot.top(), span, 1), 0),
+                                  pixelsOf(image, QRect(plot.left() + 10, plot.top() + 1, span, 1), 0)});
+    QVERIFY2(topEdge > span * 9 / 10, qPrintable(QString::number(topEdge)));
+
+    // A pen changed after the points is drawn too.
+    const QColor later(0xc0, 0x60, 0);
+    recoloured->setColor(later);
+    const QImage again = shown.view->grab().toImage();
+    QCOMPARE(pixelsOf(again, inside, first.rgb()), 0);
+    QVERIFY(pixelsOf(again, inside, later.rgb()) > plot.width() / 2);
+}
+
+void tst_TForm2::denseLineShowsEveryExtreme() {
+    // Far more points than pixel columns: a band between -0.5 and 0.5 with one spike up and one down.
+    constexpr int kSpike = 123457;
+    constexpr int kDip = 54321;
+    Points points = trajectory(200001, [](int i) { return (i * 7919 % 13) / 12.0 - 0.5; });
+    points[kSpike].setY(10);
+    points[kDip].setY(-10);
+    ShownForm shown;
+    const QColor colour(0, 0x60, 0xc0);
+    addLine(shown.view, points, colour);
+
+    const auto check = [&](const char* view) {
+        const QImage image = shown.view->grab().toImage();
+        const QRect plot = shown.view->plotArea().toAlignedRect();
+        const QRect top(plot.left(), plot.top(), plot.width(), 3);
+        const QRect bottom(plot.left(), plot.bottom() - 3, plot.width(), 3);
+        const QRect middle(plot.left() + 2, plot.center().y(), plot.width() - 4, 1);
+        QVERIFY2(pixelsOf(image, top, colour.rgb()) > 0, view);
+        QVERIFY2(pixelsOf(image, bottom, colour.rgb()) > 0, view);
+        QVERIFY2(pixelsOf(image, middle, colour.rgb()) > middle.width() * 9 / 10, view);
+    };
+    check("full view");
+    if (QTest::currentTestFailed()) return;
+
+    // Zoomed into x around both extremes and y around the band, the extremes leave through the edges.
+    drag(shown.view, inPlot(shown.view, 0.2, 0.45), inPlot(shown.view, 0.7, 0.55));
+    QVERIFY(rangeOf(shown.view, Qt::Horizontal).lo < kDip && rangeOf(shown.view, Qt::Horizontal).hi > kSpike);
+    check("zoomed");
+    if (QTest::currentTestFailed()) return;
+
+    shown.form.resize(900, 650);
+    QTRY_COMPARE(shown.view->size(), QSize(900, 650));
+    check("resized");
+}
 
 QTEST_MAIN(tst_TForm2)
 #include "tst_tform2.moc"

@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Packs the .deb, checks its contents and computed dependencies, unpacks it into a scratch root and
+# starts the unpacked program on a virtual display until its main window shows.
+set -euo pipefail
+build="$1"
+scratch="$(mktemp -d)"
+display_pid=""
+program_pid=""
+cleanup() {
+  [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null || true
+  [ -n "$display_pid" ] && kill "$display_pid" 2>/dev/null || true
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+
+(cd "$scratch" && cpack --config "$build/CPackConfig.cmake" -B "$scratch/out" >/dev/null)
+deb="$(ls "$scratch"/out/*.deb)"
+depends="$(dpkg-deb -f "$deb" Depends)"
+echo "Depends: $depends"
+grep -q "libqt6widgets6" <<<"$depends"
+grep -q "libqt6charts6" <<<"$depends"
+
+dpkg-deb -x "$deb" "$scratch/root"
+for path in usr/bin/markov usr/share/applications/org.markovtool.Markov.desktop \
+  usr/share/metainfo/org.markovtool.Markov.metainfo.xml \
+  usr/share/icons/hicolor/16x16/apps/org.markovtool.Markov.png \
+  usr/share/icons/hicolor/256x256/apps/org.markovtool.Markov.png; do
+  [ -e "$scratch/root/$path" ] || { echo "missing $path"; exit 1; }
+done
+
+# A display number of our own, so parallel runs do not meet.
+display=":$((100 + RANDOM % 800))"
+Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+display_pid=$!
+for _ in $(seq 50); do xdpyinfo -display "$display" >/dev/null 2>&1 && break; sleep 0.1; done
+env -u QT_QPA_PLATFORM DISPLAY="$display" "$scratch/root/usr/bin/markov" >/dev/null 2>&1 &
+program_pid=$!
+for _ in $(seq 100); do
+  if xwininfo -display "$display" -root -tree 2>/dev/null | grep -q '"Form1"'; then
+    echo "main window is up"
+    exit 0
+  fi
+  kill -0 "$program_pid" 2>/dev/null || { echo "the program ended before its window showed"; exit 1; }
+  sleep 0.1
+done
+echo "no main window within 10 s"
+exit 1

@@ -1,0 +1,938 @@
+#include <QAction>
+#include <QApplication>
+#include <QColorDialog>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QFrame>
+#include <QHeaderView>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
+#include <QTimer>
+#include <QtTest>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <new>
+#include <stdexcept>
+
+#include "command_guard.h"
+#include "markov_error.h"
+#include "store_access.h"
+#include "unit1.h"
+#include "widget_stores.h"
+
+using Command = std::function<void()>;
+Q_DECLARE_METATYPE(Command)
+
+namespace {
+
+// Answers, in order, the modal windows a command opens: each step waits until the active modal widget is
+// of its type, then acts on it. Whatever else comes up modal is dismissed harmlessly (OK for a message
+// box, never Cancel, which would end the test process) and recorded, so a wrong path fails the test
+// instead of hanging it. Only the newest of several living answerers acts.
+class ModalAnswers : public QObject {
+  public:
+    ModalAnswers() : outer_(newest_) {
+        newest_ = this;
+        connect(&timer_, &QTimer::timeout, this, &ModalAnswers::poll);
+        timer_.start(5);
+    }
+    ~ModalAnswers() override { newest_ = outer_; }
+
+    template <class Dialog, class Act>
+    ModalAnswers& then(Act act) {
+        steps_.push_back([act](QWidget* widget) mutable {
+            auto* dialog = qobject_cast<Dialog*>(widget);
+            if (!dialog) return false;
+            act(dialog);
+            return true;
+        });
+        return *this;
+    }
+
+    bool finished() const { return steps_.empty(); }
+    QStringList unexpected;
+
+  private:
+    void poll() {
+        if (newest_ != this) return;
+        QWidget* widget = QApplication::activeModalWidget();
+        if (!widget || !widget->isVisible()) return;
+        if (!steps_.empty() && steps_.front()(widget)) {
+            steps_.pop_front();
+            return;
+        }
+        if (!steps_.empty()) return;
+        if (auto* box = qobject_cast<QMessageBox*>(widget)) {
+            unexpected << box->text();
+            if (QAbstractButton* ok = box->button(QMessageBox::Ok)) ok->click();
+        } else if (auto* dialog = qobject_cast<QDialog*>(widget)) {
+            unexpected << dialog->metaObject()->className();
+            dialog->reject();
+        }
+    }
+
+    static inline ModalAnswers* newest_ = nullptr;
+    ModalAnswers* outer_;
+    QTimer timer_;
+    std::deque<std::function<bool(QWidget*)>> steps_;
+};
+
+// What a message box showed.
+struct BoxSeen {
+    bool shown = false;
+    QString caption;
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QMessageBox::StandardButtons buttons;
+    QAbstractButton* defaultButton = nullptr;
+    QAbstractButton* okButton = nullptr;
+    QAbstractButton* cancelButton = nullptr;
+    QAbstractButton* escapeButton = nullptr;
+    bool parentless = false;
+
+    void record(QMessageBox* box) {
+        shown = true;
+        caption = box->windowTitle();
+        text = box->text();
+        icon = box->icon();
+        buttons = box->standardButtons();
+        defaultButton = box->defaultButton();
+        okButton = box->button(QMessageBox::Ok);
+        cancelButton = box->button(QMessageBox::Cancel);
+        escapeButton = box->escapeButton();
+        parentless = box->parentWidget() == nullptr;
+    }
+};
+
+// Types `path` into Qt's file dialog and confirms it, as a user would.
+void chooseFile(QFileDialog* dialog, const QString& path) {
+    auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+    QAbstractButton* open = buttons ? buttons->button(QDialogButtonBox::Open) : nullptr;
+    if (!name || !open) {
+        dialog->reject();
+        return;
+    }
+    // Qt's dialog prefers a file selected in its list over the typed name, and only drops that selection
+    // for a name typed with the focus in the name box; a user's click there does both.
+    for (auto* view : dialog->findChildren<QAbstractItemView*>())
+        view->clearSelection();
+    name->setFocus();
+    name->setText(path);
+    open->click();
+}
+
+QString fileNameField(QFileDialog* dialog) {
+    auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    return name ? name->text() : QStringLiteral("<no name field>");
+}
+
+// How many change signals one setPlainText() of `after` over `before` gives: the yardstick for "the whole
+// text replaced in one step" rather than line by line.
+int changesOfOneReplacement(const QString& before, const QString& after) {
+    QPlainTextEdit box;
+    box.setPlainText(before);
+    QSignalSpy spy(box.document(), &QTextDocument::contentsChange);
+    box.setPlainText(after);
+    return int(spy.size());
+}
+
+void clickOk(QMessageBox* box) {
+    box->button(QMessageBox::Ok)->click();
+}
+
+QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes) {
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) return {};
+    return path;
+}
+
+const QString kNoteStart = QStringLiteral("\n\n");
+const QStringList kSymbols = {"S4", "S3", "S2", "S1", "R0", "W1", "W2", "W3", "W4"};
+
+}  // namespace
+
+class tst_TForm1 : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TForm1> form_;
+    QTemporaryDir dir_;
+
+    // Body of the grid, rows 1..9, each row's cells joined by spaces.
+    QStringList gridBody() const {
+        QStringList rows;
+        for (int row = 1; row <= 9; ++row) {
+            QStringList cells;
+            for (int column = 1; column <= 9; ++column)
+                cells << store_access::cell(form_->StringGrid2, column, row);
+            rows << cells.join(u' ');
+        }
+        return rows;
+    }
+
+    // Runs the load command, answering the file dialog with `path` and any error box with OK.
+    BoxSeen load(const QString& path) {
+        BoxSeen box;
+        ModalAnswers answers;
+        answers.then<QFileDialog>([&](QFileDialog* d) { chooseFile(d, path); });
+        answers.then<QMessageBox>([&](QMessageBox* b) {
+            box.record(b);
+            clickOk(b);
+        });
+        form_->Button1->click();
+        return box;
+    }
+
+    // Clicks `button`, answering an error box with OK if one shows.
+    BoxSeen clickAnsweringError(QPushButton* button) {
+        BoxSeen box;
+        ModalAnswers answers;
+        answers.then<QMessageBox>([&](QMessageBox* b) {
+            box.record(b);
+            clickOk(b);
+        });
+        button->click();
+        return box;
+    }
+
+  private slots:
+    void initTestCase() { QVERIFY(dir_.isValid()); }
+
+    void init() {
+        form_ = std::make_unique<TForm1>();
+        form_->setDecimalSeparator('.');
+        form_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+    }
+
+    void cleanup() { form_.reset(); }
+
+    void components_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("className");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QRect>("bounds");
+        QTest::addColumn<bool>("widthFollowsCaption");
+        const auto row = [](const char* name, const char* cls, const char* text, QRect bounds, bool follows) {
+            QTest::addRow("%s", name) << QString::fromLatin1(name) << QString::fromLatin1(cls)
+                                      << QString::fromUtf8(text) << bounds << follows;
+        };
+        row("Button1", "QPushButton", "wczytaj dane", {64, 16, 94, 25}, true);
+        row("Button2", "QPushButton", "konwertuj dane", {260, 16, 108, 25}, true);
+        row("Label1", "QLabel", "R0", {32, 95, 14, 16}, true);
+        row("Edit1", "QLineEdit", "0.5", {72, 88, 80, 23}, false);
+        row("Label2", "QLabel", "W1", {176, 95, 18, 16}, true);
+        row("Edit2", "QLineEdit", "2", {224, 88, 80, 23}, false);
+        row("Label3", "QLabel", "W2", {328, 95, 18, 16}, true);
+        row("Edit3", "QLineEdit", "5", {368, 88, 80, 23}, false);
+        row("Label4", "QLabel", "W3", {472, 95, 18, 16}, true);
+        row("Edit4", "QLineEdit", "8", {520, 88, 80, 23}, false);
+        row("Label5", "QLabel", "W4", {624, 95, 18, 16}, true);
+        row("Button3", "QPushButton", "estymuj prawdopodobieństwa", {278, 128, 186, 25}, true);
+        row("LabeledEdit1", "QLineEdit", "20", {88, 167, 144, 23}, false);
+        row("EditLabel", "QLabel", "liczba obserwacji", {88, 148, 90, 16}, true);
+        row("Button4", "QPushButton", "wyznacz trajektorie", {279, 165, 126, 25}, true);
+        row("StringGrid2", "QTableWidget", "", {0, 222, 682, 224}, false);
+        row("Panel1", "QFrame", "", {680, 0, 170, 426}, false);
+        row("Memo1", "QPlainTextEdit", "", {1, 1, 168, 215}, false);
+        row("Memo2", "QPlainTextEdit", "\n", {1, 216, 168, 209}, false);
+    }
+
+    // Every control exists under its name with its text and bounds; a caption that needs more room than
+    // the definition gives widens its control to the right, never clipping.
+    void components() {
+        QFETCH(QString, name);
+        QFETCH(QString, className);
+        QFETCH(QString, text);
+        QFETCH(QRect, bounds);
+        QFETCH(bool, widthFollowsCaption);
+
+        auto* widget = form_->findChild<QWidget*>(name);
+        QVERIFY(widget);
+        QVERIFY(widget->inherits(className.toLatin1().constData()));
+        if (auto* edit = qobject_cast<QPlainTextEdit*>(widget)) {
+            QCOMPARE(store_access::text(edit), text);
+        } else if (widget->property("text").isValid()) {
+            QCOMPARE(widget->property("text").toString(), text);
+        }
+        QTRY_COMPARE(widget->pos(), bounds.topLeft());
+        QCOMPARE(widget->height(), bounds.height());
+        if (widthFollowsCaption) {
+            QCOMPARE(widget->width(), std::max(bounds.width(), widget->sizeHint().width()));
+        } else {
+            QCOMPARE(widget->width(), bounds.width());
+        }
+    }
+
+    void window() {
+        QCOMPARE(form_->windowTitle(), QStringLiteral("Form1"));
+        QCOMPARE(form_->geometry().topLeft(), QPoint(267, 202));
+        QCOMPARE(form_->width(), 850);
+        QTRY_COMPARE(form_->centralWidget()->size(), QSize(850, 426));
+        QCOMPARE(form_->centralWidget()->y(), form_->INFO->height());
+
+        // The menu bar INFO holds one top-level item, MenuItem1 "INFO", with no sub-items.
+        QCOMPARE(form_->menuBar(), form_->INFO);
+        QCOMPARE(form_->INFO->objectName(), QStringLiteral("INFO"));
+        QCOMPARE(form_->INFO->actions().size(), 1);
+        QCOMPARE(form_->INFO->actions().front(), form_->MenuItem1);
+        QCOMPARE(form_->MenuItem1->objectName(), QStringLiteral("MenuItem1"));
+        QCOMPARE(form_->MenuItem1->text(), QStringLiteral("INFO"));
+        QVERIFY(!form_->MenuItem1->menu());
+
+        QCOMPARE(form_->OpenDialog1->objectName(), QStringLiteral("OpenDialog1"));
+        QCOMPARE(form_->OpenDialog1->acceptMode(), QFileDialog::AcceptOpen);
+        QCOMPARE(form_->OpenDialog1->fileMode(), QFileDialog::AnyFile);
+        QCOMPARE(form_->OpenDialog1->nameFilters(), QStringList{QStringLiteral("All Files (*)")});
+        QCOMPARE(form_->SaveDialog1->objectName(), QStringLiteral("SaveDialog1"));
+        QCOMPARE(form_->SaveDialog1->acceptMode(), QFileDialog::AcceptSave);
+        QCOMPARE(form_->ColorDialog1->objectName(), QStringLiteral("ColorDialog1"));
+        QCOMPARE(form_->ColorDialog1->currentColor(), QColor(Qt::black));
+        for (QDialog* dialog :
+             {static_cast<QDialog*>(form_->OpenDialog1), static_cast<QDialog*>(form_->ColorDialog1)}) {
+            QVERIFY(!dialog->isVisible());
+        }
+
+        // The stores as the model starts: the bound and length texts, the lists, the body empty.
+        QCOMPARE(store_access::lines(form_->Memo1), QStringList{});
+        QCOMPARE(store_access::lines(form_->Memo2), QStringList{QString()});
+        QCOMPARE(form_->R0Prawy, 0.0);
+        QCOMPARE(form_->LiczbaObserwacji, 0);
+        QCOMPARE(form_->maxTrajectoryLength(), TForm1::kMaxTrajectoryLength);
+    }
+
+    void grid() {
+        QTableWidget* grid = form_->StringGrid2;
+        QCOMPARE(grid->columnCount(), 10);
+        QCOMPARE(grid->rowCount(), 10);
+        QVERIFY(!grid->horizontalHeader()->isVisible());
+        QVERIFY(!grid->verticalHeader()->isVisible());
+        QVERIFY(grid->showGrid());
+        QCOMPARE(grid->editTriggers(), QAbstractItemView::NoEditTriggers);
+        QCOMPARE(grid->selectionMode(), QAbstractItemView::ExtendedSelection);
+        QCOMPARE(grid->selectionBehavior(), QAbstractItemView::SelectItems);
+        QVERIFY(!grid->tabKeyNavigation());
+
+        const QBrush face = form_->palette().button();
+        for (int row = 0; row < 10; ++row) {
+            for (int column = 0; column < 10; ++column) {
+                const QString where = QStringLiteral("[%1, %2]").arg(column).arg(row);
+                const bool header = row == 0 || column == 0;
+                QString expected;
+                if (row == 0 && column > 0) expected = kSymbols[column - 1];
+                if (column == 0 && row > 0) expected = kSymbols[row - 1];
+                QVERIFY2(store_access::cell(grid, column, row) == expected, qPrintable(where));
+                const QTableWidgetItem* item = grid->item(row, column);
+                QVERIFY2(item, qPrintable(where));
+                QVERIFY2(!(item->flags() & Qt::ItemIsEditable), qPrintable(where));
+                QVERIFY2(bool(item->flags() & Qt::ItemIsSelectable) == !header, qPrintable(where));
+                if (header) QVERIFY2(item->background() == face, qPrintable(where));
+                // The whole table shows inside the grid and inside the window's client area.
+                const QRect cell = grid->visualItemRect(item);
+                QVERIFY2(grid->viewport()->rect().contains(cell), qPrintable(where));
+                const QPoint bottomRight =
+                    grid->viewport()->mapTo(form_->centralWidget(), cell.bottomRight());
+                QVERIFY2(bottomRight.y() < form_->centralWidget()->height(), qPrintable(where));
+            }
+        }
+        QVERIFY(!grid->horizontalScrollBar()->isVisible());
+        QVERIFY(!grid->verticalScrollBar()->isVisible());
+    }
+
+    // Cells and ranges select by mouse and keyboard; a double click or typing opens no editor.
+    void gridSelectsButNeverEdits() {
+        QTableWidget* grid = form_->StringGrid2;
+        const QPoint cell11 = grid->visualItemRect(grid->item(1, 1)).center();
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell11);
+        QCOMPARE(grid->selectedItems(), QList<QTableWidgetItem*>{grid->item(1, 1)});
+        QTest::keyClick(grid, Qt::Key_Right, Qt::ShiftModifier);
+        QTest::keyClick(grid, Qt::Key_Down, Qt::ShiftModifier);
+        QCOMPARE(grid->selectedItems().size(), 4);
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::ShiftModifier,
+                          grid->visualItemRect(grid->item(3, 3)).center());
+        QCOMPARE(grid->selectedItems().size(), 9);
+
+        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell11);
+        QTest::keyClicks(grid, QStringLiteral("7"));
+        QTest::keyClick(grid, Qt::Key_F2);
+        QVERIFY(!grid->findChild<QLineEdit*>());
+        QCOMPARE(store_access::cell(grid, 1, 1), QString());
+    }
+
+    void memos() {
+        for (QPlainTextEdit* memo : {form_->Memo1, form_->Memo2}) {
+            QCOMPARE(memo->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+            QVERIFY(memo->tabChangesFocus());
+            QVERIFY(!memo->isReadOnly());
+            QCOMPARE(memo->parentWidget(), form_->Panel1);
+        }
+        // A line wider than the box wraps on screen and stays one entry.
+        store_access::setText(form_->Memo1, QString(200, u'7'));
+        QTRY_VERIFY(form_->Memo1->document()->firstBlock().layout()->lineCount() > 1);
+        form_->Edit1->setText(QStringLiteral("1e300"));
+        form_->Edit2->setText(QStringLiteral("1e300"));
+        form_->Edit3->setText(QStringLiteral("1e300"));
+        form_->Edit4->setText(QStringLiteral("1e300"));
+        QVERIFY(!clickAnsweringError(form_->Button2).shown);
+        QCOMPARE(store_access::lines(form_->Memo2), (QStringList{QString(), QStringLiteral("R0")}));
+    }
+
+    void tabOrder() {
+        QApplication::setActiveWindow(form_.get());
+        QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+        const QList<QWidget*> order = {form_->Edit1,   form_->Edit2,   form_->Edit3,        form_->Edit4,
+                                       form_->Button2, form_->Button3, form_->StringGrid2,  form_->Button4,
+                                       form_->Memo1,   form_->Memo2,   form_->LabeledEdit1, form_->Button1};
+        form_->Button1->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(form_->Button1));
+        for (QWidget* next : order) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QTRY_COMPARE(QApplication::focusWidget(), next);
+        }
+        // Shift+Tab walks back the same way.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(form_->LabeledEdit1));
+        for (QLabel* label : form_->centralWidget()->findChildren<QLabel*>())
+            QCOMPARE(label->focusPolicy(), Qt::NoFocus);
+    }
+
+    void resizing_data() {
+        QTest::addColumn<QSize>("client");
+        QTest::addRow("larger") << QSize(1100, 640);
+        QTest::addRow("smaller") << QSize(600, 300);
+        QTest::addRow("narrower than the grid") << QSize(400, 426);
+        QTest::addRow("back to the definition") << QSize(850, 426);
+    }
+
+    // The panel keeps to the right edge at full height with Memo1 215 high over Memo2; every other
+    // control keeps its bounds.
+    void resizing() {
+        QFETCH(QSize, client);
+        QList<QPair<QWidget*, QRect>> fixed;
+        for (QWidget* w :
+             form_->centralWidget()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (w != form_->Panel1) fixed.append({w, w->geometry()});
+        }
+        form_->resize(client.width(), form_->INFO->height() + client.height());
+        QTRY_COMPARE(form_->centralWidget()->size(), client);
+        QTRY_COMPARE(form_->Panel1->geometry(), QRect(client.width() - 170, 0, 170, client.height()));
+        QTRY_COMPARE(form_->Memo1->geometry(), QRect(1, 1, 168, 215));
+        QTRY_COMPARE(form_->Memo2->geometry(), QRect(1, 216, 168, client.height() - 217));
+        for (const auto& [widget, bounds] : fixed)
+            QCOMPARE(widget->geometry(), bounds);
+        QCOMPARE(form_->StringGrid2->geometry(), QRect(0, 222, 682, 224));
+    }
+
+    void load_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QStringList>("expected");
+        const QStringList three = {"1.5", "2", "0"};
+        QTest::addRow("CR LF") << QByteArray("1.5\r\n2\r\n0\r\n") << three;
+        QTest::addRow("no final line break") << QByteArray("1.5\r\n2\r\n0") << three;
+        QTest::addRow("one more line break")
+            << QByteArray("1.5\r\n2\r\n0\r\n\r\n") << (three + QStringList{""});
+        QTest::addRow("two more line breaks")
+            << QByteArray("1.5\r\n2\r\n0\r\n\r\n\r\n") << (three + QStringList{"", ""});
+        QTest::addRow("LF") << QByteArray("1.5\n2\n0\n") << three;
+        QTest::addRow("lone CR") << QByteArray("1.5\r2\r0\r") << three;
+        QTest::addRow("mixed line ends") << QByteArray("1.5\n2\r0\r\n") << three;
+        QTest::addRow("empty lines inside")
+            << QByteArray("\r\n1.5\r\n\r\n2") << QStringList{"", "1.5", "", "2"};
+        QTest::addRow("only a line break") << QByteArray("\r\n") << QStringList{""};
+        QTest::addRow("empty file") << QByteArray() << QStringList{};
+        QTest::addRow("byte-order mark dropped") << QByteArray(
+                                                        "\xEF\xBB\xBF"
+                                                        "1.5\r\n2")
+                                                 << QStringList{"1.5", "2"};
+        QTest::addRow("later byte-order mark kept")
+            << QByteArray("1\xEF\xBB\xBF") << QStringList{QString::fromUtf8("1\xEF\xBB\xBF")};
+        QTest::addRow("UTF-8 text") << QByteArray("\xC4\x85\xE2\x82\xAC\xF0\x9F\x98\x80")
+                                    << QStringList{QString::fromUtf8("\xC4\x85\xE2\x82\xAC\xF0\x9F\x98\x80")};
+        QTest::addRow("invalid bytes as ?") << QByteArray(
+                                                   "1\xFF"
+                                                   "5\r\n\x80")
+                                            << QStringList{"1?5", "?"};
+        QTest::addRow("cut sequence as one ?") << QByteArray(
+                                                      "a\xE2\x82"
+                                                      "b")
+                                               << QStringList{"a?b"};
+        QTest::addRow("overlong form") << QByteArray("\xC0\xAF") << QStringList{"??"};
+        QTest::addRow("surrogate") << QByteArray("\xED\xA0\x80") << QStringList{"???"};
+        QTest::addRow("spaces and tabs kept") << QByteArray(" 1.5\t\r\n") << QStringList{" 1.5\t"};
+        QTest::addRow("no-break space kept")
+            << QByteArray("1\xC2\xA0") << QStringList{QString::fromUtf8("1\xC2\xA0")};
+    }
+
+    // Load replaces Memo1 by the file's lines and touches nothing else.
+    void load() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QStringList, expected);
+        store_access::setLines(form_->Memo1, {"old", "lines"});
+        const QString path = writeFile(dir_, QStringLiteral("observations.txt"), bytes);
+        QVERIFY(!path.isEmpty());
+
+        QSignalSpy changes(form_->Memo1->document(), &QTextDocument::contentsChange);
+        const BoxSeen box = load(path);
+        QVERIFY2(!box.shown, qPrintable(box.text));
+        QCOMPARE(store_access::lines(form_->Memo1), expected);
+        QCOMPARE(int(changes.size()),
+                 changesOfOneReplacement(QStringLiteral("old\nlines\n"), store_access::text(form_->Memo1)));
+        QCOMPARE(store_access::lines(form_->Memo2), QStringList{QString()});
+        QCOMPARE(form_->Edit1->text(), QStringLiteral("0.5"));
+        QCOMPARE(store_access::cell(form_->StringGrid2, 1, 1), QString());
+        QCOMPARE(form_->R0Prawy, 0.0);
+    }
+
+    // A second load replaces every line of the first; the dialog reopens in the chosen file's folder
+    // with its name preset; after a cancel it changes nothing and the name starts empty.
+    void secondLoadAndCancel() {
+        QTemporaryDir other;
+        const QString first = writeFile(other, QStringLiteral("first.txt"), "1\r\n2\r\n3\r\n");
+        const QString second = writeFile(dir_, QStringLiteral("second.txt"), "9\r\n");
+        QVERIFY(!load(first).shown);
+        QCOMPARE(store_access::lines(form_->Memo1), (QStringList{"1", "2", "3"}));
+
+        QString folder;
+        QString name;
+        {
+            ModalAnswers answers;
+            answers.then<QFileDialog>([&](QFileDialog* d) {
+                folder = d->directory().absolutePath();
+                name = fileNameField(d);
+                chooseFile(d, second);
+            });
+            form_->Button1->click();
+            QVERIFY(answers.finished());
+            QVERIFY(answers.unexpected.isEmpty());
+        }
+        QCOMPARE(folder, QDir(other.path()).absolutePath());
+        QCOMPARE(name, QStringLiteral("first.txt"));
+        QCOMPARE(store_access::lines(form_->Memo1), QStringList{"9"});
+
+        store_access::setText(form_->Memo1, QStringLiteral("typed\nby hand"));
+        {
+            ModalAnswers answers;
+            answers.then<QFileDialog>([&](QFileDialog* d) {
+                folder = d->directory().absolutePath();
+                name = fileNameField(d);
+                if (auto* field = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+                    field->setText(QStringLiteral("half typed"));
+                }
+                d->reject();
+            });
+            form_->Button1->click();
+            QVERIFY(answers.finished());
+        }
+        QCOMPARE(folder, QDir(dir_.path()).absolutePath());
+        QCOMPARE(name, QStringLiteral("second.txt"));
+        QCOMPARE(store_access::text(form_->Memo1), QStringLiteral("typed\nby hand"));
+
+        {
+            ModalAnswers answers;
+            answers.then<QFileDialog>([&](QFileDialog* d) {
+                folder = d->directory().absolutePath();
+                name = fileNameField(d);
+                d->reject();
+            });
+            form_->Button1->click();
+            QVERIFY(answers.finished());
+        }
+        QCOMPARE(folder, QDir(dir_.path()).absolutePath());
+        QCOMPARE(name, QString());
+        QCOMPARE(store_access::text(form_->Memo1), QStringLiteral("typed\nby hand"));
+    }
+
+    // A name typed into the dialog for a file that does not exist is accepted; the error box names it.
+    void missingFile() {
+        store_access::setLines(form_->Memo1, {"kept"});
+        const QString path = dir_.filePath(QStringLiteral("no such file.txt"));
+        const BoxSeen box = load(path);
+        QVERIFY(box.shown);
+        QCOMPARE(box.text.section(kNoteStart, 0, 0), QStringLiteral("Unable to open file \"%1\".").arg(path));
+        QCOMPARE(store_access::lines(form_->Memo1), QStringList{"kept"});
+    }
+
+    void unreadablePaths_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addRow("missing") << dir_.filePath(QStringLiteral("missing.txt"));
+        QTest::addRow("a folder") << dir_.path();
+        QTest::addRow("inside a missing folder") << dir_.filePath(QStringLiteral("none/x.txt"));
+    }
+
+    void unreadablePaths() {
+        QFETCH(QString, path);
+        store_access::setLines(form_->Memo1, {"kept"});
+        try {
+            form_->loadObservations(path);
+            QFAIL("no failure");
+        } catch (const markov::MarkovError& e) {
+            QCOMPARE(QString::fromUtf8(e.what()), QStringLiteral("Unable to open file \"%1\"").arg(path));
+        }
+        QCOMPARE(store_access::lines(form_->Memo1), QStringList{"kept"});
+    }
+
+    // Conversion from the button appends the symbols after Memo2's empty first line; a second run
+    // appends again, after what is there, in one widget change each time.
+    void conversion() {
+        store_access::setLines(form_->Memo1, {"1.5", "-3", "0", "9", "-8.5"});
+        QSignalSpy changes(form_->Memo2->document(), &QTextDocument::contentsChange);
+        QVERIFY(!clickAnsweringError(form_->Button2).shown);
+        QCOMPARE(changes.size(), 1);
+        QCOMPARE(store_access::text(form_->Memo2), QStringLiteral("\nW1\nS2\nR0\nW4\nS4\n"));
+        QCOMPARE(form_->W3Prawy, 8.0);
+
+        store_access::setLines(form_->Memo1, {"0.2"});
+        form_->Edit1->setText(QStringLiteral("0.1"));
+        QVERIFY(!clickAnsweringError(form_->Button2).shown);
+        QCOMPARE(store_access::lines(form_->Memo2), (QStringList{"", "W1", "S2", "R0", "W4", "S4", "W1"}));
+        QCOMPARE(form_->R0Prawy, 0.1);
+
+        // Text typed without a final line break still gets the symbols on lines of their own.
+        store_access::setText(form_->Memo2, QStringLiteral("typed"));
+        QVERIFY(!clickAnsweringError(form_->Button2).shown);
+        QCOMPARE(store_access::text(form_->Memo2), QStringLiteral("typed\nW1\n"));
+    }
+
+    void conversionFailsHalfWay_data() {
+        QTest::addColumn<QStringList>("observations");
+        QTest::addColumn<QStringList>("bounds");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QStringList>("output");
+        QTest::addColumn<double>("r0");
+        QTest::addColumn<double>("w3");
+        const QStringList defaults = {"0.5", "2", "5", "8"};
+        QTest::addRow("third observation")
+            << QStringList{"1", "-1", "x", "3"} << defaults << QStringLiteral("\"x\" is an invalid float.")
+            << QStringList{"", "W1", "S1"} << 0.5 << 8.0;
+        QTest::addRow("first observation")
+            << QStringList{"", "1"} << defaults << QStringLiteral("\"\" is an invalid float.")
+            << QStringList{""} << 0.5 << 8.0;
+        QTest::addRow("third bound") << QStringList{"1"} << QStringList{"0.25", "2", "abc", "8"}
+                                     << QStringLiteral("\"abc\" is an invalid float.") << QStringList{""}
+                                     << 0.25 << 0.0;
+        QTest::addRow("bound beyond doubles")
+            << QStringList{"1"} << QStringList{"1", "2", "3", "1e999"}
+            << QStringLiteral("Floating point overflow.") << QStringList{""} << 1.0 << 0.0;
+    }
+
+    // A failing conversion keeps what it wrote before the failure, the box shows the message with a full
+    // stop, and after OK the next command runs at once.
+    void conversionFailsHalfWay() {
+        QFETCH(QStringList, observations);
+        QFETCH(QStringList, bounds);
+        QFETCH(QString, message);
+        QFETCH(QStringList, output);
+        QFETCH(double, r0);
+        QFETCH(double, w3);
+        store_access::setLines(form_->Memo1, observations);
+        QLineEdit* edits[] = {form_->Edit1, form_->Edit2, form_->Edit3, form_->Edit4};
+        for (int k = 0; k < 4; ++k)
+            edits[k]->setText(bounds[k]);
+
+        const BoxSeen box = clickAnsweringError(form_->Button2);
+        QVERIFY(box.shown);
+        QCOMPARE(box.text.section(kNoteStart, 0, 0), message);
+        QCOMPARE(store_access::lines(form_->Memo2), output);
+        QCOMPARE(form_->R0Prawy, r0);
+        QCOMPARE(form_->W3Prawy, w3);
+        QCOMPARE(store_access::lines(form_->Memo1), observations);
+
+        for (QLineEdit* edit : edits)
+            edit->setText(QStringLiteral("1"));
+        store_access::setLines(form_->Memo1, {"-2"});
+        QVERIFY(!clickAnsweringError(form_->Button2).shown);
+        QCOMPARE(store_access::lines(form_->Memo2), output + QStringList{"S4"});
+    }
+
+    // Every symbol followed once by the next (W4 by S4) gives 1 on the cyclic successor and 0 elsewhere.
+    void estimation() {
+        store_access::setLines(form_->Memo2, QStringList{""} + kSymbols + QStringList{"S4"});
+        QVERIFY(!clickAnsweringError(form_->Button3).shown);
+        QStringList expected;
+        for (int row = 1; row <= 9; ++row) {
+            QStringList cells;
+            for (int column = 1; column <= 9; ++column)
+                cells << (column == row % 9 + 1 ? "1" : "0");
+            expected << cells.join(u' ');
+        }
+        QCOMPARE(gridBody(), expected);
+        for (int k = 1; k <= 9; ++k) {
+            QCOMPARE(store_access::cell(form_->StringGrid2, k, 0), kSymbols[k - 1]);
+            QCOMPARE(store_access::cell(form_->StringGrid2, 0, k), kSymbols[k - 1]);
+        }
+    }
+
+    // The S3 row has no successor: the S4 row stays written, the box shows the invalid operation, and
+    // after OK a conversion and a new estimation run.
+    void estimationFailsHalfWay() {
+        store_access::setLines(form_->Memo2, {"", "S4", "S4", "S3"});
+        const BoxSeen box = clickAnsweringError(form_->Button3);
+        QVERIFY(box.shown);
+        QCOMPARE(box.text.section(kNoteStart, 0, 0), QStringLiteral("Invalid floating point operation."));
+        QStringList body = gridBody();
+        QCOMPARE(body.takeFirst(), QStringLiteral("0.5 0.5 0 0 0 0 0 0 0"));
+        for (const QString& row : body)
+            QCOMPARE(row, QStringLiteral("        "));
+        QCOMPARE(store_access::lines(form_->Memo2), (QStringList{"", "S4", "S4", "S3"}));
+
+        store_access::setLines(form_->Memo1, {"-7"});
+        QVERIFY(!clickAnsweringError(form_->Button2).shown);
+        QCOMPARE(store_access::lines(form_->Memo2), (QStringList{"", "S4", "S4", "S3", "S3"}));
+        QCOMPARE(clickAnsweringError(form_->Button3).text.section(kNoteStart, 0, 0),
+                 QStringLiteral("Invalid floating point operation."));
+        QCOMPARE(gridBody().front(), QStringLiteral("0.5 0.5 0 0 0 0 0 0 0"));
+        QCOMPARE(store_access::cell(form_->StringGrid2, 2, 2), QStringLiteral("1"));
+    }
+
+    void errorBox_data() {
+        QTest::addColumn<Command>("command");
+        QTest::addColumn<QString>("firstParagraph");
+        QTest::addRow("model failure gets a full stop")
+            << Command([] { throw markov::MarkovError("\"q\" is an invalid integer"); })
+            << QStringLiteral("\"q\" is an invalid integer.");
+        QTest::addRow("one full stop is enough")
+            << Command([] { throw markov::MarkovError("Already ends here."); })
+            << QStringLiteral("Already ends here.");
+        QTest::addRow("other exception")
+            << Command([] { throw std::runtime_error("odd state"); }) << QStringLiteral("odd state.");
+        QTest::addRow("out of memory")
+            << Command([] { throw std::bad_alloc(); }) << QStringLiteral("Out of memory.");
+        QTest::addRow("anything else") << Command([] { throw 42; }) << QStringLiteral("Unknown failure.");
+        QTest::addRow("non-ASCII message")
+            << Command([] { throw markov::MarkovError("Unable to open file \"/tmp/\xC5\xBC\""); })
+            << QString::fromUtf8("Unable to open file \"/tmp/\xC5\xBC\".");
+    }
+
+    // The guard catches everything, and the box has the title, error icon, message and full stop, a note
+    // on OK and Cancel, OK as default and Cancel on Escape; OK returns to the caller.
+    void errorBox() {
+        QFETCH(Command, command);
+        QFETCH(QString, firstParagraph);
+        BoxSeen box;
+        ModalAnswers answers;
+        answers.then<QMessageBox>([&](QMessageBox* b) {
+            box.record(b);
+            clickOk(b);
+        });
+        bool ranOn = false;
+        runGuarded([&] {
+            command();
+            ranOn = true;
+        });
+        QVERIFY(box.shown);
+        QVERIFY(!ranOn);
+        QCOMPARE(box.caption, QStringLiteral("tst_tform1"));
+        QCOMPARE(box.caption, applicationTitle());
+        QCOMPARE(box.icon, QMessageBox::Critical);
+        QCOMPARE(box.text.section(kNoteStart, 0, 0), firstParagraph);
+        const QString note = box.text.section(kNoteStart, 1);
+        QVERIFY2(note.contains(QStringLiteral("OK")) && note.contains(QStringLiteral("Cancel")),
+                 qPrintable(note));
+        QCOMPARE(box.buttons, QMessageBox::Ok | QMessageBox::Cancel);
+        QCOMPARE(box.defaultButton, box.okButton);
+        QCOMPARE(box.escapeButton, box.cancelButton);
+        QVERIFY(box.parentless);
+    }
+
+    void guardRunsCleanCommands() {
+        ModalAnswers answers;
+        bool ran = false;
+        runGuarded([&] { ran = true; });
+        QVERIFY(ran);
+        QCoreApplication::processEvents();
+        QVERIFY(answers.unexpected.isEmpty());
+    }
+
+    void errorBoxAnswer_data() {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<bool>("returned");
+        QTest::addRow("Cancel ends the program") << QStringLiteral("cancel") << 0 << false;
+        QTest::addRow("Escape acts as Cancel") << QStringLiteral("escape") << 0 << false;
+        QTest::addRow("close box acts as Cancel") << QStringLiteral("close") << 0 << false;
+        QTest::addRow("OK goes on") << QStringLiteral("ok") << 3 << true;
+    }
+
+    // Run as a child process, since Cancel ends the process it is chosen in.
+    void errorBoxAnswer() {
+        QFETCH(QString, answer);
+        QFETCH(int, exitCode);
+        QFETCH(bool, returned);
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        child.setProcessEnvironment(environment);
+        child.start(QStringLiteral(ERROR_BOX_CHILD), {answer});
+        QVERIFY(child.waitForFinished(120000));
+        const QStringList output =
+            QString::fromUtf8(child.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(child.exitCode(), exitCode);
+        QVERIFY(!output.isEmpty());
+        QCOMPARE(output.front(), QStringLiteral("\"x\" is an invalid float."));
+        QCOMPARE(output.contains(QStringLiteral("returned")), returned);
+    }
+
+    void about() {
+        store_access::setLines(form_->Memo1, {"1"});
+        BoxSeen box;
+        ModalAnswers answers;
+        answers.then<QMessageBox>([&](QMessageBox* b) {
+            box.record(b);
+            clickOk(b);
+        });
+        QTest::mouseClick(form_->INFO, Qt::LeftButton, {},
+                          form_->INFO->actionGeometry(form_->MenuItem1).center());
+        QTRY_VERIFY(box.shown);
+        QCOMPARE(box.text, QStringLiteral("Autor: Wolnerath, Dravenholm"));
+        QCOMPARE(box.caption, QStringLiteral("tst_tform1"));
+        QCOMPARE(box.icon, QMessageBox::Information);
+        QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+        QVERIFY(box.parentless);
+        QCOMPARE(store_access::lines(form_->Memo1), QStringList{"1"});
+        QCOMPARE(store_access::lines(form_->Memo2), QStringList{QString()});
+    }
+
+    void icon() {
+        Q_INIT_RESOURCE(markov_icons);
+        for (int size : {256, 128, 64, 48, 32, 16}) {
+            const QImage image(QStringLiteral(":/icons/markov_%1.png").arg(size));
+            QVERIFY2(!image.isNull(), qPrintable(QString::number(size)));
+            QCOMPARE(image.size(), QSize(size, size));
+            QVERIFY(image.hasAlphaChannel());
+            QCOMPARE(image.depth(), 32);
+        }
+    }
+
+    void lineRule_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("lines");
+        QTest::addRow("empty") << QString() << QStringList{};
+        QTest::addRow("one line break") << QStringLiteral("\n") << QStringList{""};
+        QTest::addRow("final line break") << QStringLiteral("a\nb\n") << QStringList{"a", "b"};
+        QTest::addRow("no final line break") << QStringLiteral("a\nb") << QStringList{"a", "b"};
+        QTest::addRow("empty last entry") << QStringLiteral("a\n\n") << QStringList{"a", ""};
+        QTest::addRow("line separator")
+            << QStringLiteral("a") + QChar(QChar::LineSeparator) + QStringLiteral("b")
+            << QStringList{"a", "b"};
+        QTest::addRow("no-break space") << QStringLiteral("1") + QChar(QChar::Nbsp)
+                                        << QStringList{QStringLiteral("1") + QChar(QChar::Nbsp)};
+    }
+
+    // The list adapter reads a box's lines by the list rule.
+    void lineRule() {
+        QFETCH(QString, text);
+        QFETCH(QStringList, lines);
+        QPlainTextEdit box;
+        box.setPlainText(text);
+        PlainTextLines list(box);
+        QStringList read;
+        for (std::size_t p = 0; p < list.count(); ++p) {
+            const std::string_view line = list.line(p);
+            read << QString::fromUtf8(line.data(), qsizetype(line.size()));
+        }
+        QCOMPARE(read, lines);
+    }
+
+    void writeBack_data() {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<bool>("clear");
+        QTest::addColumn<QStringList>("appended");
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<bool>("changed");
+        QTest::addRow("after one empty line")
+            << QStringLiteral("\n") << false << QStringList{"S4"} << QStringLiteral("\nS4\n") << true;
+        QTest::addRow("into an empty box")
+            << QString() << false << QStringList{"a", "b"} << QStringLiteral("a\nb\n") << true;
+        QTest::addRow("after a last line without break")
+            << QStringLiteral("x") << false << QStringList{"a", "b", "c"} << QStringLiteral("x\na\nb\nc\n")
+            << true;
+        QTest::addRow("nothing appended")
+            << QStringLiteral("x") << false << QStringList{} << QStringLiteral("x") << false;
+        QTest::addRow("cleared and filled") << QStringLiteral("old\nlines\n") << true << QStringList{"1", "2"}
+                                            << QStringLiteral("1\n2\n") << true;
+        QTest::addRow("cleared only")
+            << QStringLiteral("old\n") << true << QStringList{} << QString() << true;
+        QTest::addRow("empty lines") << QStringLiteral("\n") << false << QStringList{"", ""}
+                                     << QStringLiteral("\n\n\n") << true;
+    }
+
+    // A command's lines reach the box in one widget change, whatever their number, and only then.
+    void writeBack() {
+        QFETCH(QString, before);
+        QFETCH(bool, clear);
+        QFETCH(QStringList, appended);
+        QFETCH(QString, after);
+        QFETCH(bool, changed);
+        // One block inserted at the end is one change; a replacement counts as one setPlainText().
+        const int changes = !changed ? 0 : clear ? changesOfOneReplacement(before, after) : 1;
+        QPlainTextEdit box;
+        box.setPlainText(before);
+        QSignalSpy spy(box.document(), &QTextDocument::contentsChange);
+        PlainTextLines list(box);
+        if (clear) list.clear();
+        for (const QString& line : appended)
+            list.append(line.toStdString());
+        QCOMPARE(spy.size(), 0);
+        QCOMPARE(store_access::text(&box), before);
+        const std::size_t expectedCount =
+            std::size_t(store_access::lines(&box).size() * !clear + appended.size());
+        QCOMPARE(list.count(), expectedCount);
+        list.writeBack();
+        QCOMPARE(store_access::text(&box), after);
+        QCOMPARE(spy.size(), changes);
+        list.writeBack();
+        QCOMPARE(store_access::text(&box), after);
+        QCOMPARE(spy.size(), changes);
+    }
+
+    // Lines appended before the box is first read come after the box's own lines.
+    void readAfterAppend() {
+        QPlainTextEdit box;
+        box.setPlainText(QStringLiteral("a\nb"));
+        PlainTextLines list(box);
+        list.append("c");
+        QCOMPARE(list.count(), std::size_t(3));
+        QCOMPARE(list.line(1), std::string_view("b"));
+        QCOMPARE(list.line(2), std::string_view("c"));
+        list.append("d");
+        list.writeBack();
+        QCOMPARE(store_access::text(&box), QStringLiteral("a\nb\nc\nd\n"));
+    }
+
+    void tableCells() {
+        QTableWidget table(10, 10);
+        TableCells cells(table);
+        QCOMPARE(cells.cell(3, 4), std::string());
+        cells.setCell(3, 4, "0,25");
+        QCOMPARE(store_access::cell(&table, 3, 4), QStringLiteral("0,25"));
+        QVERIFY(!(table.item(4, 3)->flags() & Qt::ItemIsEditable));
+        cells.setCell(3, 4, "\xC5\xBC");
+        QCOMPARE(cells.cell(3, 4), std::string("\xC5\xBC"));
+        cells.setCell(10, 0, "x");
+        cells.setCell(-1, 0, "x");
+        cells.setCell(0, 10, "x");
+        QCOMPARE(cells.cell(10, 0), std::string());
+        QCOMPARE(cells.cell(0, -1), std::string());
+    }
+};
+
+QTEST_MAIN(tst_TForm1)
+#include "tst_tform1.moc"

@@ -1,0 +1,54 @@
+#include "command_guard.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <new>
+
+#include "markov_error.h"
+
+QString applicationTitle() {
+    return QFileInfo(QCoreApplication::applicationName()).completeBaseName();
+}
+
+QString errorBoxText(const QString& message) {
+    QString text = message;
+    if (!text.endsWith(u'.')) text += u'.';
+    text += QStringLiteral(
+        "\n\nPress OK to ignore the failure and go on working.\nPress Cancel to end the program.");
+    return text;
+}
+
+void showErrorBox(const QString& message) {
+    // No parent, so the box is centred on the screen rather than on a window.
+    QMessageBox box(QMessageBox::Critical, applicationTitle(), errorBoxText(message),
+                    QMessageBox::Ok | QMessageBox::Cancel);
+    box.setDefaultButton(QMessageBox::Ok);
+    box.setEscapeButton(QMessageBox::Cancel);
+    if (box.exec() == QMessageBox::Ok) return;
+    // Nothing is ever saved, so skipping destructors loses nothing, and it spares tearing down Qt's
+    // globals under a live application from inside an event handler.
+    std::fflush(nullptr);
+    std::_Exit(EXIT_SUCCESS);
+}
+
+void runGuarded(const std::function<void()>& command) {
+    QString message;
+    try {
+        command();
+        return;
+    } catch (const markov::MarkovError& e) {
+        message = QString::fromUtf8(e.what());
+    } catch (const std::bad_alloc&) {
+        message = QStringLiteral("Out of memory");
+    } catch (const std::exception& e) {
+        message = QString::fromUtf8(e.what());
+    } catch (...) {
+        message = QStringLiteral("Unknown failure");
+    }
+    // Shown outside the handlers, so the exception (a large allocation's bad_alloc, say) is gone first.
+    showErrorBox(message);
+}

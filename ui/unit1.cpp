@@ -1,0 +1,309 @@
+#include "unit1.h"
+
+#include <time.h>
+
+#include <QChart>
+#include <QColorDialog>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLineSeries>
+#include <QList>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPen>
+#include <QPlainTextEdit>
+#include <QPointF>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QUtf8StringView>
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "command_guard.h"
+#include "markov_error.h"
+#include "number_text.h"
+#include "trajectory_chart_view.h"
+#include "ui_unit1.h"
+#include "unit2.h"
+#include "widget_stores.h"
+
+TForm1* Form1 = nullptr;
+
+namespace {
+
+constexpr int kPanelWidth = 170;
+constexpr int kClientHeight = 426;
+
+// The sixteen custom colours the colour dialog shows at every opening, as six hexadecimal digits in
+// blue, green, red byte order.
+constexpr std::array<const char*, 16> kCustomColours = {
+    "000000", "000080", "008000", "008080", "800000", "800080", "808000", "808080",
+    "C0C0C0", "0000FF", "00FF00", "00FFFF", "FF0000", "FF00FF", "FFFF00", "FFFFFF",
+};
+
+QColor colourFromBgr(const char* hex) {
+    const unsigned value = QByteArray(hex).toUInt(nullptr, 16);
+    return QColor(int(value & 0xFF), int((value >> 8) & 0xFF), int((value >> 16) & 0xFF));
+}
+
+void appendCodePoint(QString& out, char32_t codePoint) {
+    const char32_t units[] = {codePoint};
+    out += QString::fromUcs4(units, 1);
+}
+
+// Decodes UTF-8, putting one '?' in place of every maximal ill-formed subsequence.
+QString decodeUtf8(QByteArrayView bytes) {
+    if (QUtf8StringView(bytes.data(), bytes.size()).isValidUtf8()) return QString::fromUtf8(bytes);
+    QString out;
+    out.reserve(bytes.size());
+    const qsizetype n = bytes.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const auto lead = static_cast<unsigned char>(bytes[i]);
+        if (lead < 0x80) {
+            out += QChar(char16_t(lead));
+            ++i;
+            continue;
+        }
+        int needed = 0;
+        char32_t codePoint = 0;
+        unsigned char low = 0x80;
+        unsigned char high = 0xBF;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            needed = 1;
+            codePoint = lead & 0x1F;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            needed = 2;
+            codePoint = lead & 0x0F;
+            if (lead == 0xE0) low = 0xA0;   // overlong
+            if (lead == 0xED) high = 0x9F;  // surrogates
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            needed = 3;
+            codePoint = lead & 0x07;
+            if (lead == 0xF0) low = 0x90;   // overlong
+            if (lead == 0xF4) high = 0x8F;  // beyond U+10FFFF
+        }
+        qsizetype j = i + 1;
+        int taken = 0;
+        while (taken < needed && j < n) {
+            const auto next = static_cast<unsigned char>(bytes[j]);
+            if (next < low || next > high) break;
+            codePoint = (codePoint << 6) | (next & 0x3F);
+            low = 0x80;
+            high = 0xBF;
+            ++j;
+            ++taken;
+        }
+        if (needed == 0 || taken < needed) {
+            out += u'?';
+        } else {
+            appendCodePoint(out, codePoint);
+        }
+        i = j;
+    }
+    return out;
+}
+
+}  // namespace
+
+TForm1::TForm1(QWidget* parent) : QMainWindow(parent), ui_(std::make_unique<Ui::TForm1>()) {
+    ui_->setupUi(this);
+    Button1 = ui_->Button1;
+    Button2 = ui_->Button2;
+    Button3 = ui_->Button3;
+    Button4 = ui_->Button4;
+    Label1 = ui_->Label1;
+    Label2 = ui_->Label2;
+    Label3 = ui_->Label3;
+    Label4 = ui_->Label4;
+    Label5 = ui_->Label5;
+    Edit1 = ui_->Edit1;
+    Edit2 = ui_->Edit2;
+    Edit3 = ui_->Edit3;
+    Edit4 = ui_->Edit4;
+    LabeledEdit1 = ui_->LabeledEdit1;
+    StringGrid2 = ui_->StringGrid2;
+    Panel1 = ui_->Panel1;
+    Memo1 = ui_->Memo1;
+    Memo2 = ui_->Memo2;
+    INFO = ui_->INFO;
+    MenuItem1 = ui_->MenuItem1;
+
+    OpenDialog1 = new QFileDialog(this);
+    OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
+    OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
+    OpenDialog1->setFileMode(QFileDialog::AnyFile);
+    SaveDialog1 = new QFileDialog(this);
+    SaveDialog1->setObjectName(QStringLiteral("SaveDialog1"));
+    SaveDialog1->setAcceptMode(QFileDialog::AcceptSave);
+    ColorDialog1 = new QColorDialog(this);
+    ColorDialog1->setObjectName(QStringLiteral("ColorDialog1"));
+    ColorDialog1->setCurrentColor(confirmedColour_);
+
+    // Header cells look like buttons and take no selection; every body cell exists, selectable and
+    // read-only, so the adapters only ever change text.
+    const QBrush headerFace = palette().button();
+    for (int row = 0; row < StringGrid2->rowCount(); ++row) {
+        for (int column = 0; column < StringGrid2->columnCount(); ++column) {
+            QTableWidgetItem* item = StringGrid2->item(row, column);
+            if (!item) {
+                item = new QTableWidgetItem;
+                StringGrid2->setItem(row, column, item);
+            }
+            if (row == 0 || column == 0) {
+                item->setFlags(Qt::ItemIsEnabled);
+                item->setBackground(headerFace);
+            } else {
+                item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+            }
+        }
+    }
+
+    const QList<QWidget*> captioned = {
+        Button1, Button2, Button3, Button4, Label1,
+        Label2,  Label3,  Label4,  Label5,  findChild<QLabel*>(QStringLiteral("EditLabel"))};
+    for (QWidget* control : captioned)
+        fitToCaption(control);
+
+    connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+    connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
+    connect(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
+    connect(Button4, &QPushButton::clicked, this, &TForm1::Button4Click);
+    connect(MenuItem1, &QAction::triggered, this, &TForm1::MenuItem1Click);
+
+    // The definition's 850 x 446 assumes a 20-pixel menu bar; the client area is what must be 850 x 426.
+    setGeometry(267, 202, 850, INFO->sizeHint().height() + kClientHeight);
+    centralWidget()->installEventFilter(this);
+    placePanel();
+
+    setMaxTrajectoryLength(kMaxTrajectoryLength);
+    FormCreate();
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::fitToCaption(QWidget* control) {
+    control->resize(std::max(control->width(), control->sizeHint().width()), control->height());
+}
+
+void TForm1::placePanel() {
+    const QWidget* client = centralWidget();
+    Panel1->setGeometry(client->width() - kPanelWidth, 0, kPanelWidth, client->height());
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == centralWidget() && event->type() == QEvent::Resize) placePanel();
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TForm1::FormCreate() {
+    timespec now{};
+    clock_gettime(CLOCK_BOOTTIME, &now);
+    const auto milliseconds =
+        static_cast<std::uint64_t>(now.tv_sec) * 1000u + static_cast<std::uint64_t>(now.tv_nsec) / 1'000'000u;
+    seedRandom(static_cast<std::uint32_t>(milliseconds));
+}
+
+void TForm1::runOnStores(const std::function<void()>& command) {
+    WidgetStores stores{PlainTextLines(*Memo1), PlainTextLines(*Memo2), TableCells(*StringGrid2),
+                        LineEditText(*Edit1),   LineEditText(*Edit2),   LineEditText(*Edit3),
+                        LineEditText(*Edit4)};
+    bindStores(stores.view());
+    try {
+        command();
+    } catch (...) {
+        bindStores({});
+        stores.writeBack();
+        throw;
+    }
+    bindStores({});
+    stores.writeBack();
+}
+
+void TForm1::loadObservations(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        throw markov::MarkovError("Unable to open file \"" + path.toStdString() + "\"");
+    }
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        throw markov::MarkovError("Unable to open file \"" + path.toStdString() + "\"");
+    }
+    file.close();
+    // A byte-order mark would become an invisible first character that the number parser refuses.
+    QByteArrayView text(bytes);
+    if (text.startsWith("\xEF\xBB\xBF")) text = text.sliced(3);
+    Memo1->setPlainText(decodeUtf8(text));
+}
+
+void TForm1::Button1Click() {
+    runGuarded([this] {
+        if (OpenDialog1->exec() != QDialog::Accepted) {
+            // Next time the name field starts empty; the folder stays. Qt's own dialog keeps whatever was
+            // typed, and selectFile() ignores an empty name, so its name box is cleared directly.
+            if (auto* name = OpenDialog1->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+                name->clear();
+            return;
+        }
+        const QString path = OpenDialog1->selectedFiles().value(0);
+        const QFileInfo chosen(path);
+        OpenDialog1->setDirectory(chosen.absolutePath());
+        OpenDialog1->selectFile(chosen.fileName());
+        loadObservations(path);
+    });
+}
+
+void TForm1::Button2Click() {
+    runGuarded([this] { runOnStores([this] { KonwertujDane(); }); });
+}
+
+void TForm1::Button3Click() {
+    runGuarded([this] { runOnStores([this] { EstymujPrawdopodobienstwa(); }); });
+}
+
+void TForm1::Button4Click() {
+    runGuarded([this] {
+        LiczbaObserwacji = markov::parseInteger(LabeledEdit1->text().toStdString());
+        runOnStores([this] { WyznaczTrajektorie(); });
+        RysujTrajektorie();
+    });
+}
+
+void TForm1::RysujTrajektorie() {
+    QChart* chart = Form2->Chart1->chart();
+    auto* line = new QLineSeries(chart);
+    Form2->Chart1->addSeries(line);
+    line->setPen(QPen(QColor(Qt::black), 1));
+
+    for (int k = 0; k < int(kCustomColours.size()); ++k) {
+        QColorDialog::setCustomColor(k, colourFromBgr(kCustomColours[std::size_t(k)]));
+    }
+    ColorDialog1->setCurrentColor(confirmedColour_);
+    if (ColorDialog1->exec() == QDialog::Accepted) {
+        confirmedColour_ = ColorDialog1->currentColor();
+        line->setPen(QPen(confirmedColour_, 1));
+    }
+
+    const std::int32_t last = LiczbaObserwacji;
+    QList<QPointF> points;
+    points.reserve(qsizetype(last) + 1);
+    for (std::int32_t i = 0; i <= last; ++i) {
+        points.append(QPointF(double(i), Trajektoria[std::size_t(i)]));
+    }
+    line->replace(points);
+
+    Form2->exec();
+}
+
+void TForm1::MenuItem1Click() {
+    runGuarded([] {
+        // No parent, so the box is centred on the screen.
+        QMessageBox::information(nullptr, applicationTitle(), QStringLiteral("Autor: Wolnerath, Dravenholm"));
+    });
+}

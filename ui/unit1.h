@@ -1,0 +1,98 @@
+#pragma once
+
+#include <QColor>
+#include <QMainWindow>
+#include <functional>
+#include <memory>
+
+#include "markov_model.h"
+
+namespace Ui {
+class TForm1;
+}
+class QAction;
+class QColorDialog;
+class QFileDialog;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QMenuBar;
+class QPlainTextEdit;
+class QPushButton;
+class QTableWidget;
+
+// The main window. It carries the analysis state and operations, and its widgets are the stores they
+// read and write: Memo1 the observation list, Memo2 the output list, StringGrid2 the transition table,
+// Edit1..Edit4 the bounds and LabeledEdit1 the trajectory length.
+class TForm1 : public QMainWindow, public markov::MarkovModel {
+    Q_OBJECT
+  public:
+    // Longest trajectory the trajectory command accepts: its listing in Memo2 and its line on the chart
+    // must still fit in memory beside each other.
+    static constexpr std::int64_t kMaxTrajectoryLength = 20'000'000;
+
+    explicit TForm1(QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // Seeds the random generator with the milliseconds since the machine started, cut to 32 bits.
+    void FormCreate();
+    // Load: asks for a file in OpenDialog1 and puts its text into Memo1.
+    void Button1Click();
+    // The conversion command on the window's stores.
+    void Button2Click();
+    // The estimation command on the window's stores.
+    void Button3Click();
+    // The trajectory command: the length from LabeledEdit1, the simulation, then the drawing.
+    void Button4Click();
+    // The About box.
+    void MenuItem1Click();
+
+    // Replaces Memo1's text by the file's, in one step. The bytes are UTF-8 (an invalid sequence shows
+    // as '?', a leading byte-order mark is dropped); CR LF, LF and CR each end a line. Throws
+    // MarkovError "Unable to open file \"<path>\"" if the file cannot be opened or read, leaving Memo1 as
+    // it was.
+    void loadObservations(const QString& path);
+
+    // Adds the last trajectory (points 0..LiczbaObserwacji) to the chart as a new line in a colour picked
+    // in ColorDialog1, black if the dialog is cancelled, then shows the chart window until it is closed.
+    void RysujTrajektorie();
+
+    QPushButton* Button1 = nullptr;
+    QPushButton* Button2 = nullptr;
+    QPushButton* Button3 = nullptr;
+    QPushButton* Button4 = nullptr;
+    QLabel* Label1 = nullptr;
+    QLabel* Label2 = nullptr;
+    QLabel* Label3 = nullptr;
+    QLabel* Label4 = nullptr;
+    QLabel* Label5 = nullptr;
+    QLineEdit* Edit1 = nullptr;
+    QLineEdit* Edit2 = nullptr;
+    QLineEdit* Edit3 = nullptr;
+    QLineEdit* Edit4 = nullptr;
+    QLineEdit* LabeledEdit1 = nullptr;
+    QTableWidget* StringGrid2 = nullptr;
+    QFrame* Panel1 = nullptr;
+    QPlainTextEdit* Memo1 = nullptr;
+    QPlainTextEdit* Memo2 = nullptr;
+    QFileDialog* OpenDialog1 = nullptr;
+    QFileDialog* SaveDialog1 = nullptr;
+    QColorDialog* ColorDialog1 = nullptr;
+    QMenuBar* INFO = nullptr;
+    QAction* MenuItem1 = nullptr;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    // Runs a model command on stores bound to the widgets and writes the lists back, also on failure.
+    void runOnStores(const std::function<void()>& command);
+    void placePanel();
+    void fitToCaption(QWidget* control);
+
+    std::unique_ptr<Ui::TForm1> ui_;
+    QColor confirmedColour_ = Qt::black;
+};
+
+// The main window of the running program.
+extern TForm1* Form1;
