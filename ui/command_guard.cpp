@@ -41,7 +41,7 @@ void runGuarded(const std::function<void()>& command) {
         command();
         return;
     } catch (const markov::MarkovError& e) {
-        message = QString::fromUtf8(e.what());
+        message = QString::fromStdString(e.message());
     } catch (const std::bad_alloc&) {
         message = QStringLiteral("Out of memory");
     } catch (const std::exception& e) {

@@ -30,6 +30,8 @@ int main(int argc, char* argv[]) {
     Q_INIT_RESOURCE(markov_icons);
     QApplication application(argc, argv);
     QApplication::setWindowIcon(applicationIcon());
+    // Lets a desktop match the windows to the installed entry and its icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.markovtool.Markov"));
     const char separator = systemDecimalSeparator();
 
     auto mainWindow = std::make_unique<TForm1>();

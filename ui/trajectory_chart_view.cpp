@@ -24,6 +24,8 @@ constexpr double kPixelsPerMarkX = 90;
 constexpr double kPixelsPerMarkY = 45;
 constexpr int kLabelRoomX = 70;
 constexpr int kLabelRoomY = 40;
+// Pixel columns with no more points than this are drawn with all of them.
+constexpr qsizetype kFewPoints = 8;
 
 // The range an axis shows for the values seen: exactly lo..hi, except where that is no range. A single
 // value v gets v - d .. v + d with d = max(1, |v| / 100), so the point sits in the middle with marks
@@ -111,34 +113,43 @@ QList<QPointF> finitePoints(const QList<QPointF>& points) {
     return out;
 }
 
-// Lowest and highest finite y among points[from, to), as indices, -1 where there is none; `blocks`
-// holds them already for each run of kBlock points from the start.
+// Lowest and highest finite y among points[from, to), as indices (-1 where there is none), taking
+// whole runs of kBlock points from their summaries in `blocks`.
 void extremes(const QPointF* points, const std::vector<TrajectoryChartView::Extremes>& blocks, qsizetype from,
               qsizetype to, qsizetype& low, qsizetype& high) {
-    using B = TrajectoryChartView;
-    const auto take = [&](qsizetype i) {
-        if (i < 0) return;
-        const double y = points[i].y();
-        if (low < 0 || y < points[low].y()) low = i;
-        if (high < 0 || y > points[high].y()) high = i;
+    constexpr qsizetype kBlock = TrajectoryChartView::kBlock;
+    double lowY = std::numeric_limits<double>::infinity();
+    double highY = -lowY;
+    const auto take = [&](qsizetype i, double y) {
+        if (y < lowY) {
+            lowY = y;
+            low = i;
+        }
+        if (y > highY) {
+            highY = y;
+            high = i;
+        }
     };
     const auto scan = [&](qsizetype a, qsizetype b) {
         for (qsizetype i = a; i < b; ++i)
-            if (std::isfinite(points[i].y())) take(i);
+            if (std::isfinite(points[i].y())) take(i, points[i].y());
     };
-    const qsizetype firstWhole = std::min(to, (from + B::kBlock - 1) / B::kBlock * B::kBlock);
-    const qsizetype endWhole = std::max(firstWhole, to / B::kBlock * B::kBlock);
+    const qsizetype firstWhole = std::min(to, (from + kBlock - 1) / kBlock * kBlock);
+    const qsizetype endWhole = std::max(firstWhole, to / kBlock * kBlock);
     scan(from, firstWhole);
-    for (qsizetype b = firstWhole / B::kBlock; b < endWhole / B::kBlock; ++b) {
-        take(blocks[b].low);
-        take(blocks[b].high);
+    for (qsizetype b = firstWhole / kBlock; b < endWhole / kBlock; ++b) {
+        const TrajectoryChartView::Extremes& e = blocks[static_cast<std::size_t>(b)];
+        if (e.low < 0) continue;
+        take(e.low, e.lowY);
+        take(e.high, e.highY);
     }
     scan(endWhole, to);
 }
 
 // The points of `points`, ascending in x, that paint the same polyline over x0..x1 drawn `columns`
-// pixel columns wide: in each column its first, lowest, highest and last finite point, in their order;
-// outside x0..x1 only the nearest finite point on each side, for the segments crossing the edges.
+// pixel columns wide: in each column its first, lowest, highest and last finite point, in their order
+// (all its finite points where it has no more than kFewPoints, whose turns would show); outside x0..x1
+// only the nearest finite point on each side, for the segments crossing the edges.
 QList<QPointF> columnPoints(const QList<QPointF>& points,
                             const std::vector<TrajectoryChartView::Extremes>& blocks, double x0, double x1,
                             int columns) {
@@ -147,9 +158,30 @@ QList<QPointF> columnPoints(const QList<QPointF>& points,
     // Column of x: (x - x0) * columns / (x1 - x0), taken in halves so that no span overflows.
     const double half0 = x0 / 2;
     const double scale = columns / (x1 / 2 - half0);
+    const auto before = [&](double x, double column) { return (x / 2 - half0) * scale < column; };
+    // The first point from `from` on in `column` or a later one. It lies close to `from`, so a galloping
+    // search over the runs' first x finds its run, which is then searched alone: the points are too
+    // many to jump about in without missing the cache at every step.
     const auto startOf = [&](qsizetype from, double column) {
-        return std::partition_point(all + from, all + n,
-                                    [&](const QPointF& p) { return (p.x() / 2 - half0) * scale < column; }) -
+        constexpr qsizetype kBlock = TrajectoryChartView::kBlock;
+        const qsizetype runs = static_cast<qsizetype>(blocks.size());
+        qsizetype lo = from / kBlock + 1;  // runs before lo start before `column`
+        qsizetype probe = lo;
+        for (qsizetype reach = 1;
+             probe < runs && before(blocks[static_cast<std::size_t>(probe)].firstX, column); reach *= 2) {
+            lo = probe + 1;
+            probe = from / kBlock + 1 + reach;
+        }
+        probe = std::min(probe, runs);
+        const qsizetype run = std::partition_point(blocks.begin() + lo, blocks.begin() + probe,
+                                                   [&](const TrajectoryChartView::Extremes& e) {
+                                                       return before(e.firstX, column);
+                                                   }) -
+                              blocks.begin() - 1;
+        const qsizetype first = std::max(from, run * kBlock);
+        const qsizetype last = std::min(n, (run + 1) * kBlock);
+        return std::partition_point(all + first, all + last,
+                                    [&](const QPointF& p) { return before(p.x(), column); }) -
                all;
     };
 
@@ -163,6 +195,12 @@ QList<QPointF> columnPoints(const QList<QPointF>& points,
     }
     for (int c = 0; c < columns; ++c) {
         const qsizetype end = startOf(start, c + 1);
+        if (end - start <= kFewPoints) {
+            for (qsizetype i = start; i < end; ++i)
+                if (std::isfinite(all[i].y())) out.append(all[i]);
+            start = end;
+            continue;
+        }
         qsizetype first = start;
         while (first < end && !std::isfinite(all[first].y()))
             ++first;
@@ -293,11 +331,18 @@ void TrajectoryChartView::summarise(const QList<QPointF>& points, std::vector<Ex
     const qsizetype n = points.size();
     blocks.assign(static_cast<std::size_t>((n + kBlock - 1) / kBlock), Extremes{});
     for (qsizetype i = 0; i < n; ++i) {
+        Extremes& b = blocks[static_cast<std::size_t>(i / kBlock)];
+        if (i % kBlock == 0) b.firstX = all[i].x();
         const double y = all[i].y();
         if (!std::isfinite(y)) continue;
-        Extremes& b = blocks[static_cast<std::size_t>(i / kBlock)];
-        if (b.low < 0 || y < all[b.low].y()) b.low = i;
-        if (b.high < 0 || y > all[b.high].y()) b.high = i;
+        if (b.low < 0 || y < b.lowY) {
+            b.low = i;
+            b.lowY = y;
+        }
+        if (b.high < 0 || y > b.highY) {
+            b.high = i;
+            b.highY = y;
+        }
     }
 }
 

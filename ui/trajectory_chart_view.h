@@ -47,11 +47,15 @@ class TrajectoryChartView : public QChartView {
     // True between a zoom and its undo.
     bool isZoomed() const { return zoomed_; }
 
-    // Lowest and highest finite point (indices, -1 for none) of a run of kBlock points of a line, so
-    // that a redraw scans whole runs at once.
+    // Of a run of kBlock points of a line: the x of its first point, and its lowest and highest finite
+    // point (indices, -1 for none, and their y), so that a redraw finds columns and takes whole runs
+    // without touching their points.
     struct Extremes {
+        double firstX = 0;
         qsizetype low = -1;
         qsizetype high = -1;
+        double lowY = 0;
+        double highY = 0;
     };
     static constexpr qsizetype kBlock = 64;
 

@@ -19,13 +19,13 @@
 #include <QPointF>
 #include <QPushButton>
 #include <QTableWidget>
-#include <QUtf8StringView>
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
 
 #include "command_guard.h"
+#include "file_text.h"
 #include "markov_error.h"
 #include "number_text.h"
 #include "trajectory_chart_view.h"
@@ -50,64 +50,6 @@ constexpr std::array<const char*, 16> kCustomColours = {
 QColor colourFromBgr(const char* hex) {
     const unsigned value = QByteArray(hex).toUInt(nullptr, 16);
     return QColor(int(value & 0xFF), int((value >> 8) & 0xFF), int((value >> 16) & 0xFF));
-}
-
-void appendCodePoint(QString& out, char32_t codePoint) {
-    const char32_t units[] = {codePoint};
-    out += QString::fromUcs4(units, 1);
-}
-
-// Decodes UTF-8, putting one '?' in place of every maximal ill-formed subsequence.
-QString decodeUtf8(QByteArrayView bytes) {
-    if (QUtf8StringView(bytes.data(), bytes.size()).isValidUtf8()) return QString::fromUtf8(bytes);
-    QString out;
-    out.reserve(bytes.size());
-    const qsizetype n = bytes.size();
-    qsizetype i = 0;
-    while (i < n) {
-        const auto lead = static_cast<unsigned char>(bytes[i]);
-        if (lead < 0x80) {
-            out += QChar(char16_t(lead));
-            ++i;
-            continue;
-        }
-        int needed = 0;
-        char32_t codePoint = 0;
-        unsigned char low = 0x80;
-        unsigned char high = 0xBF;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            needed = 1;
-            codePoint = lead & 0x1F;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            needed = 2;
-            codePoint = lead & 0x0F;
-            if (lead == 0xE0) low = 0xA0;   // overlong
-            if (lead == 0xED) high = 0x9F;  // surrogates
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            needed = 3;
-            codePoint = lead & 0x07;
-            if (lead == 0xF0) low = 0x90;   // overlong
-            if (lead == 0xF4) high = 0x8F;  // beyond U+10FFFF
-        }
-        qsizetype j = i + 1;
-        int taken = 0;
-        while (taken < needed && j < n) {
-            const auto next = static_cast<unsigned char>(bytes[j]);
-            if (next < low || next > high) break;
-            codePoint = (codePoint << 6) | (next & 0x3F);
-            low = 0x80;
-            high = 0xBF;
-            ++j;
-            ++taken;
-        }
-        if (needed == 0 || taken < needed) {
-            out += u'?';
-        } else {
-            appendCodePoint(out, codePoint);
-        }
-        i = j;
-    }
-    return out;
 }
 
 }  // namespace
@@ -236,10 +178,9 @@ void TForm1::loadObservations(const QString& path) {
         throw markov::MarkovError("Unable to open file \"" + path.toStdString() + "\"");
     }
     file.close();
-    // A byte-order mark would become an invisible first character that the number parser refuses.
-    QByteArrayView text(bytes);
-    if (text.startsWith("\xEF\xBB\xBF")) text = text.sliced(3);
-    Memo1->setPlainText(decodeUtf8(text));
+    const std::string text =
+        markov::decodeFileText(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    Memo1->setPlainText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
 }
 
 void TForm1::Button1Click() {
