@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "bench_data.h"
+#include "markov_model.h"
 #include "memory_stores.h"
 #include "trajectory_chart_view.h"
 #include "unit1.h"
@@ -34,6 +35,21 @@ std::string symbolText(const std::string& observations) {
     std::string text = "\n";
     for (std::size_t p = 0; p < in.count(); ++p) text += std::string(in.line(p)).substr(0, 2) + "\n";
     return text;
+}
+
+// The listing a trajectory command of `steps` steps writes, simulated on in-memory stores.
+std::string trajectoryText(std::size_t steps) {
+    markov::MemoryLines observations(markov::bench::observationText(100000));
+    markov::MemoryLines output;
+    markov::MemoryGrid table = markov::MemoryGrid::withSymbolHeaders();
+    markov::MemoryText r0("0.5"), w1("2"), w2("5"), w3("8");
+    markov::MarkovModel model;
+    model.bindStores({&observations, &output, &table, &r0, &w1, &w2, &w3});
+    model.KonwertujDane();
+    model.EstymujPrawdopodobienstwa();
+    model.LiczbaObserwacji = static_cast<std::int32_t>(steps);
+    model.WyznaczTrajektorie();
+    return output.text();
 }
 
 // A fresh pair of windows for each benchmark, so their costs do not mix.
@@ -77,6 +93,15 @@ void BM_QtSetPlainText(benchmark::State& state) {
 
 void BM_QtSetSymbolText(benchmark::State& state) {
     const std::string text = symbolText(markov::bench::observationText(static_cast<std::size_t>(state.range(0))));
+    QPlainTextEdit edit;
+    for (auto _ : state) {
+        edit.setPlainText(qtext(text));
+        benchmark::DoNotOptimize(edit.document()->blockCount());
+    }
+}
+
+void BM_QtSetTrajectoryText(benchmark::State& state) {
+    const std::string text = trajectoryText(static_cast<std::size_t>(state.range(0)));
     QPlainTextEdit edit;
     for (auto _ : state) {
         edit.setPlainText(qtext(text));
@@ -173,6 +198,7 @@ void sizes(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(BM_QtSetPlainText)->Apply(sizes);
 BENCHMARK(BM_QtSetSymbolText)->Apply(sizes);
+BENCHMARK(BM_QtSetTrajectoryText)->Apply(sizes);
 BENCHMARK(BM_Load)->Apply(sizes);
 BENCHMARK(BM_Convert)->Apply(sizes);
 BENCHMARK(BM_Estimate)->Apply(sizes);

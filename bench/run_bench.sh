@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Builds the benchmarks in Release and runs them at 10^5, 10^6 and 10^7 lines (BENCH_SIZES to change),
+# then prints one table of stage times and the target ratios. MARKOV_BENCH_FILE=path uses that series.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+"$root/scripts/setup.sh"
+command -v python3 >/dev/null || { apt-get update && apt-get install -y --no-install-recommends python3; }
+build="$root/build/bench"
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$build" --parallel "$(nproc)" --target bench_model bench_window bench_chart
+out="$(mktemp -d)"
+trap 'rm -rf "$out"' EXIT
+sizes="${BENCH_SIZES:-100000 1000000 10000000}"
+export QT_QPA_PLATFORM=offscreen
+
+for n in $sizes; do
+  # Each stage in a process of its own, so its peak resident set is its own.
+  for b in BM_Conversion BM_HandWrittenParseClassify BM_Estimation BM_Simulation; do
+    "$build/bench/bench_model" --benchmark_filter="^$b/$n\$" --benchmark_format=json >"$out/model_${b}_$n.json"
+  done
+  for b in BM_QtSetPlainText BM_QtSetSymbolText BM_QtSetTrajectoryText BM_Load BM_Convert BM_Estimate \
+    BM_Trajectory BM_WholeFlow; do
+    "$build/bench/bench_window" --benchmark_filter="^$b/$n(/|\$)" --benchmark_format=json \
+      >"$out/window_${b}_$n.json" 2>/dev/null
+  done
+done
+"$build/bench/bench_window" --benchmark_filter='^BM_StartUp$' --benchmark_format=json >"$out/window_startup.json" 2>/dev/null
+"$build/bench/bench_chart" --benchmark_format=json >"$out/chart.json" 2>/dev/null || true
+
+# Start-up of the real program to its mapped main window on a virtual display, median of five.
+startup_ms=""
+if command -v Xvfb >/dev/null && command -v xwininfo >/dev/null; then
+  display=":$((100 + RANDOM % 800))"
+  Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+  xvfb=$!
+  sleep 1
+  times=()
+  for _ in 1 2 3 4 5; do
+    start=$(date +%s%N)
+    env -u QT_QPA_PLATFORM DISPLAY="$display" "$build/ui/markov" >/dev/null 2>&1 &
+    pid=$!
+    until xwininfo -display "$display" -root -tree 2>/dev/null | grep -q '"Form1"'; do sleep 0.005; done
+    times+=($(( ($(date +%s%N) - start) / 1000000 )))
+    kill "$pid"; wait "$pid" 2>/dev/null || true
+  done
+  kill "$xvfb"
+  startup_ms=$(printf '%s\n' "${times[@]}" | sort -n | sed -n 3p)
+fi
+
+python3 "$root/bench/report.py" "$out" "$startup_ms"
