@@ -32,6 +32,7 @@
 
 #include "command_guard.h"
 #include "markov_error.h"
+#include "modal_answers.h"
 #include "store_access.h"
 #include "unit1.h"
 #include "widget_stores.h"
@@ -40,58 +41,6 @@ using Command = std::function<void()>;
 Q_DECLARE_METATYPE(Command)
 
 namespace {
-
-// Answers, in order, the modal windows a command opens: each step waits until the active modal widget is
-// of its type, then acts on it. Whatever else comes up modal is dismissed harmlessly (OK for a message
-// box, never Cancel, which would end the test process) and recorded, so a wrong path fails the test
-// instead of hanging it. Only the newest of several living answerers acts.
-class ModalAnswers : public QObject {
-  public:
-    ModalAnswers() : outer_(newest_) {
-        newest_ = this;
-        connect(&timer_, &QTimer::timeout, this, &ModalAnswers::poll);
-        timer_.start(5);
-    }
-    ~ModalAnswers() override { newest_ = outer_; }
-
-    template <class Dialog, class Act>
-    ModalAnswers& then(Act act) {
-        steps_.push_back([act](QWidget* widget) mutable {
-            auto* dialog = qobject_cast<Dialog*>(widget);
-            if (!dialog) return false;
-            act(dialog);
-            return true;
-        });
-        return *this;
-    }
-
-    bool finished() const { return steps_.empty(); }
-    QStringList unexpected;
-
-  private:
-    void poll() {
-        if (newest_ != this) return;
-        QWidget* widget = QApplication::activeModalWidget();
-        if (!widget || !widget->isVisible()) return;
-        if (!steps_.empty() && steps_.front()(widget)) {
-            steps_.pop_front();
-            return;
-        }
-        if (!steps_.empty()) return;
-        if (auto* box = qobject_cast<QMessageBox*>(widget)) {
-            unexpected << box->text();
-            if (QAbstractButton* ok = box->button(QMessageBox::Ok)) ok->click();
-        } else if (auto* dialog = qobject_cast<QDialog*>(widget)) {
-            unexpected << dialog->metaObject()->className();
-            dialog->reject();
-        }
-    }
-
-    static inline ModalAnswers* newest_ = nullptr;
-    ModalAnswers* outer_;
-    QTimer timer_;
-    std::deque<std::function<bool(QWidget*)>> steps_;
-};
 
 // What a message box showed.
 struct BoxSeen {
