@@ -17,6 +17,9 @@
 
 namespace {
 
+using chart_detail::kRunLength;
+using chart_detail::RunSummary;
+
 // Drags smaller than this in either direction are clicks.
 constexpr int kMinDragPixels = 3;
 // Rough room one axis mark and its label need, so marks stay readable at any window size.
@@ -113,11 +116,34 @@ QList<QPointF> finitePoints(const QList<QPointF>& points) {
     return out;
 }
 
+// A summary of each run of kRunLength points of `points`.
+std::vector<RunSummary> summarise(const QList<QPointF>& points) {
+    const QPointF* const all = points.constData();
+    const qsizetype n = points.size();
+    std::vector<RunSummary> runs(static_cast<std::size_t>((n + kRunLength - 1) / kRunLength));
+    for (qsizetype i = 0; i < n; ++i) {
+        RunSummary& run = runs[static_cast<std::size_t>(i / kRunLength)];
+        if (i % kRunLength == 0) run.firstX = all[i].x();
+        const double y = all[i].y();
+        if (!std::isfinite(y)) continue;
+        if (run.low < 0 || y < run.lowY) {
+            run.low = i;
+            run.lowY = y;
+        }
+        if (run.high < 0 || y > run.highY) {
+            run.high = i;
+            run.highY = y;
+        }
+    }
+    return runs;
+}
+
 // Lowest and highest finite y among points[from, to), as indices (-1 where there is none), taking
-// whole runs of kBlock points from their summaries in `blocks`.
-void extremes(const QPointF* points, const std::vector<TrajectoryChartView::Extremes>& blocks, qsizetype from,
-              qsizetype to, qsizetype& low, qsizetype& high) {
-    constexpr qsizetype kBlock = TrajectoryChartView::kBlock;
+// whole runs from their summaries in `runs`.
+void extremes(const QPointF* points, const std::vector<RunSummary>& runs, qsizetype from, qsizetype to,
+              qsizetype& low, qsizetype& high) {
+    low = -1;
+    high = -1;
     double lowY = std::numeric_limits<double>::infinity();
     double highY = -lowY;
     const auto take = [&](qsizetype i, double y) {
@@ -134,14 +160,14 @@ void extremes(const QPointF* points, const std::vector<TrajectoryChartView::Extr
         for (qsizetype i = a; i < b; ++i)
             if (std::isfinite(points[i].y())) take(i, points[i].y());
     };
-    const qsizetype firstWhole = std::min(to, (from + kBlock - 1) / kBlock * kBlock);
-    const qsizetype endWhole = std::max(firstWhole, to / kBlock * kBlock);
+    const qsizetype firstWhole = std::min(to, (from + kRunLength - 1) / kRunLength * kRunLength);
+    const qsizetype endWhole = std::max(firstWhole, to / kRunLength * kRunLength);
     scan(from, firstWhole);
-    for (qsizetype b = firstWhole / kBlock; b < endWhole / kBlock; ++b) {
-        const TrajectoryChartView::Extremes& e = blocks[static_cast<std::size_t>(b)];
-        if (e.low < 0) continue;
-        take(e.low, e.lowY);
-        take(e.high, e.highY);
+    for (qsizetype r = firstWhole / kRunLength; r < endWhole / kRunLength; ++r) {
+        const RunSummary& run = runs[static_cast<std::size_t>(r)];
+        if (run.low < 0) continue;
+        take(run.low, run.lowY);
+        take(run.high, run.highY);
     }
     scan(endWhole, to);
 }
@@ -150,9 +176,8 @@ void extremes(const QPointF* points, const std::vector<TrajectoryChartView::Extr
 // pixel columns wide: in each column its first, lowest, highest and last finite point, in their order
 // (all its finite points where it has no more than kFewPoints, whose turns would show); outside x0..x1
 // only the nearest finite point on each side, for the segments crossing the edges.
-QList<QPointF> columnPoints(const QList<QPointF>& points,
-                            const std::vector<TrajectoryChartView::Extremes>& blocks, double x0, double x1,
-                            int columns) {
+QList<QPointF> columnPoints(const QList<QPointF>& points, const std::vector<RunSummary>& runs, double x0,
+                            double x1, int columns) {
     const QPointF* const all = points.constData();
     const qsizetype n = points.size();
     // Column of x: (x - x0) * columns / (x1 - x0), taken in halves so that no span overflows.
@@ -163,23 +188,21 @@ QList<QPointF> columnPoints(const QList<QPointF>& points,
     // search over the runs' first x finds its run, which is then searched alone: the points are too
     // many to jump about in without missing the cache at every step.
     const auto startOf = [&](qsizetype from, double column) {
-        constexpr qsizetype kBlock = TrajectoryChartView::kBlock;
-        const qsizetype runs = static_cast<qsizetype>(blocks.size());
-        qsizetype lo = from / kBlock + 1;  // runs before lo start before `column`
-        qsizetype probe = lo;
+        const qsizetype count = static_cast<qsizetype>(runs.size());
+        const qsizetype next = from / kRunLength + 1;  // the run after the one holding `from`
+        qsizetype lo = next;
+        qsizetype probe = next;
         for (qsizetype reach = 1;
-             probe < runs && before(blocks[static_cast<std::size_t>(probe)].firstX, column); reach *= 2) {
+             probe < count && before(runs[static_cast<std::size_t>(probe)].firstX, column); reach *= 2) {
             lo = probe + 1;
-            probe = from / kBlock + 1 + reach;
+            probe = next + reach;
         }
-        probe = std::min(probe, runs);
-        const qsizetype run = std::partition_point(blocks.begin() + lo, blocks.begin() + probe,
-                                                   [&](const TrajectoryChartView::Extremes& e) {
-                                                       return before(e.firstX, column);
-                                                   }) -
-                              blocks.begin() - 1;
-        const qsizetype first = std::max(from, run * kBlock);
-        const qsizetype last = std::min(n, (run + 1) * kBlock);
+        probe = std::min(probe, count);
+        const auto startsBefore = [&](const RunSummary& run) { return before(run.firstX, column); };
+        const qsizetype run =
+            std::partition_point(runs.begin() + lo, runs.begin() + probe, startsBefore) - runs.begin() - 1;
+        const qsizetype first = std::max(from, run * kRunLength);
+        const qsizetype last = std::min(n, (run + 1) * kRunLength);
         return std::partition_point(all + first, all + last,
                                     [&](const QPointF& p) { return before(p.x(), column); }) -
                all;
@@ -210,7 +233,7 @@ QList<QPointF> columnPoints(const QList<QPointF>& points,
                 --last;
             qsizetype low = -1;
             qsizetype high = -1;
-            extremes(all, blocks, first, last + 1, low, high);
+            extremes(all, runs, first, last + 1, low, high);
             qsizetype picked[] = {first, low, high, last};
             std::sort(std::begin(picked), std::end(picked));
             for (qsizetype k = 0; k < 4; ++k)
@@ -316,33 +339,13 @@ void TrajectoryChartView::remeasure(const QLineSeries* line) {
     known.x = Interval();
     known.y = Interval();
     known.ascending = true;
-    known.blocksStale = true;
+    known.runsStale = true;
     double previous = -std::numeric_limits<double>::infinity();
     for (const QPointF& p : line->points()) {
         known.x.add(p.x());
         known.y.add(p.y());
         known.ascending = known.ascending && previous <= p.x();  // false for NaN too
         previous = p.x();
-    }
-}
-
-void TrajectoryChartView::summarise(const QList<QPointF>& points, std::vector<Extremes>& blocks) {
-    const QPointF* const all = points.constData();
-    const qsizetype n = points.size();
-    blocks.assign(static_cast<std::size_t>((n + kBlock - 1) / kBlock), Extremes{});
-    for (qsizetype i = 0; i < n; ++i) {
-        Extremes& b = blocks[static_cast<std::size_t>(i / kBlock)];
-        if (i % kBlock == 0) b.firstX = all[i].x();
-        const double y = all[i].y();
-        if (!std::isfinite(y)) continue;
-        if (b.low < 0 || y < b.lowY) {
-            b.low = i;
-            b.lowY = y;
-        }
-        if (b.high < 0 || y > b.highY) {
-            b.high = i;
-            b.highY = y;
-        }
     }
 }
 
@@ -382,9 +385,9 @@ void TrajectoryChartView::redrawLines() {
             it->drawn->replace(finitePoints(points));
             continue;
         }
-        if (it->blocksStale) summarise(points, it->blocks);
-        it->blocksStale = false;
-        it->drawn->replace(columnPoints(points, it->blocks, x0, x1, columns));
+        if (it->runsStale) it->runs = summarise(points);
+        it->runsStale = false;
+        it->drawn->replace(columnPoints(points, it->runs, x0, x1, columns));
     }
 }
 

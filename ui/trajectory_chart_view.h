@@ -11,20 +11,39 @@ class QLineSeries;
 class QRubberBand;
 class QValueAxis;
 
+namespace chart_detail {
+
+// Points per run of a line's summary.
+inline constexpr qsizetype kRunLength = 64;
+
+// Of a run of kRunLength points of a line: the x of its first point, and its lowest and highest finite
+// point (indices, -1 for none, and their y), so that a redraw finds pixel columns and takes whole runs
+// without touching their points.
+struct RunSummary {
+    double firstX = 0;
+    qsizetype low = -1;
+    qsizetype high = -1;
+    double lowY = 0;
+    double highY = 0;
+};
+
+}  // namespace chart_detail
+
 // The trajectory chart: a chart view with a bottom x axis and a left y axis whose ranges cover exactly
-// the smallest to the largest finite x and y over every point of every line.
+// the smallest to the largest finite x and y over every point of every line (where that is no range,
+// a sane one around it; see shownRange in the source).
 //
-// Two charts: chart() is the data chart. It owns the lines, each with all its points, and the two axes,
-// which hold the ranges shown; it is never laid out or painted, because Qt Charts maps and strokes every
-// point of a line it lays out, which takes seconds for millions of points. What the window shows is a
-// second chart in the view's scene, styled the same, whose axes follow the data chart's and which draws
-// for each line a stand-in of the same pen: per pixel column of the plot area the first, lowest, highest
-// and last point of the line in that column, in the line's order, which paints the same pixels as every
-// point would. The stand-ins are redone before the next paint whenever the ranges, the plot area or a
-// line's points change. A line whose x values are not in ascending order has no columns to merge and is
-// drawn with all its points; points with a non-finite coordinate are left out of the drawing, and the
-// line joins its finite neighbours. As chart() is not laid out, use plotArea() of this view for the
-// place of the drawn plot area.
+// Two charts. chart() is the data chart: it owns the lines, each with all its points, and the two axes,
+// which hold the ranges shown. It sits at no size in a scene of its own that nothing shows, because Qt
+// Charts maps and strokes every point of a line it lays out, which takes seconds for millions of
+// points; so its plotArea() is empty, and plotArea() of this view gives the drawn one. What the window
+// shows is a second chart in the view's scene, styled the same, whose axes follow the data chart's and
+// which draws for each line a stand-in with the line's pen: per pixel column of the plot area the
+// line's first, lowest, highest and last point in that column, in the line's order (all of them where
+// the column has only a few), which paints the same pixels as every point would. The stand-ins are
+// redone before the next paint whenever the ranges, the plot area or a line's points change. A line
+// whose x values are not in ascending order has no columns to merge and is drawn with all its points.
+// Points with a non-finite coordinate are left out of the drawing; the line joins their neighbours.
 //
 // Mouse zoom: a left-button drag over the plot area zooms into the dragged rectangle (in either
 // direction; a drag under three pixels wide or high is taken as a click and ignored). A right click
@@ -47,18 +66,6 @@ class TrajectoryChartView : public QChartView {
     // True between a zoom and its undo.
     bool isZoomed() const { return zoomed_; }
 
-    // Of a run of kBlock points of a line: the x of its first point, and its lowest and highest finite
-    // point (indices, -1 for none, and their y), so that a redraw finds columns and takes whole runs
-    // without touching their points.
-    struct Extremes {
-        double firstX = 0;
-        qsizetype low = -1;
-        qsizetype high = -1;
-        double lowY = 0;
-        double highY = 0;
-    };
-    static constexpr qsizetype kBlock = 64;
-
   protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -79,13 +86,11 @@ class TrajectoryChartView : public QChartView {
     struct Line {
         Interval x;
         Interval y;
-        bool ascending = true;         // x never decreases and holds no NaN
-        QLineSeries* drawn = nullptr;  // its stand-in on the shown chart
-        std::vector<Extremes> blocks;  // for ascending lines, built at the first redraw after a change
-        bool blocksStale = true;
+        bool ascending = true;                       // x never decreases and holds no NaN
+        QLineSeries* drawn = nullptr;                // its stand-in on the shown chart
+        std::vector<chart_detail::RunSummary> runs;  // of an ascending line, redone at the first redraw
+        bool runsStale = true;                       // after a change of its points
     };
-
-    static void summarise(const QList<QPointF>& points, std::vector<Extremes>& blocks);
 
     void trackLine(QLineSeries* line);
     void remeasure(const QLineSeries* line);

@@ -60,6 +60,15 @@ QPoint inPlot(TrajectoryChartView* view, double fx, double fy) {
     return QPoint(qRound(area.left() + fx * area.width()), qRound(area.top() + fy * area.height()));
 }
 
+// Where a value is drawn in the viewport.
+QPoint toPixel(TrajectoryChartView* view, QPointF value) {
+    const QRectF area = view->plotArea();
+    const Range x = rangeOf(view, Qt::Horizontal);
+    const Range y = rangeOf(view, Qt::Vertical);
+    return QPoint(qRound(area.left() + (value.x() - x.lo) / (x.hi - x.lo) * area.width()),
+                  qRound(area.bottom() - (value.y() - y.lo) / (y.hi - y.lo) * area.height()));
+}
+
 void drag(TrajectoryChartView* view, QPoint from, QPoint to) {
     QWidget* target = view->viewport();
     QTest::mousePress(target, Qt::LeftButton, {}, from);
@@ -90,6 +99,14 @@ struct ShownForm {
         QTRY_VERIFY(!view->plotArea().isEmpty());
     }
 };
+
+// How many pixel columns of `area` hold the colour.
+int columnsWith(const QImage& image, const QRect& area, QRgb colour) {
+    int count = 0;
+    for (int x = area.left(); x <= area.right(); ++x)
+        if (pixelsOf(image, QRect(x, area.top(), 1, area.height()), colour) > 0) ++count;
+    return count;
+}
 
 // The colour covering most of `area`.
 QRgb commonest(const QImage& image, const QRect& area) {
@@ -125,6 +142,8 @@ class tst_TForm2 : public QObject {
     void zoomInsideZoomUndoesToFullExtent();
     void renderedLineColours();
     void denseLineShowsEveryExtreme();
+    void zoomedViewDrawsLinesCrossingIt_data();
+    void zoomedViewDrawsLinesCrossingIt();
 };
 
 void tst_TForm2::window() {
@@ -440,16 +459,30 @@ void tst_TForm2::renderedLineColours() {
     addLine(shown.view, trajectory(11, [](int i) { return 10.0 - i; }), second);
     // Overflowed points neither stop the painting nor hide the line's finite part.
     addLine(shown.view, {{0, 5}, {2, kInf}, {4, kNaN}, {10, 5}}, Qt::blue);
+    // Nor does a line whose x runs backwards.
+    const QColor backwards(0x20, 0x80, 0x80);
+    Points reversed;
+    for (int i = 0; i <= 2000; ++i)
+        reversed.append(QPointF(10 - i * 0.005, 2.5 + std::sin(i * 0.01) / 2));
+    addLine(shown.view, reversed, backwards);
 
     const QImage image = shown.view->grab().toImage();
     const QRect plot = shown.view->plotArea().toAlignedRect();
     const QRect inside = plot.adjusted(2, 2, -2, -2);
     const QRect outsideTop(0, 0, image.width(), plot.top() - 1);
-    for (QRgb colour : {first.rgb(), second.rgb(), QColor(Qt::blue).rgb()}) {
-        QVERIFY2(pixelsOf(image, inside, colour) > plot.width() / 2, qPrintable(QString::number(colour, 16)));
+    // The line running backwards reaches its later crests and troughs, not merely its ends.
+    for (int i : {785, 1099, 1413}) {
+        const QPoint at = toPixel(shown.view, reversed[i]);
+        QVERIFY2(pixelsOf(image, QRect(at - QPoint(2, 2), QSize(5, 5)), backwards.rgb()) > 0,
+                 qPrintable(QString::number(i)));
+    }
+    // Each line runs across the whole plot area.
+    for (QRgb colour : {first.rgb(), second.rgb(), QColor(Qt::blue).rgb(), backwards.rgb()}) {
+        QVERIFY2(columnsWith(image, inside, colour) > inside.width() * 9 / 10,
+                 qPrintable(QString::number(colour, 16)));
         QCOMPARE(pixelsOf(image, outsideTop, colour), 0);
     }
-    // The plot area's face is the button face, and a black frame runs along its top and left edges.
+    // The plot area's face is the button face, and a black frame runs along its top edge.
     QCOMPARE(commonest(image, inside), QApplication::palette().color(QPalette::Button).rgb() & 0xffffff);
     const int span = plot.width() - 20;
     const int topEdge = std::max({pixelsOf(image, QRect(plot.left() + 10, plot.top() - 1, span, 1), 0),
@@ -498,6 +531,29 @@ void tst_TForm2::denseLineShowsEveryExtreme() {
     shown.form.resize(900, 650);
     QTRY_COMPARE(shown.view->size(), QSize(900, 650));
     check("resized");
+}
+
+void tst_TForm2::zoomedViewDrawsLinesCrossingIt_data() {
+    QTest::addColumn<Points>("points");
+
+    QTest::addRow("no point inside the view") << Points{{0, 0}, {100, 100}};
+    QTest::addRow("overflow beside the view") << Points{{0, 0}, {10, kNaN}, {90, kInf}, {100, 100}};
+    QTest::addRow("dense beside the view, sparse across it")
+        << trajectory(20001, [](int i) { return i < 10000 ? 0.0 : 100.0; });
+}
+
+void tst_TForm2::zoomedViewDrawsLinesCrossingIt() {
+    QFETCH(Points, points);
+    ShownForm shown;
+    const QColor colour(0xa0, 0x20, 0x60);
+    addLine(shown.view, points, colour);
+    // The middle of the full view, which each line crosses with no point of its own in it.
+    drag(shown.view, inPlot(shown.view, 0.4, 0.4), inPlot(shown.view, 0.6, 0.6));
+    QVERIFY(shown.view->isZoomed());
+
+    const QImage image = shown.view->grab().toImage();
+    const QRect inside = shown.view->plotArea().toAlignedRect().adjusted(2, 2, -2, -2);
+    QVERIFY(pixelsOf(image, inside, colour.rgb()) > inside.height() / 2);
 }
 
 QTEST_MAIN(tst_TForm2)
