@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/resource.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <random>
@@ -9,6 +11,13 @@
 #include "number_text.h"
 
 namespace markov::bench {
+
+// The process's peak resident set so far, in megabytes.
+inline double peakResidentMegabytes() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
 
 // The observation text the benchmarks work on: the file named by MARKOV_BENCH_FILE, one observation per
 // line, repeated or cut to `lines` lines; otherwise a deterministic series of changes of varied size.

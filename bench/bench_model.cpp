@@ -1,6 +1,5 @@
 // Throughput of the model's commands on in-memory stores, next to a hand-written loop doing the same work.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 #include <charconv>
 
@@ -13,12 +12,6 @@ namespace {
 using markov::MemoryGrid;
 using markov::MemoryLines;
 using markov::MemoryText;
-
-double peakResidentMegabytes() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) / 1024.0;
-}
 
 struct Stores {
     MemoryLines observations;
@@ -41,7 +34,7 @@ void BM_Conversion(benchmark::State& state) {
         benchmark::DoNotOptimize(stores.output.count());
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
-    state.counters["peak_rss_mb"] = peakResidentMegabytes();
+    state.counters["peak_rss_mb"] = markov::bench::peakResidentMegabytes();
 }
 
 // The same parse and classification as a plain loop over the text, as a user would write it by hand.
@@ -81,7 +74,7 @@ void BM_Estimation(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
-    state.counters["peak_rss_mb"] = peakResidentMegabytes();
+    state.counters["peak_rss_mb"] = markov::bench::peakResidentMegabytes();
 }
 
 void BM_Simulation(benchmark::State& state) {
@@ -96,7 +89,7 @@ void BM_Simulation(benchmark::State& state) {
         benchmark::DoNotOptimize(stores.output.count());
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
-    state.counters["peak_rss_mb"] = peakResidentMegabytes();
+    state.counters["peak_rss_mb"] = markov::bench::peakResidentMegabytes();
 }
 
 void sizes(benchmark::internal::Benchmark* b) {

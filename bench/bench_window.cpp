@@ -1,7 +1,6 @@
 // The window commands on a large series, driving TForm1 on the offscreen platform, next to what the Qt
 // text box itself takes to show the same text.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 #include <QApplication>
 #include <QChart>
@@ -21,19 +20,16 @@
 
 namespace {
 
-double peakResidentMegabytes() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) / 1024.0;
+QString qtext(const std::string& text) {
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
 }
-
-QString qtext(const std::string& text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
 
 // The text the conversion writes for these observations: the initial empty line, then a symbol a line.
 std::string symbolText(const std::string& observations) {
     markov::MemoryLines in(observations);
     std::string text = "\n";
-    for (std::size_t p = 0; p < in.count(); ++p) text += std::string(in.line(p)).substr(0, 2) + "\n";
+    for (std::size_t p = 0; p < in.count(); ++p)
+        text += std::string(in.line(p)).substr(0, 2) + "\n";
     return text;
 }
 
@@ -52,6 +48,16 @@ std::string trajectoryText(std::size_t steps) {
     return output.text();
 }
 
+// A file of `lines` observations in `dir`.
+QString writeObservationFile(const QTemporaryDir& dir, std::size_t lines) {
+    const QString path = dir.filePath(QStringLiteral("observations.txt"));
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    const std::string text = markov::bench::observationText(lines);
+    file.write(text.data(), qint64(text.size()));
+    return path;
+}
+
 // A fresh pair of windows for each benchmark, so their costs do not mix.
 struct Windows {
     std::unique_ptr<TForm1> form1 = std::make_unique<TForm1>();
@@ -68,7 +74,7 @@ struct Windows {
 
 // Answers every modal window as soon as it shows: rejects the colour dialog, closes the chart window.
 class ModalAnswerer {
-public:
+  public:
     ModalAnswerer() {
         timer_.setInterval(1);
         QObject::connect(&timer_, &QTimer::timeout, [] {
@@ -77,7 +83,7 @@ public:
         timer_.start();
     }
 
-private:
+  private:
     QTimer timer_;
 };
 
@@ -88,11 +94,12 @@ void BM_QtSetPlainText(benchmark::State& state) {
         edit.setPlainText(qtext(text));
         benchmark::DoNotOptimize(edit.document()->blockCount());
     }
-    state.counters["peak_rss_mb"] = peakResidentMegabytes();
+    state.counters["peak_rss_mb"] = markov::bench::peakResidentMegabytes();
 }
 
 void BM_QtSetSymbolText(benchmark::State& state) {
-    const std::string text = symbolText(markov::bench::observationText(static_cast<std::size_t>(state.range(0))));
+    const std::string text =
+        symbolText(markov::bench::observationText(static_cast<std::size_t>(state.range(0))));
     QPlainTextEdit edit;
     for (auto _ : state) {
         edit.setPlainText(qtext(text));
@@ -111,19 +118,13 @@ void BM_QtSetTrajectoryText(benchmark::State& state) {
 
 void BM_Load(benchmark::State& state) {
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("observations.txt"));
-    {
-        QFile file(path);
-        file.open(QIODevice::WriteOnly);
-        const std::string text = markov::bench::observationText(static_cast<std::size_t>(state.range(0)));
-        file.write(text.data(), qint64(text.size()));
-    }
+    const QString path = writeObservationFile(dir, static_cast<std::size_t>(state.range(0)));
     Windows windows;
     for (auto _ : state) {
         windows.form1->loadObservations(path);
         benchmark::DoNotOptimize(windows.form1->Memo1->document()->blockCount());
     }
-    state.counters["peak_rss_mb"] = peakResidentMegabytes();
+    state.counters["peak_rss_mb"] = markov::bench::peakResidentMegabytes();
 }
 
 void BM_Convert(benchmark::State& state) {
@@ -136,15 +137,16 @@ void BM_Convert(benchmark::State& state) {
         state.ResumeTiming();
         windows.form1->Button2Click();
     }
-    state.counters["peak_rss_mb"] = peakResidentMegabytes();
+    state.counters["peak_rss_mb"] = markov::bench::peakResidentMegabytes();
 }
 
 void BM_Estimate(benchmark::State& state) {
     Windows windows;
     windows.form1->Memo2->setPlainText(
         qtext(symbolText(markov::bench::observationText(static_cast<std::size_t>(state.range(0))))));
-    for (auto _ : state) windows.form1->Button3Click();
-    state.counters["peak_rss_mb"] = peakResidentMegabytes();
+    for (auto _ : state)
+        windows.form1->Button3Click();
+    state.counters["peak_rss_mb"] = markov::bench::peakResidentMegabytes();
 }
 
 // The trajectory command with its chart line; the chart window is shown and closed at once each time.
@@ -155,21 +157,16 @@ void BM_Trajectory(benchmark::State& state) {
     windows.form1->Button3Click();
     windows.form1->LabeledEdit1->setText(QString::number(state.range(0)));
     const ModalAnswerer answerer;
-    for (auto _ : state) windows.form1->Button4Click();
+    for (auto _ : state)
+        windows.form1->Button4Click();
     state.counters["lines"] = double(windows.form2->Chart1->chart()->series().size());
-    state.counters["peak_rss_mb"] = peakResidentMegabytes();
+    state.counters["peak_rss_mb"] = markov::bench::peakResidentMegabytes();
 }
 
 // The whole flow of a user on one series: load, convert, estimate, one trajectory as long as the series.
 void BM_WholeFlow(benchmark::State& state) {
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("observations.txt"));
-    {
-        QFile file(path);
-        file.open(QIODevice::WriteOnly);
-        const std::string text = markov::bench::observationText(static_cast<std::size_t>(state.range(0)));
-        file.write(text.data(), qint64(text.size()));
-    }
+    const QString path = writeObservationFile(dir, static_cast<std::size_t>(state.range(0)));
     const ModalAnswerer answerer;
     for (auto _ : state) {
         Windows windows;
@@ -179,7 +176,7 @@ void BM_WholeFlow(benchmark::State& state) {
         windows.form1->LabeledEdit1->setText(QString::number(state.range(0)));
         windows.form1->Button4Click();
     }
-    state.counters["peak_rss_mb"] = peakResidentMegabytes();
+    state.counters["peak_rss_mb"] = markov::bench::peakResidentMegabytes();
 }
 
 // From nothing to a shown main window, as at start-up.

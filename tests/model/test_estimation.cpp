@@ -157,6 +157,14 @@ struct Outcome {
     std::string failure;
 };
 
+std::vector<std::string> bodyCells(const ModelFixture& model) {
+    std::vector<std::string> cells;
+    for (int i = 1; i <= 9; ++i)
+        for (int j = 1; j <= 9; ++j)
+            cells.push_back(model.StringGrid2.cell(j, i));
+    return cells;
+}
+
 Outcome referenceEstimation(ModelFixture& model) {
     Outcome outcome;
     try {
@@ -173,9 +181,7 @@ Outcome referenceEstimation(ModelFixture& model) {
     } catch (const MarkovError& error) {
         outcome.failure = error.message();
     }
-    for (int i = 1; i <= 9; ++i)
-        for (int j = 1; j <= 9; ++j)
-            outcome.cells.push_back(model.StringGrid2.cell(j, i));
+    outcome.cells = bodyCells(model);
     return outcome;
 }
 
@@ -186,9 +192,7 @@ Outcome commandEstimation(ModelFixture& model) {
     } catch (const MarkovError& error) {
         outcome.failure = error.message();
     }
-    for (int i = 1; i <= 9; ++i)
-        for (int j = 1; j <= 9; ++j)
-            outcome.cells.push_back(model.StringGrid2.cell(j, i));
+    outcome.cells = bodyCells(model);
     return outcome;
 }
 
