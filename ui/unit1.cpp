@@ -2,12 +2,19 @@
 
 #include <time.h>
 
+#include <QAbstractItemView>
 #include <QChart>
+#include <QClipboard>
 #include <QColorDialog>
+#include <QCompleter>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFrame>
+#include <QGuiApplication>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLineSeries>
@@ -26,6 +33,7 @@
 
 #include "command_guard.h"
 #include "file_text.h"
+#include "grid_copy.h"
 #include "markov_error.h"
 #include "number_text.h"
 #include "trajectory_chart_view.h"
@@ -88,8 +96,8 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent), ui_(std::make_unique<Ui::
     ColorDialog1->setObjectName(QStringLiteral("ColorDialog1"));
     ColorDialog1->setCurrentColor(confirmedColour_);
 
-    // Header cells look like buttons and take no selection; every body cell exists, selectable and
-    // read-only, so the adapters only ever change text.
+    // Every cell exists, selectable and read-only, so the adapters only ever change text and a copy of
+    // the whole table takes the headers along; header cells look like buttons.
     const QBrush headerFace = palette().button();
     for (int row = 0; row < StringGrid2->rowCount(); ++row) {
         for (int column = 0; column < StringGrid2->columnCount(); ++column) {
@@ -98,20 +106,22 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent), ui_(std::make_unique<Ui::
                 item = new QTableWidgetItem;
                 StringGrid2->setItem(row, column, item);
             }
-            if (row == 0 || column == 0) {
-                item->setFlags(Qt::ItemIsEnabled);
-                item->setBackground(headerFace);
-            } else {
-                item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-            }
+            item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+            if (row == 0 || column == 0) item->setBackground(headerFace);
         }
     }
+    StringGrid2->installEventFilter(this);
 
     const QList<QWidget*> captioned = {
         Button1, Button2, Button3, Button4, Label1,
         Label2,  Label3,  Label4,  Label5,  findChild<QLabel*>(QStringLiteral("EditLabel"))};
     for (QWidget* control : captioned)
         fitToCaption(control);
+
+    // Return on a focused button presses it, as Space does; outside a dialog Qt does that only for
+    // auto-default buttons.
+    for (QPushButton* button : {Button1, Button2, Button3, Button4})
+        button->setAutoDefault(true);
 
     connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
@@ -141,6 +151,14 @@ void TForm1::placePanel() {
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     if (watched == centralWidget() && event->type() == QEvent::Resize) placePanel();
+    if (watched == StringGrid2 && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy)) {
+        // Qt's views copy only the current cell; with nothing selected the clipboard keeps what it has.
+        if (StringGrid2->selectionModel()->hasSelection()) {
+            runGuarded([this] { QGuiApplication::clipboard()->setText(selectedCellsText(*StringGrid2)); });
+        }
+        return true;
+    }
     return QMainWindow::eventFilter(watched, event);
 }
 
@@ -185,11 +203,15 @@ void TForm1::loadObservations(const QString& path) {
 
 void TForm1::Button1Click() {
     runGuarded([this] {
-        if (OpenDialog1->exec() != QDialog::Accepted) {
+        const bool accepted = OpenDialog1->exec() == QDialog::Accepted;
+        auto* name = OpenDialog1->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        // Qt's own dialog closes on a Return typed while the name's completion list is open but leaves the
+        // list open, taking the next key from the main window.
+        if (name && name->completer() && name->completer()->popup()) name->completer()->popup()->hide();
+        if (!accepted) {
             // Next time the name field starts empty; the folder stays. Qt's own dialog keeps whatever was
             // typed, and selectFile() ignores an empty name, so its name box is cleared directly.
-            if (auto* name = OpenDialog1->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
-                name->clear();
+            if (name) name->clear();
             return;
         }
         const QString path = OpenDialog1->selectedFiles().value(0);

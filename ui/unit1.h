@@ -23,7 +23,8 @@ class QTableWidget;
 
 // The main window. It carries the analysis state and operations, and its widgets are the stores they
 // read and write: Memo1 the observation list, Memo2 the output list, StringGrid2 the transition table,
-// Edit1..Edit4 the bounds and LabeledEdit1 the trajectory length.
+// Edit1..Edit4 the bounds and LabeledEdit1 the trajectory length. Ctrl+C in StringGrid2 puts the
+// selected cells on the clipboard as tab-separated lines, headers included when selected.
 class TForm1 : public QMainWindow, public markov::MarkovModel {
     Q_OBJECT
   public:

@@ -291,7 +291,7 @@ class tst_TForm1 : public QObject {
                 const QTableWidgetItem* item = grid->item(row, column);
                 QVERIFY2(item, qPrintable(where));
                 QVERIFY2(!(item->flags() & Qt::ItemIsEditable), qPrintable(where));
-                QVERIFY2(bool(item->flags() & Qt::ItemIsSelectable) == !header, qPrintable(where));
+                QVERIFY2(item->flags() & Qt::ItemIsSelectable, qPrintable(where));
                 if (header) QVERIFY2(item->background() == face, qPrintable(where));
                 // The whole table shows inside the grid and inside the window's client area.
                 const QRect cell = grid->visualItemRect(item);
