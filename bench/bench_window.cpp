@@ -6,9 +6,12 @@
 #include <QChart>
 #include <QFile>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 #include "bench_data.h"
@@ -24,13 +27,18 @@ QString qtext(const std::string& text) {
     return QString::fromUtf8(text.data(), qsizetype(text.size()));
 }
 
-// The text the conversion writes for these observations: the initial empty line, then a symbol a line.
+// What the conversion writes for these observations under the default bounds: the initial empty line,
+// then a symbol a line.
 std::string symbolText(const std::string& observations) {
     markov::MemoryLines in(observations);
-    std::string text = "\n";
-    for (std::size_t p = 0; p < in.count(); ++p)
-        text += std::string(in.line(p)).substr(0, 2) + "\n";
-    return text;
+    markov::MemoryLines output;
+    output.append("");
+    markov::MemoryGrid table = markov::MemoryGrid::withSymbolHeaders();
+    markov::MemoryText r0("0.5"), w1("2"), w2("5"), w3("8");
+    markov::MarkovModel model;
+    model.bindStores({&in, &output, &table, &r0, &w1, &w2, &w3});
+    model.KonwertujDane();
+    return output.text();
 }
 
 // The listing a trajectory command of `steps` steps writes, simulated on in-memory stores.
@@ -72,13 +80,21 @@ struct Windows {
     }
 };
 
-// Answers every modal window as soon as it shows: rejects the colour dialog, closes the chart window.
+// Answers every modal window as soon as it shows: closes the colour dialog (a black line) and the chart
+// window. An error box means the benchmark's data is wrong: it is printed and the run stops, rather than
+// waiting for an answer that never comes.
 class ModalAnswerer {
   public:
     ModalAnswerer() {
         timer_.setInterval(1);
         QObject::connect(&timer_, &QTimer::timeout, [] {
-            if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+            QWidget* modal = QApplication::activeModalWidget();
+            if (modal == nullptr) return;
+            if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+                std::fprintf(stderr, "error box: %s\n", box->text().toLocal8Bit().constData());
+                std::abort();
+            }
+            modal->close();
         });
         timer_.start();
     }
@@ -156,7 +172,6 @@ void BM_Trajectory(benchmark::State& state) {
     windows.form1->Button2Click();
     windows.form1->Button3Click();
     windows.form1->LabeledEdit1->setText(QString::number(state.range(0)));
-    const ModalAnswerer answerer;
     for (auto _ : state)
         windows.form1->Button4Click();
     state.counters["lines"] = double(windows.form2->Chart1->chart()->series().size());
@@ -167,7 +182,6 @@ void BM_Trajectory(benchmark::State& state) {
 void BM_WholeFlow(benchmark::State& state) {
     QTemporaryDir dir;
     const QString path = writeObservationFile(dir, static_cast<std::size_t>(state.range(0)));
-    const ModalAnswerer answerer;
     for (auto _ : state) {
         Windows windows;
         windows.form1->loadObservations(path);
@@ -208,6 +222,7 @@ BENCHMARK(BM_StartUp)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    const ModalAnswerer answerer;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
