@@ -86,9 +86,11 @@ struct LoadedWindow {
         form.show();
         repaint(&form, view);
     }
+    // Made at first use and freed by main() while the application still exists.
+    static inline std::unique_ptr<LoadedWindow> shared;
     static LoadedWindow& get() {
-        static LoadedWindow window;
-        return window;
+        if (!shared) shared = std::make_unique<LoadedWindow>();
+        return *shared;
     }
 };
 
@@ -233,5 +235,6 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    LoadedWindow::shared.reset();
     return 0;
 }

@@ -54,6 +54,9 @@ for label, a, b, limit in rows:
         continue
     ratio = a / b
     print("%-40s %8.2f  (target <= %g) %s" % (label, ratio, limit, "met" if ratio <= limit else "NOT met"))
+for (s, n), (ms, _) in sorted(runs.items()):
+    if "Repaint" in s:
+        print("%-40s %8.1f ms (target < 100) %s" % ("chart " + s, ms, "met" if ms < 100 else "NOT met"))
 if startup:
     print("%-40s %8s ms (target < 300) %s" % ("start-up to a mapped window", startup,
                                             "met" if int(startup) < 300 else "NOT met"))

@@ -7,9 +7,10 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 command -v python3 >/dev/null || { apt-get update && apt-get install -y --no-install-recommends python3; }
 build="$root/build/bench"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" --parallel "$(nproc)" --target bench_model bench_window bench_chart
+cmake --build "$build" --parallel "$(nproc)" --target bench_model bench_window bench_chart markov
 out="$(mktemp -d)"
 trap 'rm -rf "$out"' EXIT
+echo "results in $out while running"
 sizes="${BENCH_SIZES:-100000 1000000 10000000}"
 export QT_QPA_PLATFORM=offscreen
 
@@ -39,7 +40,10 @@ if command -v Xvfb >/dev/null && command -v xwininfo >/dev/null; then
     start=$(date +%s%N)
     env -u QT_QPA_PLATFORM DISPLAY="$display" "$build/ui/markov" >/dev/null 2>&1 &
     pid=$!
-    until xwininfo -display "$display" -root -tree 2>/dev/null | grep -q '"Form1"'; do sleep 0.005; done
+    for _ in $(seq 2000); do
+      xwininfo -display "$display" -root -tree 2>/dev/null | grep -q '"Form1"' && break
+      sleep 0.005
+    done
     times+=($(( ($(date +%s%N) - start) / 1000000 )))
     kill "$pid"; wait "$pid" 2>/dev/null || true
   done
