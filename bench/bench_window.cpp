@@ -106,6 +106,7 @@ class ModalAnswerer {
 void BM_QtSetPlainText(benchmark::State& state) {
     const std::string text = markov::bench::observationText(static_cast<std::size_t>(state.range(0)));
     QPlainTextEdit edit;
+    edit.setPlainText(qtext(text));  // the commands, too, replace a box that is already full
     for (auto _ : state) {
         edit.setPlainText(qtext(text));
         benchmark::DoNotOptimize(edit.document()->blockCount());
@@ -117,7 +118,11 @@ void BM_QtSetSymbolText(benchmark::State& state) {
     const std::string text =
         symbolText(markov::bench::observationText(static_cast<std::size_t>(state.range(0))));
     QPlainTextEdit edit;
+    // The conversion appends its symbols to a box that holds one empty line.
     for (auto _ : state) {
+        state.PauseTiming();
+        edit.setPlainText(QStringLiteral("\n"));
+        state.ResumeTiming();
         edit.setPlainText(qtext(text));
         benchmark::DoNotOptimize(edit.document()->blockCount());
     }
@@ -126,6 +131,7 @@ void BM_QtSetSymbolText(benchmark::State& state) {
 void BM_QtSetTrajectoryText(benchmark::State& state) {
     const std::string text = trajectoryText(static_cast<std::size_t>(state.range(0)));
     QPlainTextEdit edit;
+    edit.setPlainText(qtext(text));  // the commands, too, replace a box that is already full
     for (auto _ : state) {
         edit.setPlainText(qtext(text));
         benchmark::DoNotOptimize(edit.document()->blockCount());
