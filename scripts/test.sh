@@ -18,7 +18,7 @@ cmake -S "$root" -B "$root/build/sanitize" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DM
 cmake --build "$root/build/sanitize" --parallel "$jobs"
 ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" \
   LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0" \
-  UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
+  UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" MARKOV_ROBUSTNESS_STEPS=400 \
   ctest --test-dir "$root/build/sanitize" --output-on-failure --timeout 900
 
 echo "== fuzz"

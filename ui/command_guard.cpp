@@ -15,8 +15,12 @@ QString applicationTitle() {
 }
 
 QString errorBoxText(const QString& message) {
-    QString text = message;
-    if (!text.endsWith(u'.')) text += u'.';
+    // A refused line can be megabytes long; the box shows its two ends so that it fits the screen.
+    constexpr qsizetype kShownEnd = 200;
+    QString text = message.size() <= 3 * kShownEnd
+                       ? message
+                       : message.left(kShownEnd) + QStringLiteral(" \u2026 ") + message.right(kShownEnd);
+    if (!message.endsWith(u'.')) text += u'.';
     text += QStringLiteral(
         "\n\nPress OK to ignore the failure and go on working.\nPress Cancel to end the program.");
     return text;
@@ -26,6 +30,8 @@ void showErrorBox(const QString& message) {
     // No parent, so the box is centred on the screen rather than on a window.
     QMessageBox box(QMessageBox::Critical, applicationTitle(), errorBoxText(message),
                     QMessageBox::Ok | QMessageBox::Cancel);
+    // The message quotes what the user typed or loaded, which must show as it is, never as markup.
+    box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(QMessageBox::Ok);
     box.setEscapeButton(QMessageBox::Cancel);
     if (box.exec() == QMessageBox::Ok) return;

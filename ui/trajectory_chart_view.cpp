@@ -58,7 +58,10 @@ void showRange(QValueAxis* axis, double lo, double hi, double pixels, double pix
     const double base = std::pow(10.0, std::floor(std::log10(raw)));
     const double m = raw / base;
     const double step = base * (m <= 1 ? 1 : m <= 2 ? 2 : m <= 5 ? 5 : 10);
-    const bool steps = std::isfinite(step) && step > 0 && lo + step != lo && hi - step != hi;
+    // Near the double limits Qt's mark search can step past them and never end: mark only the ends there.
+    constexpr double kMarkLimit = 1e300;
+    const bool steps = std::isfinite(step) && step > 0 && lo + step != lo && hi - step != hi &&
+                       std::abs(lo) < kMarkLimit && std::abs(hi) < kMarkLimit;
     // Two fixed marks while the range changes: the old interval over the new range (or the new interval
     // over the old one) could ask the axis for millions of marks.
     axis->setTickType(QValueAxis::TicksFixed);

@@ -64,6 +64,10 @@ QColor colourFromBgr(const char* hex) {
 
 TForm1::TForm1(QWidget* parent) : QMainWindow(parent), ui_(std::make_unique<Ui::TForm1>()) {
     ui_->setupUi(this);
+    // Lines wrap at the box's width anywhere: the entries are numbers and symbols, and Qt's word-boundary
+    // search makes a line of megabytes without spaces take hours to lay out.
+    for (QPlainTextEdit* memo : {ui_->Memo1, ui_->Memo2})
+        memo->setWordWrapMode(QTextOption::WrapAnywhere);
     Button1 = ui_->Button1;
     Button2 = ui_->Button2;
     Button3 = ui_->Button3;
@@ -187,14 +191,15 @@ void TForm1::runOnStores(const std::function<void()>& command) {
 }
 
 void TForm1::loadObservations(const QString& path) {
+    const auto unableToOpen = [&] {
+        return markov::MarkovError("Unable to open file \"" + path.toStdString() + "\"");
+    };
+    // Only regular files: a folder has no text, and reading a pipe or a device could wait for ever.
+    if (!QFileInfo(path).isFile()) throw unableToOpen();
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        throw markov::MarkovError("Unable to open file \"" + path.toStdString() + "\"");
-    }
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        throw markov::MarkovError("Unable to open file \"" + path.toStdString() + "\"");
-    }
+    if (!file.open(QIODevice::ReadOnly)) throw unableToOpen();
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) throw unableToOpen();
     file.close();
     const std::string text =
         markov::decodeFileText(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));

@@ -13,16 +13,22 @@ QString fromUtf8(std::string_view text) {
     return QString::fromUtf8(text.data(), qsizetype(text.size()));
 }
 
+bool isLineBreak(char16_t u) {
+    return u == QChar::ParagraphSeparator || u == QChar::LineSeparator || u == 0xFDD0 || u == 0xFDD1;
+}
+
+// Whether text whose last block is `lastBlock` ends with a line break, as plainTextUtf8 reads it.
+bool endsWithLineBreak(const QString& lastBlock) {
+    return lastBlock.isEmpty() || isLineBreak(lastBlock.back().unicode());
+}
+
 }  // namespace
 
 std::string plainTextUtf8(const QPlainTextEdit& edit) {
     // toPlainText() would also turn no-break spaces into spaces, which the number parser then trims.
     QString text = edit.document()->toRawText();
     for (QChar& c : text) {
-        const char16_t u = c.unicode();
-        if (u == QChar::ParagraphSeparator || u == QChar::LineSeparator || u == 0xFDD0 || u == 0xFDD1) {
-            c = u'\n';
-        }
+        if (isLineBreak(c.unicode())) c = u'\n';
     }
     return text.toStdString();
 }
@@ -85,7 +91,7 @@ void PlainTextLines::writeBack() {
     } else if (!appended.empty()) {
         QTextDocument& document = *edit_.document();
         QString block;
-        if (!document.lastBlock().text().isEmpty()) block = QStringLiteral("\n");
+        if (!endsWithLineBreak(document.lastBlock().text())) block = QStringLiteral("\n");
         block += fromUtf8(appended);
         QTextCursor cursor(&document);
         cursor.movePosition(QTextCursor::End);

@@ -1,7 +1,1422 @@
+// The main window under hostile input: files no one should load, numbers at the edge of the double range,
+// lengths at the edge of the integers, and thousands of random edits and commands in any order. Whatever
+// happens, each command ends in a result or a message, and the window goes on working.
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QChart>
+#include <QChartView>
+#include <QColorDialog>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QGraphicsItem>
+#include <QGraphicsScene>
+#include <QImage>
+#include <QLineEdit>
+#include <QLineSeries>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
+#include <QValueAxis>
 #include <QtTest>
+#include <array>
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <deque>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <random>
+#include <string>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "command_guard.h"
+#include "file_text.h"
+#include "markov_error.h"
+#include "markov_model.h"
+#include "memory_stores.h"
+#include "modal_answers.h"
+#include "number_text.h"
+#include "store_access.h"
+#include "trajectory_chart_view.h"
+#include "unit1.h"
+#include "unit2.h"
+
+namespace {
+
+const QStringList kSymbols = {"S4", "S3", "S2", "S1", "R0", "W1", "W2", "W3", "W4"};
+const QStringList kDefaultBounds = {"0.5", "2", "5", "8"};
+const QString kAboutText = QStringLiteral("Autor: Wolnerath, Dravenholm");
+
+// Steps of the random walk for each decimal separator unless MARKOV_ROBUSTNESS_STEPS says otherwise;
+// fewer under AddressSanitizer, which makes each step several times slower.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr std::uint32_t kDefaultSteps = 500;
+#else
+constexpr std::uint32_t kDefaultSteps = 1500;
+#endif
+
+const char* const kTickHazard =
+    "an axis steps its ticks past the double range, which hangs the chart's layout";
+
+// Messages longer than this may be shortened for display; what shows must then begin like the message.
+constexpr qsizetype kLongMessage = 2000;
+
+QString fromStd(std::string_view text) {
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+QString printed(double x, char separator) {
+    return fromStd(markov::printNumber(x, separator));
+}
+
+// Whether an error box showed `message` (as the window would put it, full stop and note included).
+bool showsMessage(const QString& boxText, const QString& message) {
+    const QString expected = errorBoxText(message);
+    if (boxText == expected) return true;
+    return message.size() > kLongMessage && boxText.startsWith(message.left(200));
+}
+
+// What one command met in modal windows on its way.
+struct Seen {
+    QStringList errors;         // error boxes, their whole text
+    QStringList infos;          // information boxes
+    bool boxesPlain = true;     // every box shows its text as plain text, markup and all
+    bool boxesOnScreen = true;  // every button of every box lies within the screen
+    bool colourDialog = false;
+    bool tickHazard = false;  // an axis asked Qt Charts for ticks it never finishes laying out
+    bool chartShown = false;
+    qsizetype linesOnShownChart = -1;
+    QStringList fileDialogFolders;  // the folder of the file dialog each time it was answered
+    QStringList other;              // anything that should not have come up
+};
+
+// How the modal windows of one command are to be answered.
+struct Answers {
+    QColor colour;                                 // confirmed in the colour dialog; invalid: cancel
+    QString file;                                  // typed into the file dialog; empty: cancel
+    std::function<void(QFileDialog*)> fileDialog;  // answers the file dialog instead, when set
+};
+
+// Types `path` into Qt's file dialog as a user would, after dropping any selection in its list (which
+// the dialog would prefer over the typed name).
+void typeFileName(QFileDialog* dialog, const QString& path) {
+    for (auto* view : dialog->findChildren<QAbstractItemView*>())
+        view->clearSelection();
+    if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+        name->setFocus();
+        name->setText(path);
+    }
+}
+
+void pressOpen(QFileDialog* dialog) {
+    auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+    QAbstractButton* open = buttons ? buttons->button(QDialogButtonBox::Open) : nullptr;
+    if (open) {
+        open->click();
+    } else {
+        dialog->reject();
+    }
+}
+
+// Whether Qt Charts' search for the first dynamic tick at or below an axis's minimum ends: it steps down
+// from the anchor past the minimum and then up again, and a step that overflows the doubles there, or is
+// lost in them, makes that walk endless.
+bool tickSearchEnds(const QValueAxis* axis) {
+    const double step = axis->tickInterval();
+    const double min = axis->min();
+    double first = axis->tickAnchor();
+    for (int k = 0; first > min; ++k) {
+        if (k == 100000) return false;
+        first -= step;
+    }
+    for (int k = 0; first + step < min; ++k) {
+        if (k == 100000) return false;
+        first += step;
+    }
+    return std::isfinite(first) && axis->max() + step != axis->max();
+}
+
+// Sets every axis of the chart view whose tick search would not end to fixed ticks, so that a test fails
+// instead of hanging, and returns whether there was one.
+bool defuseTickHazards(QChartView* view) {
+    QList<QChart*> charts = {view->chart()};
+    for (QGraphicsItem* item : view->scene()->items()) {
+        if (auto* chart = qobject_cast<QChart*>(item->toGraphicsObject()); chart && !charts.contains(chart))
+            charts << chart;
+    }
+    bool found = false;
+    for (QChart* chart : charts) {
+        for (QAbstractAxis* any : chart->axes()) {
+            auto* axis = qobject_cast<QValueAxis*>(any);
+            if (!axis || axis->tickType() != QValueAxis::TicksDynamic) continue;
+            if (tickSearchEnds(axis)) continue;
+            axis->setTickType(QValueAxis::TicksFixed);
+            found = true;
+        }
+    }
+    return found;
+}
+
+void answer(QWidget* widget, const Answers& how, Seen& seen) {
+    if (auto* box = qobject_cast<QMessageBox*>(widget)) {
+        (box->icon() == QMessageBox::Critical ? seen.errors : seen.infos) << box->text();
+        if (box->textFormat() != Qt::PlainText && Qt::mightBeRichText(box->text())) seen.boxesPlain = false;
+        // What matters is that the user can reach the buttons; Qt lets a box of unbreakable text overhang
+        // the screen's edge by its frame.
+        const QScreen* screen = box->screen();
+        for (QAbstractButton* button : box->buttons()) {
+            const QRect place(button->mapToGlobal(QPoint(0, 0)), button->size());
+            if (!screen || !screen->availableGeometry().contains(place)) seen.boxesOnScreen = false;
+        }
+        box->button(QMessageBox::Ok)->click();
+    } else if (auto* colours = qobject_cast<QColorDialog*>(widget)) {
+        seen.colourDialog = true;
+        // The line is on the chart by now and gets its points after this dialog, before the chart shows.
+        const QList<QAbstractSeries*> all =
+            Form2 ? Form2->Chart1->chart()->series() : QList<QAbstractSeries*>{};
+        if (auto* line = all.isEmpty() ? nullptr : qobject_cast<QXYSeries*>(all.back())) {
+            QObject::connect(
+                line, &QXYSeries::pointsReplaced, line,
+                [&seen] {
+                    if (defuseTickHazards(Form2->Chart1)) seen.tickHazard = true;
+                },
+                Qt::SingleShotConnection);
+        }
+        if (how.colour.isValid()) {
+            colours->setCurrentColor(how.colour);
+            colours->accept();
+        } else {
+            colours->reject();
+        }
+    } else if (auto* chartWindow = qobject_cast<TForm2*>(widget)) {
+        seen.chartShown = true;
+        if (defuseTickHazards(chartWindow->Chart1)) seen.tickHazard = true;
+        seen.linesOnShownChart = chartWindow->Chart1->chart()->series().size();
+        chartWindow->close();
+    } else if (auto* files = qobject_cast<QFileDialog*>(widget)) {
+        seen.fileDialogFolders << files->directory().absolutePath();
+        if (how.fileDialog) {
+            how.fileDialog(files);
+        } else if (how.file.isEmpty()) {
+            files->reject();
+        } else {
+            typeFileName(files, how.file);
+            pressOpen(files);
+        }
+    } else {
+        seen.other << QString::fromLatin1(widget->metaObject()->className());
+        widget->close();
+    }
+}
+
+// Runs `command`, answering whatever modal windows it opens by `how`.
+Seen answered(const std::function<void()>& command, const Answers& how = {}) {
+    Seen seen;
+    ModalAnswers answers;
+    // A command opens at most two modal windows; more are answered all the same and then reported.
+    for (int k = 0; k < 4; ++k)
+        answers.then<QWidget>([&](QWidget* widget) { answer(widget, how, seen); });
+    command();
+    seen.other << answers.unexpected;
+    return seen;
+}
+
+QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes) {
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) return {};
+    return path;
+}
+
+// The text a box shows for `text`: every line and paragraph separator read as a line break, as the
+// stores read it.
+QString asBoxText(QString text) {
+    for (QChar& c : text) {
+        const char16_t u = c.unicode();
+        if (u == QChar::LineSeparator || u == QChar::ParagraphSeparator || u == 0xFDD0 || u == 0xFDD1)
+            c = u'\n';
+    }
+    return text;
+}
+
+// The conversion command's outcome for these bound texts and observation lines: the bounds it parses
+// (up to a refused one), the symbols it appends, and its failure message, if any.
+struct Conversion {
+    std::array<std::optional<double>, 4> bounds;
+    QStringList symbols;
+    QString failure;
+};
+
+Conversion convert(const QStringList& boundTexts, const QStringList& observations, char separator) {
+    Conversion result;
+    markov::MarkovModel model;
+    try {
+        double* fields[] = {&model.R0Prawy, &model.W1Prawy, &model.W2Prawy, &model.W3Prawy};
+        for (int k = 0; k < 4; ++k) {
+            *fields[k] = markov::parseNumber(boundTexts[k].toStdString(), separator);
+            result.bounds[std::size_t(k)] = *fields[k];
+        }
+        for (const QString& line : observations)
+            result.symbols << fromStd(
+                model.ZamienNaSymbol(markov::parseNumber(line.toStdString(), separator)));
+    } catch (const markov::MarkovError& e) {
+        result.failure = fromStd(e.message());
+    }
+    return result;
+}
+
+// A file of one cycle through every state and back to S4 under the default bounds.
+const QByteArray kCycleFile = "-9\r\n-6\r\n-3\r\n-1\r\n0\r\n1\r\n3\r\n6\r\n9\r\n-9\r\n";
+const QStringList kCycleSymbols = kSymbols + QStringList{"S4"};
+
+// About `bytes` bytes of observations, one printed value per CR LF line, the same at every run.
+QByteArray numberFile(qsizetype bytes) {
+    std::mt19937 random(1234);
+    std::normal_distribution<double> change(0.0, 4.0);
+    QByteArray text;
+    text.reserve(bytes + 64);
+    char buffer[markov::kMaxNumberTextLength];
+    while (text.size() < bytes) {
+        text.append(buffer, qsizetype(markov::printNumberTo(buffer, change(random), '.')));
+        text.append("\r\n");
+    }
+    return text;
+}
+
+QByteArray randomBinary(qsizetype bytes) {
+    std::mt19937 random(77);
+    QByteArray data(bytes, '\0');
+    for (qsizetype i = 0; i < bytes; ++i) {
+        // A NUL in every 16 bytes or so on top of the ones chance brings.
+        data[i] = random() % 16 == 0 ? '\0' : char(random() & 0xFF);
+    }
+    return data;
+}
+
+QByteArray utf16(const QString& text, bool bigEndian) {
+    QByteArray bytes = bigEndian ? QByteArray("\xFE\xFF") : QByteArray("\xFF\xFE");
+    for (QChar c : text) {
+        const char high = char(c.unicode() >> 8);
+        const char low = char(c.unicode() & 0xFF);
+        bytes.append(bigEndian ? high : low);
+        bytes.append(bigEndian ? low : high);
+    }
+    return bytes;
+}
+
+enum class Pick { File, Folder, DeletedBeforeRead };
+
+// Random input of the kinds a user may type or paste, from one seeded generator.
+class RandomInput {
+  public:
+    RandomInput(std::uint32_t seed, char separator) : random_(seed), separator_(separator) {}
+
+    int below(int n) { return int(random_() % std::uint32_t(n)); }
+    bool chance(int percent) { return below(100) < percent; }
+
+    // A number text the parser takes, in one of its many forms.
+    QString number() {
+        static const QStringList edges = {
+            "0",
+            "-0",
+            " 7 ",
+            ".5",
+            "5.",
+            "+.5",
+            "1e5",
+            "1E+05",
+            "-2.5e-3",
+            "1e308",
+            "-1e308",
+            "1.7976931348623157e308",
+            "-1.79769313486232E308",
+            "1e-400",
+            "4.9e-324",
+            "0.5",
+        };
+        static const double scales[] = {1e-7, 0.01, 1, 4, 10, 1e3, 1e15, 1e100, 1e300, 1e307};
+        switch (below(7)) {
+            case 0:
+            case 1:
+            case 2:
+            case 3: {
+                const double scale = scales[below(int(std::size(scales)))];
+                return printed(normal_(random_) * scale, separator_);
+            }
+            case 4:
+                return edges[below(int(edges.size()))];
+            case 5:
+                return QString::number(below(41) - 20);
+            default: {
+                // Padding that the parser trims: spaces, tabs, NUL and other control characters.
+                static const QString pads[] = {" ", "\t", QString(QChar(0)), "\x01", "\x1F", "  \t"};
+                return pads[below(6)] + printed(normal_(random_), separator_) + pads[below(6)];
+            }
+        }
+    }
+
+    // A text just beside the number forms: other separators, overflow, words the parser refuses.
+    QString nearNumber() {
+        static const QStringList texts = {
+            "1e999", "-1e400", "0,5",   "1 000", "0x10", "Inf", "NaN", "--1",  "1e",
+            "+",     ".",      "1.2.3", "١٢",    "１",   "1e+", "e5",  "0.5.", "1,5,5",
+        };
+        if (chance(30)) return printed(normal_(random_) * 4, separator_ == '.' ? ',' : '.');
+        return texts[below(int(texts.size()))];
+    }
+
+    // Random text: symbols, markup, control characters, other scripts, empty, or a very long line.
+    QString junk() {
+        switch (below(7)) {
+            case 0:
+                return QString();
+            case 1:
+                return chance(70) ? kSymbols[below(9)]
+                                  : QStringList{"r0", "S10", "W", " R0", "R0 "}[below(5)];
+            case 2: {
+                static const QStringList texts = {"<b>1</b>", "&amp;", "%1",  "\"",         "\\",
+                                                  "'",        "<",     "a&b", "<!-- x -->", "%s%s%n"};
+                return texts[below(int(texts.size()))];
+            }
+            case 3:
+            case 4: {
+                QString text;
+                const int length = 1 + below(24);
+                for (int k = 0; k < length; ++k)
+                    text += character();
+                return text;
+            }
+            case 5: {
+                // Longer than the parser reads, so the message quotes it whole.
+                const int length = 256 + below(chance(20) ? 20000 : 2000);
+                QString text(length, u'7');
+                if (chance(50)) {
+                    for (int k = 0; k < length; k += 1 + below(40))
+                        text[k] = character();
+                }
+                return text;
+            }
+            default:
+                return nearNumber();
+        }
+    }
+
+    // A line of Memo1: mostly numbers.
+    QString observation() { return chance(80) ? number() : junk(); }
+
+    // Lines joined as a user's paste may join them: LF, CR LF or CR, with or without a final break.
+    QString joined(const QStringList& lines) {
+        static const QString breaks[] = {"\n", "\n", "\r\n", "\r", QString(QChar(QChar::ParagraphSeparator))};
+        const QString& lineBreak = breaks[below(5)];
+        QString text = lines.join(lineBreak);
+        if (!lines.isEmpty() && chance(60)) text += lineBreak;
+        return text;
+    }
+
+    QString observationText() {
+        QStringList lines;
+        switch (below(6)) {
+            case 0:
+            case 1:
+            case 2: {
+                const int count = below(80);
+                for (int k = 0; k < count; ++k)
+                    lines << number();
+                if (!lines.isEmpty() && chance(40)) lines[below(int(lines.size()))] = junk();
+                break;
+            }
+            case 3: {
+                const int count = 1 + below(10);
+                for (int k = 0; k < count; ++k)
+                    lines << observation();
+                break;
+            }
+            case 4:
+                return QStringList{"", "\n", "\n\n", " ", "\r\n\r\n"}[below(5)];
+            default: {
+                // Every state twice at least, so a following estimation can fill the table.
+                const QStringList cycle = {"-9", "-6", "-3", "-1", "0", "1", "3", "6", "9"};
+                const int rounds = 2 + below(6);
+                for (int r = 0; r < rounds; ++r) {
+                    for (int k = 0; k < 9; ++k)
+                        lines << cycle[chance(70) ? k : below(9)];
+                }
+                break;
+            }
+        }
+        return joined(lines);
+    }
+
+    QString outputText() {
+        QStringList lines;
+        switch (below(5)) {
+            case 0:
+            case 1: {
+                // A symbol list such as a conversion writes, often holding every state with a successor.
+                lines << QString();
+                const int count = 10 + below(200);
+                for (int k = 0; k < count; ++k)
+                    lines << kSymbols[below(9)];
+                break;
+            }
+            case 2:
+                return QStringList{"", "\n", "\n\n", "S4"}[below(4)];
+            case 3: {
+                const int count = 1 + below(20);
+                for (int k = 0; k < count; ++k)
+                    lines << (chance(60) ? kSymbols[below(9)] : junk());
+                break;
+            }
+            default: {
+                const int count = 1 + below(30);
+                for (int k = 0; k < count; ++k)
+                    lines << number();
+                break;
+            }
+        }
+        return joined(lines);
+    }
+
+    QString boundText(int k) {
+        const int kind = below(100);
+        if (kind < 50)
+            return separator_ == '.' ? kDefaultBounds[k] : QString(kDefaultBounds[k]).replace(u'.', u',');
+        if (kind < 70) return printed(std::abs(normal_(random_)) * (k + 1) * 2, separator_);
+        if (kind < 80) return number();
+        if (kind < 94) return QStringList{"1e308", "-1e308", "1.7e308", "0", "-1"}[below(5)];
+        if (kind < 98) return junk();
+        return QString();
+    }
+
+    // A length text: mostly short walks, and the texts at and past the ends of the integers, which fail
+    // before anything is allocated. Nothing between a few thousand and the longest allowed, which would
+    // take this test minutes per run.
+    QString lengthText() {
+        static const QStringList edges = {
+            "2147483647", "-2147483648", "0x7FFFFFFF",  "$7FFFFFFF", "0x80000000", "0xFFFFFFFF", "-1",
+            "-2",         "2147483648",  "99999999999", "20000001",  "0",          "$1A",        "%101",
+            "&17",        "x10",         " 12",         "\t3",       "12 ",        "",           "abc",
+            "1e3",        "12.0",        "+5",          "-0",        "0x",         "%2",         "&8",
+        };
+        if (chance(15)) return edges[below(int(edges.size()))];
+        if (chance(5)) return junk();
+        return QString::number(chance(90) ? below(300) : below(3000));
+    }
+
+    QColor colour() { return chance(50) ? QColor() : QColor(below(256), below(256), below(256)); }
+
+  private:
+    QChar character() {
+        static const char16_t extra[] = {u'ą',   u'€',   0x00A0, 0x2028, 0x2029, 0xFEFF, 0xFFFC, 0x200B,
+                                         0xFFFD, 0xD83D, 0xDE00, 0x0085, u'\t',  u'\r',  u'\n'};
+        switch (below(4)) {
+            case 0:
+            case 1:
+                return QChar(char16_t(0x20 + below(0x5F)));
+            case 2:
+                return QChar(char16_t(chance(90) ? below(0x20) : 0x7F));
+            default:
+                return QChar(extra[below(int(std::size(extra)))]);
+        }
+    }
+
+    std::mt19937 random_;
+    std::normal_distribution<double> normal_{0.0, 1.0};
+    char separator_;
+};
+
+std::uint32_t fromEnvironment(const char* name, std::uint32_t fallback) {
+    const char* text = std::getenv(name);
+    if (!text || !*text) return fallback;
+    return std::uint32_t(std::strtoul(text, nullptr, 10));
+}
+
+// A short, printable form of a text for the step log.
+QString shown(const QString& text) {
+    QString out;
+    for (QChar c : text.left(60)) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F || c.unicode() > 0x7E) {
+            out += QStringLiteral("\\u%1").arg(int(c.unicode()), 4, 16, QChar(u'0'));
+        } else {
+            out += c;
+        }
+    }
+    if (text.size() > 60) out += QStringLiteral("...(%1 chars)").arg(text.size());
+    return u'"' + out + u'"';
+}
+
+}  // namespace
+
+Q_DECLARE_METATYPE(Pick)
 
 class tst_Robustness : public QObject {
     Q_OBJECT
+
+    std::unique_ptr<TForm1> form_;
+    std::unique_ptr<TForm2> chartWindow_;
+    QTemporaryDir dir_;
+
+    QChart* chart() const { return chartWindow_->Chart1->chart(); }
+
+    QList<QLineSeries*> lines() const {
+        QList<QLineSeries*> result;
+        for (QAbstractSeries* series : chart()->series()) {
+            if (auto* line = qobject_cast<QLineSeries*>(series)) result << line;
+        }
+        return result;
+    }
+
+    QValueAxis* axis(Qt::Orientation orientation) const {
+        const QList<QAbstractAxis*> axes = chart()->axes(orientation);
+        return axes.isEmpty() ? nullptr : qobject_cast<QValueAxis*>(axes.front());
+    }
+
+    void makeWindows(char separator, std::uint32_t seed) {
+        cleanup();
+        form_ = std::make_unique<TForm1>();
+        form_->setDecimalSeparator(separator);
+        form_->seedRandom(seed);
+        chartWindow_ = std::make_unique<TForm2>();
+        Form1 = form_.get();
+        Form2 = chartWindow_.get();
+        form_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+    }
+
+    void setBounds(const QStringList& bounds) {
+        QLineEdit* edits[] = {form_->Edit1, form_->Edit2, form_->Edit3, form_->Edit4};
+        for (int k = 0; k < 4; ++k)
+            edits[k]->setText(bounds[k]);
+    }
+
+    QStringList boundTexts() const {
+        return {form_->Edit1->text(), form_->Edit2->text(), form_->Edit3->text(), form_->Edit4->text()};
+    }
+
+    // Every body row of the table: state `successors[row - 1]` follows with certainty.
+    void fillTable(const QList<int>& successors) {
+        for (int row = 1; row <= 9; ++row) {
+            for (int column = 1; column <= 9; ++column) {
+                store_access::setCell(
+                    form_->StringGrid2, column, row,
+                    column == successors[row - 1] ? QStringLiteral("1") : QStringLiteral("0"));
+            }
+        }
+    }
+
+    // The axes cover x 0..last and every finite y of every line, with finite ends.
+    void verifyAxes() {
+        QValueAxis* x = axis(Qt::Horizontal);
+        QValueAxis* y = axis(Qt::Vertical);
+        QVERIFY(x && y);
+        QVERIFY2(std::isfinite(x->min()) && std::isfinite(x->max()) && x->min() < x->max(),
+                 qPrintable(QStringLiteral("x %1..%2").arg(x->min()).arg(x->max())));
+        QVERIFY2(std::isfinite(y->min()) && std::isfinite(y->max()) && y->min() < y->max(),
+                 qPrintable(QStringLiteral("y %1..%2").arg(y->min()).arg(y->max())));
+        for (const QLineSeries* line : lines()) {
+            for (const QPointF& p : line->points()) {
+                QVERIFY(p.x() >= x->min() && p.x() <= x->max());
+                if (std::isfinite(p.y()) && std::abs(p.y()) <= std::numeric_limits<double>::max() / 2) {
+                    QVERIFY2(p.y() >= y->min() && p.y() <= y->max(),
+                             qPrintable(
+                                 QStringLiteral("%1 outside %2..%3").arg(p.y()).arg(y->min()).arg(y->max())));
+                }
+            }
+        }
+    }
+
+    // The chart paints its lines, whatever values they hold.
+    void verifyPaints() {
+        const QPixmap picture = chartWindow_->Chart1->grab();
+        QVERIFY(!picture.isNull());
+        QVERIFY(!picture.toImage().isNull());
+    }
+
+    // Points (i, Trajektoria[i]) for i = 0..LiczbaObserwacji, exactly, infinities included.
+    void verifyLine(const QLineSeries* line) {
+        const int n = form_->LiczbaObserwacji;
+        QCOMPARE(line->count(), n + 1);
+        const QList<QPointF> points = line->points();
+        for (int i = 0; i <= n; ++i) {
+            const double y = form_->Trajektoria[std::size_t(i)];
+            QVERIFY2(points[i].x() == double(i) && points[i].y() == y,
+                     qPrintable(QStringLiteral("point %1 is (%2, %3), not (%1, %4)")
+                                    .arg(i)
+                                    .arg(points[i].x())
+                                    .arg(points[i].y())
+                                    .arg(y)));
+        }
+    }
+
+    // After whatever came before: a small load, a conversion and an estimation run cleanly, and the
+    // table holds probabilities.
+    void verifyKeepsWorking() {
+        setBounds(kDefaultBounds);
+        const QString path = writeFile(dir_, QStringLiteral("small.txt"), kCycleFile);
+        QVERIFY(!path.isEmpty());
+        const Seen load = answered([&] { form_->Button1->click(); }, {QColor(), path, {}});
+        QVERIFY2(load.errors.isEmpty() && load.other.isEmpty(),
+                 qPrintable((load.errors + load.other).join(u'|')));
+        QCOMPARE(store_access::lines(form_->Memo1),
+                 (QStringList{"-9", "-6", "-3", "-1", "0", "1", "3", "6", "9", "-9"}));
+
+        const QStringList before = store_access::lines(form_->Memo2);
+        const Seen conversion = answered([&] { form_->Button2->click(); });
+        QVERIFY2(conversion.errors.isEmpty(), qPrintable(conversion.errors.join(u'|')));
+        QVERIFY(store_access::lines(form_->Memo2) == before + kCycleSymbols);
+
+        const Seen estimation = answered([&] { form_->Button3->click(); });
+        QVERIFY2(estimation.errors.isEmpty(), qPrintable(estimation.errors.join(u'|')));
+        for (int row = 1; row <= 9; ++row) {
+            double sum = 0;
+            for (int column = 1; column <= 9; ++column) {
+                const double p =
+                    markov::parseNumber(store_access::cell(form_->StringGrid2, column, row).toStdString(),
+                                        form_->decimalSeparator());
+                QVERIFY(p >= 0 && p <= 1);
+                sum += p;
+            }
+            QVERIFY2(sum > 0 && sum <= 1 + 1e-12, qPrintable(QString::number(sum)));
+        }
+    }
+
+    // A trajectory of a few steps runs and adds one line, and the chart still covers every line.
+    void verifyDrawsAnotherLine() {
+        const qsizetype before = lines().size();
+        form_->LabeledEdit1->setText(QStringLiteral("5"));
+        const Seen run = answered([&] { form_->Button4->click(); });
+        QVERIFY2(run.errors.isEmpty() && run.other.isEmpty(),
+                 qPrintable((run.errors + run.other).join(u'|')));
+        QVERIFY(run.colourDialog && run.chartShown);
+        QVERIFY2(!run.tickHazard, kTickHazard);
+        QCOMPARE(lines().size(), before + 1);
+        verifyLine(lines().back());
+        verifyAxes();
+        verifyPaints();
+    }
+
+    // Whether the buttons of an error box for a message of many lines' length stay on the screen.
+    bool errorBoxStaysOnScreen() {
+        const Seen seen = answered([] { showErrorBox(QString(20000, u'7')); });
+        return seen.errors.size() == 1 && seen.boxesOnScreen;
+    }
+
+    // ---- the random walk over edits and commands ----
+
+    struct Walk {
+        std::uint32_t seed = 0;
+        char separator = '.';
+        int step = 0;
+        std::deque<QString> log;      // the last steps, newest last
+        QMap<QString, int> outcomes;  // how often each command ended which way
+    };
+    Walk walk_;
+
+    void note(const QString& action) {
+        walk_.log.push_back(QStringLiteral("%1: %2").arg(walk_.step).arg(action));
+        if (walk_.log.size() > 12) walk_.log.pop_front();
+    }
+
+    void randomConversion() {
+        const QStringList observations = store_access::lines(form_->Memo1);
+        const QString memo1 = store_access::text(form_->Memo1);
+        const QStringList before = store_access::lines(form_->Memo2);
+        const std::array<double, 4> fieldsBefore = {form_->R0Prawy, form_->W1Prawy, form_->W2Prawy,
+                                                    form_->W3Prawy};
+        const Conversion expected = convert(boundTexts(), observations, walk_.separator);
+
+        const Seen seen = answered([&] { form_->Button2->click(); });
+        ++walk_.outcomes[expected.failure.isEmpty() ? QStringLiteral("converted")
+                                                    : QStringLiteral("conversion failed")];
+        QVERIFY2(seen.other.isEmpty(), qPrintable(seen.other.join(u'|')));
+        if (expected.failure.isEmpty()) {
+            QVERIFY2(seen.errors.isEmpty(), qPrintable(seen.errors.join(u'|')));
+        } else {
+            QCOMPARE(seen.errors.size(), 1);
+            QVERIFY2(
+                showsMessage(seen.errors.front(), expected.failure),
+                qPrintable(shown(seen.errors.front()) + QStringLiteral(" for ") + shown(expected.failure)));
+        }
+        // Exactly the symbols of the lines before the refused one, after what was there.
+        const QStringList after = store_access::lines(form_->Memo2);
+        QVERIFY2(after == before + expected.symbols, qPrintable(QStringLiteral("%1 lines, expected %2 + %3")
+                                                                    .arg(after.size())
+                                                                    .arg(before.size())
+                                                                    .arg(expected.symbols.size())));
+        const std::array<double, 4> fields = {form_->R0Prawy, form_->W1Prawy, form_->W2Prawy, form_->W3Prawy};
+        for (std::size_t k = 0; k < 4; ++k) {
+            const double want = expected.bounds[k] ? *expected.bounds[k] : fieldsBefore[k];
+            QVERIFY2(fields[k] == want,
+                     qPrintable(QStringLiteral("bound %1: %2, not %3").arg(k).arg(fields[k]).arg(want)));
+        }
+        QVERIFY(store_access::text(form_->Memo1) == memo1);
+    }
+
+    void randomEstimation() {
+        const QString output = store_access::text(form_->Memo2);
+        markov::MemoryLines list(output.toStdString());
+        markov::MemoryText unused;
+        markov::MemoryGrid table;
+        for (int row = 0; row < 10; ++row) {
+            for (int column = 0; column < 10; ++column)
+                table.setCell(column, row, store_access::cell(form_->StringGrid2, column, row).toStdString());
+        }
+        markov::MarkovModel model;
+        model.setDecimalSeparator(walk_.separator);
+        model.bindStores({nullptr, &list, &table, &unused, &unused, &unused, &unused});
+        QString failure;
+        try {
+            model.EstymujPrawdopodobienstwa();
+        } catch (const markov::MarkovError& e) {
+            failure = fromStd(e.message());
+        }
+
+        const Seen seen = answered([&] { form_->Button3->click(); });
+        ++walk_.outcomes[failure.isEmpty() ? QStringLiteral("estimated")
+                                           : QStringLiteral("estimation failed")];
+        QVERIFY2(seen.other.isEmpty(), qPrintable(seen.other.join(u'|')));
+        QCOMPARE(seen.errors, failure.isEmpty() ? QStringList{} : QStringList{errorBoxText(failure)});
+        for (int row = 0; row < 10; ++row) {
+            for (int column = 0; column < 10; ++column) {
+                QCOMPARE(store_access::cell(form_->StringGrid2, column, row),
+                         fromStd(table.cell(column, row)));
+            }
+        }
+        QVERIFY(store_access::text(form_->Memo2) == output);
+    }
+
+    void randomTrajectory(RandomInput& input) {
+        const QString lengthText = form_->LabeledEdit1->text();
+        const QStringList outputBefore = store_access::lines(form_->Memo2);
+        const std::int32_t lengthBefore = form_->LiczbaObserwacji;
+        const QList<QAbstractSeries*> before = chart()->series();
+        const QColor colour = input.colour();
+
+        const Seen seen = answered([&] { form_->Button4->click(); }, {colour, {}, {}});
+        QVERIFY2(seen.other.isEmpty(), qPrintable(seen.other.join(u'|')));
+        QVERIFY(seen.infos.isEmpty());
+
+        std::optional<std::int32_t> length;
+        QString refused;
+        try {
+            length = markov::parseInteger(lengthText.toStdString());
+        } catch (const markov::MarkovError& e) {
+            refused = fromStd(e.message());
+        }
+        const auto verifyNothingDrawn = [&] {
+            QVERIFY(!seen.colourDialog && !seen.chartShown);
+            QVERIFY(chart()->series() == before);
+        };
+        if (!length) {
+            ++walk_.outcomes[QStringLiteral("length refused")];
+            QCOMPARE(seen.errors, QStringList{errorBoxText(refused)});
+            QCOMPARE(form_->LiczbaObserwacji, lengthBefore);
+            QVERIFY(store_access::lines(form_->Memo2) == outputBefore);
+            verifyNothingDrawn();
+            return;
+        }
+        const std::int32_t n = *length;
+        QCOMPARE(form_->LiczbaObserwacji, n);
+        const QStringList listing = store_access::lines(form_->Memo2);
+        if (n < 0 || n > TForm1::kMaxTrajectoryLength) {
+            ++walk_.outcomes[QStringLiteral("length out of range")];
+            const QString message = n < 0 ? QStringLiteral("Range check error")
+                                          : QStringLiteral(
+                                                "A trajectory of %1 steps does not fit in memory; "
+                                                "the longest allowed is %2 steps")
+                                                .arg(n)
+                                                .arg(TForm1::kMaxTrajectoryLength);
+            QCOMPARE(seen.errors, QStringList{errorBoxText(message)});
+            QVERIFY(listing.isEmpty());
+            verifyNothingDrawn();
+            return;
+        }
+
+        // Memo2 lists the points walked so far, each the one before plus a state's increment.
+        QVERIFY(listing.size() <= n);
+        for (int i = 1; i <= listing.size(); ++i) {
+            const double point = form_->Trajektoria[std::size_t(i)];
+            QCOMPARE(listing[i - 1], printed(point, walk_.separator));
+            bool isStep = false;
+            for (int state = 1; state <= 9; ++state) {
+                const long double sum = static_cast<long double>(form_->Wartosci[std::size_t(state)]) +
+                                        static_cast<long double>(form_->Trajektoria[std::size_t(i - 1)]);
+                if (static_cast<double>(sum) == point) isStep = true;
+            }
+            QVERIFY2(isStep,
+                     qPrintable(QStringLiteral("point %1 is no step from point %2").arg(i).arg(i - 1)));
+        }
+        if (!seen.errors.isEmpty()) {
+            ++walk_.outcomes[QStringLiteral("walk stopped")];
+            // Only a table cell that no estimation filled can stop a walk of an allowed length.
+            QCOMPARE(seen.errors, QStringList{errorBoxText(QStringLiteral("\"\" is an invalid float"))});
+            QVERIFY(listing.size() < n);
+            verifyNothingDrawn();
+            return;
+        }
+        ++walk_.outcomes[QStringLiteral("drawn")];
+        QCOMPARE(listing.size(), n);
+        QVERIFY(seen.colourDialog && seen.chartShown);
+        QVERIFY2(!seen.tickHazard, kTickHazard);
+        QCOMPARE(seen.linesOnShownChart, before.size() + 1);
+        const QList<QAbstractSeries*> after = chart()->series();
+        QCOMPARE(after.size(), before.size() + 1);
+        auto* line = qobject_cast<QLineSeries*>(after.back());
+        QVERIFY(line);
+        verifyLine(line);
+        QCOMPARE(line->pen().color(), colour.isValid() ? colour : QColor(Qt::black));
+        verifyAxes();
+    }
+
+    void randomLoad(RandomInput& input) {
+        const QString before = store_access::text(form_->Memo1);
+        QString path;
+        QByteArray bytes;
+        const int kind = input.below(4);
+        if (kind < 2) {
+            bytes = input.observationText().toUtf8();
+            path = writeFile(dir_, QStringLiteral("walk.txt"), bytes);
+            QVERIFY(!path.isEmpty());
+        } else if (kind == 2) {
+            path = dir_.filePath(QStringLiteral("never written.txt"));
+        }
+        note(QStringLiteral("load %1 (%2 bytes)")
+                 .arg(path.isEmpty() ? QStringLiteral("cancelled") : path)
+                 .arg(bytes.size()));
+
+        const Seen seen = answered([&] { form_->Button1->click(); }, {QColor(), path, {}});
+        ++walk_.outcomes[kind < 2    ? QStringLiteral("loaded")
+                         : kind == 2 ? QStringLiteral("load failed")
+                                     : QStringLiteral("load cancelled")];
+        QVERIFY2(seen.other.isEmpty(), qPrintable(seen.other.join(u'|')));
+        if (kind < 2) {
+            QVERIFY2(seen.errors.isEmpty(), qPrintable(seen.errors.join(u'|')));
+            const std::string text =
+                markov::decodeFileText(std::string_view(bytes.constData(), std::size_t(bytes.size())));
+            QVERIFY(store_access::text(form_->Memo1) == asBoxText(fromStd(text)));
+        } else {
+            if (kind == 2) {
+                QCOMPARE(seen.errors,
+                         QStringList{errorBoxText(QStringLiteral("Unable to open file \"%1\"").arg(path))});
+            } else {
+                QVERIFY(seen.errors.isEmpty());
+            }
+            QVERIFY(store_access::text(form_->Memo1) == before);
+        }
+    }
+
+    void randomAbout() {
+        const QString memo1 = store_access::text(form_->Memo1);
+        const QString memo2 = store_access::text(form_->Memo2);
+        const Seen seen = answered([&] { form_->MenuItem1->trigger(); });
+        ++walk_.outcomes[QStringLiteral("about")];
+        QVERIFY2(seen.other.isEmpty() && seen.errors.isEmpty(),
+                 qPrintable((seen.other + seen.errors).join(u'|')));
+        QCOMPARE(seen.infos, QStringList{kAboutText});
+        QVERIFY(store_access::text(form_->Memo1) == memo1);
+        QVERIFY(store_access::text(form_->Memo2) == memo2);
+    }
+
+    void randomStep(RandomInput& input) {
+        const int action = input.below(100);
+        if (action < 14) {
+            const QString text = input.observationText();
+            note(QStringLiteral("Memo1 = %1").arg(shown(text)));
+            store_access::setText(form_->Memo1, text);
+        } else if (action < 22) {
+            const QString text = input.outputText();
+            note(QStringLiteral("Memo2 = %1").arg(shown(text)));
+            store_access::setText(form_->Memo2, text);
+        } else if (action < 26) {
+            note(QStringLiteral("default bounds"));
+            QStringList bounds = kDefaultBounds;
+            if (walk_.separator != '.') bounds.replaceInStrings(QStringLiteral("."), QString(QChar(u',')));
+            setBounds(bounds);
+        } else if (action < 30) {
+            const int k = input.below(4);
+            const QString text = input.boundText(k);
+            note(QStringLiteral("Edit%1 = %2").arg(k + 1).arg(shown(text)));
+            QLineEdit* edits[] = {form_->Edit1, form_->Edit2, form_->Edit3, form_->Edit4};
+            edits[k]->setText(text);
+        } else if (action < 38) {
+            const QString text = input.lengthText();
+            note(QStringLiteral("LabeledEdit1 = %1").arg(shown(text)));
+            form_->LabeledEdit1->setText(text);
+        } else if (action < 58) {
+            note(QStringLiteral("Button2"));
+            randomConversion();
+        } else if (action < 75) {
+            note(QStringLiteral("Button3"));
+            randomEstimation();
+        } else if (action < 93) {
+            note(QStringLiteral("Button4 with %1").arg(form_->LabeledEdit1->text()));
+            randomTrajectory(input);
+        } else if (action < 97) {
+            note(QStringLiteral("About"));
+            randomAbout();
+        } else {
+            randomLoad(input);
+        }
+    }
+
+    // What must hold after any step: the window takes events, no modal window is left open, the headers
+    // are the symbols, and the chart only ever gains lines.
+    void verifyInvariants(const QList<QAbstractSeries*>& seriesBefore) {
+        bool ran = false;
+        QMetaObject::invokeMethod(
+            form_.get(), [&ran] { ran = true; }, Qt::QueuedConnection);
+        QTRY_VERIFY(ran);
+        QVERIFY(!QApplication::activeModalWidget());
+        QVERIFY(!chartWindow_->isVisible());
+        for (int k = 1; k <= 9; ++k) {
+            QCOMPARE(store_access::cell(form_->StringGrid2, k, 0), kSymbols[k - 1]);
+            QCOMPARE(store_access::cell(form_->StringGrid2, 0, k), kSymbols[k - 1]);
+        }
+        QCOMPARE(store_access::cell(form_->StringGrid2, 0, 0), QString());
+        const QList<QAbstractSeries*> now = chart()->series();
+        QVERIFY(now.size() >= seriesBefore.size());
+        QVERIFY(now.mid(0, seriesBefore.size()) == seriesBefore);
+    }
+
+  private slots:
+    void initTestCase() { QVERIFY(dir_.isValid()); }
+
+    void init() { makeWindows('.', 20240601); }
+
+    void cleanup() {
+        Form2 = nullptr;
+        Form1 = nullptr;
+        chartWindow_.reset();
+        form_.reset();
+    }
+
+    void hostileFile_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<Pick>("pick");
+        QTest::addColumn<QString>("firstLine");  // the first entry of Memo1 once loaded
+        QTest::addColumn<int>("lineCount");      // Memo1's entries once loaded
+
+        const QByteArray binary = randomBinary(64 * 1024);
+        QTest::addRow("random binary with NUL bytes")
+            << binary << Pick::File
+            << asBoxText(fromStd(markov::decodeFileText(
+                             std::string_view(binary.constData(), std::size_t(binary.size())))))
+                   .section(u'\n', 0, 0)
+            << -1;
+        // Read as UTF-8, the byte-order mark is two '?' and every other byte of the text a NUL; a CR before
+        // a NUL ends a line of its own, so each CR LF gives an entry more.
+        const QString nul(QChar(0));
+        QTest::addRow("UTF-16 little-endian with byte-order mark")
+            << utf16(QStringLiteral("1.5\r\n-2\r\n0\r\n"), false) << Pick::File
+            << QStringLiteral("??1") + nul + u'.' + nul + u'5' + nul << 7;
+        QTest::addRow("UTF-16 big-endian with byte-order mark")
+            << utf16(QStringLiteral("1.5\r\n-2\r\n0\r\n"), true) << Pick::File
+            << QStringLiteral("??") + nul + u'1' + nul + u'.' + nul + u'5' + nul << 6;
+        QTest::addRow("invalid UTF-8")
+            << QByteArray("1\xFF.5\r\n\xC0\x80\r\n\xED\xA0\x80\r\n2\xF4\x90\x80\x80") << Pick::File
+            << QStringLiteral("1?.5") << 4;
+        QTest::addRow("UTF-8 byte-order mark")
+            << QByteArray("\xEF\xBB\xBF-3\r\n1.5\r\n") << Pick::File << QStringLiteral("-3") << 2;
+        const QByteArray numbers = numberFile(50 * 1000 * 1000);
+        QTest::addRow("50 MB of numbers")
+            << numbers << Pick::File << QString::fromLatin1(numbers.left(numbers.indexOf('\r')))
+            << int(numbers.count("\r\n"));
+        QTest::addRow("one line of 10 MB") << QByteArray(10 * 1000 * 1000, '7') + "\r\n"
+                                           << Pick::File << QString(10 * 1000 * 1000, u'7') << 1;
+        QTest::addRow("only line breaks")
+            << QByteArray("\r\n\n\r").repeated(1000) << Pick::File << QString() << 3000;
+        QTest::addRow("a folder chosen as the file") << QByteArray() << Pick::Folder << QString() << 0;
+        QTest::addRow("deleted between the dialog and the read")
+            << QByteArray("1\r\n2\r\n") << Pick::DeletedBeforeRead << QString() << 0;
+    }
+
+    // A hostile file chosen in the real open dialog either loads as its decoded text or fails to open,
+    // a conversion of what loaded appends the symbols up to the first refused line, and afterwards the
+    // window works as before.
+    void hostileFile() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(Pick, pick);
+        QFETCH(QString, firstLine);
+        QFETCH(int, lineCount);
+
+        const bool longLine = firstLine.size() > 1000 * 1000;
+        if (longLine && form_->Memo1->wordWrapMode() == QTextOption::WrapAtWordBoundaryOrAnywhere)
+            QSKIP("Word-boundary wrapping lays a long line out in quadratic time; see longLinesWrap");
+        store_access::setLines(form_->Memo1, {"kept"});
+        const QString name = QStringLiteral("hostile.txt");
+        QString path = dir_.filePath(name);
+        Answers how;
+        switch (pick) {
+            case Pick::File:
+                QVERIFY(!writeFile(dir_, name, bytes).isEmpty());
+                how.file = path;
+                break;
+            case Pick::Folder:
+                path = dir_.filePath(QStringLiteral("a folder"));
+                QVERIFY(QDir(dir_.path()).mkpath(path));
+                // Qt's dialog opens a folder typed as the name; there is nothing to do then but cancel.
+                how.fileDialog = [path, typed = false](QFileDialog* dialog) mutable {
+                    if (typed) {
+                        dialog->reject();
+                        return;
+                    }
+                    typed = true;
+                    typeFileName(dialog, path);
+                    pressOpen(dialog);
+                };
+                break;
+            case Pick::DeletedBeforeRead:
+                QVERIFY(!writeFile(dir_, name, bytes).isEmpty());
+                how.fileDialog = [path](QFileDialog* dialog) {
+                    typeFileName(dialog, path);
+                    QVERIFY(QFile::remove(path));
+                    pressOpen(dialog);
+                };
+                break;
+        }
+
+        const Seen load = answered([&] { form_->Button1->click(); }, how);
+        QVERIFY2(load.other.isEmpty(), qPrintable(load.other.join(u'|')));
+        if (pick == Pick::Folder) {
+            QCOMPARE(load.fileDialogFolders.size(), 2);
+            QCOMPARE(load.fileDialogFolders.back(), QDir(path).absolutePath());
+            QVERIFY(load.errors.isEmpty());
+            QCOMPARE(store_access::lines(form_->Memo1), QStringList{"kept"});
+        } else if (pick == Pick::DeletedBeforeRead) {
+            QCOMPARE(load.errors,
+                     QStringList{errorBoxText(QStringLiteral("Unable to open file \"%1\"").arg(path))});
+            QCOMPARE(store_access::lines(form_->Memo1), QStringList{"kept"});
+        } else {
+            QVERIFY2(load.errors.isEmpty(), qPrintable(load.errors.join(u'|').left(500)));
+            const std::string decoded =
+                markov::decodeFileText(std::string_view(bytes.constData(), std::size_t(bytes.size())));
+            const QString text = asBoxText(fromStd(decoded));
+            QVERIFY(store_access::text(form_->Memo1) == text);
+            const QStringList loaded = store_access::lines(form_->Memo1);
+            if (lineCount >= 0) QCOMPARE(loaded.size(), lineCount);
+            QVERIFY(!loaded.isEmpty());
+            QVERIFY2(loaded.front() == firstLine, qPrintable(shown(loaded.front())));
+
+            if (longLine && !errorBoxStaysOnScreen())
+                QSKIP("An error box as tall as this message takes minutes to show; see errorBoxIsReadable");
+            const Conversion expected = convert(kDefaultBounds, loaded, '.');
+            const Seen conversion = answered([&] { form_->Button2->click(); });
+            QVERIFY2(conversion.other.isEmpty(), qPrintable(conversion.other.join(u'|')));
+            if (expected.failure.isEmpty()) {
+                QVERIFY2(conversion.errors.isEmpty(), qPrintable(conversion.errors.join(u'|').left(500)));
+            } else {
+                QCOMPARE(conversion.errors.size(), 1);
+                QVERIFY2(showsMessage(conversion.errors.front(), expected.failure),
+                         qPrintable(shown(conversion.errors.front())));
+            }
+            QVERIFY(store_access::lines(form_->Memo2) == QStringList{QString()} + expected.symbols);
+            QVERIFY(store_access::text(form_->Memo1) == text);
+        }
+        QFile::remove(dir_.filePath(name));
+        verifyKeepsWorking();
+    }
+
+    // A named pipe chosen in the open dialog is refused like a file that cannot be opened: read as a file,
+    // it would stop the window until some other program writes to it, or for good. A helper thread plays
+    // that other program here, so that a window which does wait is let go and fails this test instead of
+    // hanging it.
+    void namedPipeIsRefused() {
+        const QString path = dir_.filePath(QStringLiteral("pipe"));
+        QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+        std::atomic<bool> done = false;
+        std::atomic<bool> waitedFor = false;
+        std::thread writer([&] {
+            const QByteArray name = QFile::encodeName(path);
+            while (!done) {
+                // Opens only while a reader has the pipe open; closing it at once gives that reader its end.
+                const int fd = ::open(name.constData(), O_WRONLY | O_NONBLOCK);
+                if (fd >= 0) {
+                    waitedFor = true;
+                    ::close(fd);
+                }
+                std::this_thread::yield();
+            }
+        });
+        store_access::setLines(form_->Memo1, {"kept"});
+        const Seen seen = answered([&] { form_->Button1->click(); }, {QColor(), path, {}});
+        done = true;
+        writer.join();
+        QVERIFY2(!waitedFor, "the load command opened the pipe and waited for a writer");
+        QCOMPARE(seen.errors,
+                 QStringList{errorBoxText(QStringLiteral("Unable to open file \"%1\"").arg(path))});
+        QCOMPARE(store_access::lines(form_->Memo1), QStringList{"kept"});
+        QFile::remove(path);
+    }
+
+    void extremeBounds_data() {
+        QTest::addColumn<QStringList>("bounds");
+        QTest::addColumn<QStringList>("observations");
+        QTest::addColumn<QString>("estimationFailure");
+        QTest::addColumn<QList<int>>("successors");  // a certain successor for each row; empty: as estimated
+        QTest::addColumn<int>("length");
+        QTest::addColumn<QStringList>("listing");
+
+        const QStringList top = {"1e308", "1e308", "1e308", "1e308"};
+        const QStringList nearTop = {"1e308", "1.2e308", "1.5e308", "1.7e308"};
+        QTest::addRow("all at 1e308, up")
+            << top << QStringList{"0", "1.5e308", "-1.5e308", "0"}
+            << QStringLiteral("Invalid floating point operation") << QList<int>{9, 9, 9, 9, 9, 9, 9, 9, 9}
+            << 4 << QStringList{"1E308", "Inf", "Inf", "Inf"};
+        QTest::addRow("all at 1e308, up and down")
+            << top << QStringList{"0", "1.5e308", "-1.5e308", "0"}
+            << QStringLiteral("Invalid floating point operation") << QList<int>{1, 5, 5, 5, 9, 5, 5, 5, 1}
+            << 5 << QStringList{"1E308", "0", "-1E308", "-Inf", "-Inf"};
+        QTest::addRow("near the top, estimated, upwards")
+            << nearTop << QStringList{"-1.75e308", "-1.6e308", "-1.3e308", "-1.1e308", "0",
+                                      "1.1e308",   "1.3e308",  "1.6e308",  "1.75e308", "-1.75e308"}
+            << QString() << QList<int>{} << 6 << QStringList{"1.1E308", "Inf", "Inf", "Inf", "Inf", "Inf"};
+        QTest::addRow("near the top, estimated, downwards")
+            << nearTop << QStringList{"1.75e308", "1.6e308",  "1.3e308",  "1.1e308",   "0",
+                                      "-1.1e308", "-1.3e308", "-1.6e308", "-1.75e308", "1.75e308"}
+            << QString() << QList<int>{} << 6
+            << QStringList{"-1.1E308", "-Inf", "-Inf", "-Inf", "-Inf", "-Inf"};
+    }
+
+    // Increments near the double range overflow the trajectory: the listing shows the printer's text,
+    // the line holds the infinities, and the chart's axes stay finite and keep working for later lines.
+    void extremeBounds() {
+        QFETCH(QStringList, bounds);
+        QFETCH(QStringList, observations);
+        QFETCH(QString, estimationFailure);
+        QFETCH(QList<int>, successors);
+        QFETCH(int, length);
+        QFETCH(QStringList, listing);
+
+        setBounds(bounds);
+        store_access::setLines(form_->Memo1, observations);
+        const Seen conversion = answered([&] { form_->Button2->click(); });
+        QVERIFY2(conversion.errors.isEmpty(), qPrintable(conversion.errors.join(u'|')));
+        QCOMPARE(form_->W3Prawy, markov::parseNumber(bounds[3].toStdString(), '.'));
+
+        const Seen estimation = answered([&] { form_->Button3->click(); });
+        QCOMPARE(estimation.errors,
+                 estimationFailure.isEmpty() ? QStringList{} : QStringList{errorBoxText(estimationFailure)});
+        if (!successors.isEmpty()) fillTable(successors);
+
+        form_->LabeledEdit1->setText(QString::number(length));
+        const Seen run = answered([&] { form_->Button4->click(); });
+        QVERIFY2(run.errors.isEmpty() && run.other.isEmpty(),
+                 qPrintable((run.errors + run.other).join(u'|')));
+        QVERIFY(run.colourDialog && run.chartShown);
+        QVERIFY2(!run.tickHazard, kTickHazard);
+        QCOMPARE(store_access::lines(form_->Memo2), listing);
+        QCOMPARE(lines().size(), 1);
+        verifyLine(lines().front());
+        verifyAxes();
+        QCOMPARE(axis(Qt::Horizontal)->min(), 0.0);
+        QCOMPARE(axis(Qt::Horizontal)->max(), double(length));
+        verifyPaints();
+
+        verifyKeepsWorking();
+        verifyDrawsAnotherLine();
+    }
+
+    void extremeLengths_data() {
+        QTest::addColumn<QString>("length");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("parsed");  // whether LiczbaObserwacji takes the value
+        QTest::addColumn<int>("value");
+        const QString tooLong =
+            QStringLiteral(
+                "A trajectory of 2147483647 steps does not fit in memory; the longest allowed "
+                "is %1 steps")
+                .arg(TForm1::kMaxTrajectoryLength);
+        const QString range = QStringLiteral("Range check error");
+        QTest::addRow("largest integer") << QStringLiteral("2147483647") << tooLong << true << 2147483647;
+        QTest::addRow("largest integer in hexadecimal")
+            << QStringLiteral("0x7FFFFFFF") << tooLong << true << 2147483647;
+        QTest::addRow("largest integer with $")
+            << QStringLiteral("$7FFFFFFF") << tooLong << true << 2147483647;
+        QTest::addRow("smallest integer")
+            << QStringLiteral("-2147483648") << range << true << int(-2147483647 - 1);
+        QTest::addRow("smallest integer in hexadecimal")
+            << QStringLiteral("0x80000000") << range << true << int(-2147483647 - 1);
+        QTest::addRow("all bits set") << QStringLiteral("0xFFFFFFFF") << range << true << -1;
+        QTest::addRow("one past the largest")
+            << QStringLiteral("2147483648") << QStringLiteral("\"2147483648\" is an invalid integer") << false
+            << 0;
+        QTest::addRow("one past the smallest")
+            << QStringLiteral("-2147483649") << QStringLiteral("\"-2147483649\" is an invalid integer")
+            << false << 0;
+        QTest::addRow("33 bits") << QStringLiteral("0x100000000")
+                                 << QStringLiteral("\"0x100000000\" is an invalid integer") << false << 0;
+    }
+
+    // Lengths at and past the ends of the integers fail cleanly, without drawing; the next run works.
+    void extremeLengths() {
+        QFETCH(QString, length);
+        QFETCH(QString, message);
+        QFETCH(bool, parsed);
+        QFETCH(int, value);
+
+        fillTable({1, 9, 9, 9, 9, 9, 9, 9, 1});
+        store_access::setLines(form_->Memo2, {"kept"});
+        const std::int32_t before = form_->LiczbaObserwacji;
+        form_->LabeledEdit1->setText(length);
+        const Seen run = answered([&] { form_->Button4->click(); });
+        QVERIFY2(run.other.isEmpty(), qPrintable(run.other.join(u'|')));
+        QCOMPARE(run.errors, QStringList{errorBoxText(message)});
+        QVERIFY(!run.colourDialog && !run.chartShown);
+        QCOMPARE(form_->LiczbaObserwacji, parsed ? std::int32_t(value) : before);
+        QCOMPARE(store_access::lines(form_->Memo2), parsed ? QStringList{} : QStringList{"kept"});
+        QVERIFY(lines().isEmpty());
+        verifyDrawsAnotherLine();
+    }
+
+    void errorBoxIsReadable_data() {
+        QTest::addColumn<QString>("observation");
+        QTest::addColumn<QString>("length");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("message");
+        const QString none;
+        QTest::addRow("markup in an observation") << QStringLiteral("<b>1</b>") << none << none
+                                                  << QStringLiteral("\"<b>1</b>\" is an invalid float");
+        QTest::addRow("markup in the length") << none << QStringLiteral("<i>5</i>") << none
+                                              << QStringLiteral("\"<i>5</i>\" is an invalid integer");
+        QTest::addRow("markup in a file name") << none << none << QStringLiteral("<u>gone</u>.txt")
+                                               << QStringLiteral("Unable to open file \"%1\"")
+                                                      .arg(dir_.filePath(QStringLiteral("<u>gone</u>.txt")));
+        const QString digits(20000, u'7');
+        QTest::addRow("a refused line of 20000 digits")
+            << digits << none << none << QStringLiteral("\"%1\" is an invalid float").arg(digits);
+        QTest::addRow("a refused line of 20000 characters with spaces")
+            << QStringLiteral("7 ").repeated(10000) << none << none
+            << QStringLiteral("\"%1\" is an invalid float").arg(QStringLiteral("7 ").repeated(10000));
+    }
+
+    // The error box shows the failure as it is, markup as text, and keeps its buttons on the screen,
+    // whatever the failure quotes.
+    void errorBoxIsReadable() {
+        QFETCH(QString, observation);
+        QFETCH(QString, length);
+        QFETCH(QString, file);
+        QFETCH(QString, message);
+        Seen seen;
+        if (!observation.isNull()) {
+            store_access::setLines(form_->Memo1, {observation});
+            seen = answered([&] { form_->Button2->click(); });
+        } else if (!length.isNull()) {
+            form_->LabeledEdit1->setText(length);
+            seen = answered([&] { form_->Button4->click(); });
+        } else {
+            seen = answered([&] { form_->Button1->click(); }, {QColor(), dir_.filePath(file), {}});
+        }
+        QCOMPARE(seen.errors.size(), 1);
+        QVERIFY2(showsMessage(seen.errors.front(), message), qPrintable(shown(seen.errors.front())));
+        QVERIFY2(seen.boxesPlain, "the error box reads the message as rich text");
+        QVERIFY2(seen.boxesOnScreen, "the error box's buttons lie off the screen");
+    }
+
+    // Long lines wrap in the text boxes at a cost that grows with the line, not with its square: with
+    // word-boundary wrapping Qt looks for a boundary past every wrap, and a 10 MB line of digits takes
+    // hours to show.
+    void longLinesWrap() {
+        for (QPlainTextEdit* memo : {form_->Memo1, form_->Memo2}) {
+            QVERIFY2(memo->wordWrapMode() != QTextOption::WrapAtWordBoundaryOrAnywhere,
+                     qPrintable(memo->objectName()));
+            QCOMPARE(memo->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+            store_access::setText(memo, QString(2000, u'7'));
+            QTRY_VERIFY(memo->document()->firstBlock().layout()->lineCount() > 1);
+        }
+    }
+
+    void appendAfterAnyEnding_data() {
+        QTest::addColumn<QString>("output");
+        QTest::addColumn<QStringList>("entries");  // Memo2's entries before the conversion
+        QTest::addRow("no final line break") << QStringLiteral("S4") << QStringList{"S4"};
+        QTest::addRow("final line break") << QStringLiteral("S4\n") << QStringList{"S4"};
+        QTest::addRow("final empty entry") << QStringLiteral("S4\n\n") << QStringList{"S4", ""};
+        QTest::addRow("final line separator")
+            << QStringLiteral("S4") + QChar(QChar::LineSeparator) << QStringList{"S4"};
+        QTest::addRow("line separator before an empty entry")
+            << QStringLiteral("S4") + QChar(QChar::LineSeparator) + u'\n' << QStringList{"S4", ""};
+        QTest::addRow("final no-break space") << QStringLiteral("S4") + QChar(QChar::Nbsp)
+                                              << QStringList{QStringLiteral("S4") + QChar(QChar::Nbsp)};
+    }
+
+    // A conversion appends its symbols as entries of their own right after Memo2's last entry, however
+    // the text there ends, so that the entries the model counted are the entries the box shows.
+    void appendAfterAnyEnding() {
+        QFETCH(QString, output);
+        QFETCH(QStringList, entries);
+        store_access::setText(form_->Memo2, output);
+        QCOMPARE(store_access::lines(form_->Memo2), entries);
+        store_access::setLines(form_->Memo1, {"1", "-9"});
+        const Seen seen = answered([&] { form_->Button2->click(); });
+        QVERIFY2(seen.errors.isEmpty(), qPrintable(seen.errors.join(u'|')));
+        QCOMPARE(store_access::lines(form_->Memo2), entries + QStringList({"W1", "S4"}));
+    }
+
+    void randomCommands_data() {
+        QTest::addColumn<char>("separator");
+        QTest::addRow("decimal point") << '.';
+        QTest::addRow("decimal comma") << ',';
+    }
+
+    // Thousands of random edits and commands in any order, each checked against what the model makes of
+    // the same stores. The steps for each separator and the seed come from MARKOV_ROBUSTNESS_STEPS and
+    // MARKOV_ROBUSTNESS_SEED; a failure prints the seed and the last steps.
+    void randomCommands() {
+        QFETCH(char, separator);
+        const int steps = int(fromEnvironment("MARKOV_ROBUSTNESS_STEPS", kDefaultSteps));
+        walk_ = Walk{};
+        walk_.seed = fromEnvironment("MARKOV_ROBUSTNESS_SEED", 20240607);
+        walk_.separator = separator;
+        makeWindows(separator, walk_.seed);
+        // Each separator walks its own way from the one seed.
+        RandomInput input(separator == '.' ? walk_.seed : walk_.seed ^ 0x5BD1E995u, separator);
+
+        struct Report {
+            const Walk& walk;
+            ~Report() {
+                if (!QTest::currentTestFailed()) return;
+                qWarning("random walk failed: seed %u, separator '%c', step %d; the last steps:", walk.seed,
+                         walk.separator, walk.step);
+                for (const QString& line : walk.log)
+                    qWarning("  %s", qPrintable(line));
+            }
+        } report{walk_};
+
+        for (walk_.step = 0; walk_.step < steps; ++walk_.step) {
+            const QList<QAbstractSeries*> series = chart()->series();
+            randomStep(input);
+            if (QTest::currentTestFailed()) return;
+            verifyInvariants(series);
+            if (QTest::currentTestFailed()) return;
+            if (walk_.step % 250 == 249) {
+                verifyPaints();
+                if (QTest::currentTestFailed()) return;
+            }
+        }
+        QStringList outcomes;
+        for (auto it = walk_.outcomes.cbegin(); it != walk_.outcomes.cend(); ++it)
+            outcomes << QStringLiteral("%1 %2").arg(it.key()).arg(it.value());
+        qInfo("%d steps, %lld lines on the chart; %s", steps,
+              static_cast<long long>(chart()->series().size()),
+              qPrintable(outcomes.join(QStringLiteral(", "))));
+    }
 };
 
 QTEST_MAIN(tst_Robustness)
