@@ -46,6 +46,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "chart_access.h"
 #include "command_guard.h"
 #include "file_text.h"
 #include "markov_error.h"
@@ -575,18 +576,8 @@ class tst_Robustness : public QObject {
 
     QChart* chart() const { return chartWindow_->Chart1->chart(); }
 
-    QList<QLineSeries*> lines() const {
-        QList<QLineSeries*> result;
-        for (QAbstractSeries* series : chart()->series()) {
-            if (auto* line = qobject_cast<QLineSeries*>(series)) result << line;
-        }
-        return result;
-    }
-
-    QValueAxis* axis(Qt::Orientation orientation) const {
-        const QList<QAbstractAxis*> axes = chart()->axes(orientation);
-        return axes.isEmpty() ? nullptr : qobject_cast<QValueAxis*>(axes.front());
-    }
+    QList<QLineSeries*> lines() const { return chart_access::lines(chart()); }
+    QValueAxis* axis(Qt::Orientation orientation) const { return chart_access::axis(chart(), orientation); }
 
     void makeWindows(char separator, std::uint32_t seed) {
         cleanup();

@@ -17,8 +17,9 @@
 #include <functional>
 #include <memory>
 
-#include "number_text.h"
+#include "chart_access.h"
 #include "modal_answers.h"
+#include "number_text.h"
 #include "store_access.h"
 #include "trajectory_chart_view.h"
 #include "unit1.h"
@@ -62,18 +63,8 @@ class tst_Trajectory : public QObject {
 
     QChart* chart() const { return chartWindow_->Chart1->chart(); }
 
-    QList<QLineSeries*> lines() const {
-        QList<QLineSeries*> result;
-        for (QAbstractSeries* series : chart()->series()) {
-            if (auto* line = qobject_cast<QLineSeries*>(series)) result << line;
-        }
-        return result;
-    }
-
-    QValueAxis* axis(Qt::Orientation orientation) const {
-        const QList<QAbstractAxis*> axes = chart()->axes(orientation);
-        return axes.isEmpty() ? nullptr : qobject_cast<QValueAxis*>(axes.front());
-    }
+    QList<QLineSeries*> lines() const { return chart_access::lines(chart()); }
+    QValueAxis* axis(Qt::Orientation orientation) const { return chart_access::axis(chart(), orientation); }
 
     // Runs the trajectory command with `length`; the colour dialog is confirmed with `pick` when it is
     // valid and cancelled otherwise, after `edit` (if any) has played with it as a user might; the chart
