@@ -6,6 +6,8 @@
 #include "number_text.h"
 #include "state_alphabet.h"
 #include "symbol_counts.h"
+#include "trajectory_walk.h"
+#include "transition_counts.h"
 #include "transition_rows.h"
 
 namespace markov {
@@ -15,19 +17,6 @@ namespace {
 // Sums and quotients are formed in extended precision and stored as doubles.
 double stored(long double value) {
     return static_cast<double>(value);
-}
-
-// One step of the walk: the first column whose running sum exceeds the draw, or 9.
-template <class Draw>
-std::int32_t drawColumn(detail::TransitionRows& rows, std::int32_t row, Draw&& draw) {
-    const double probability = draw();
-    std::int32_t column = 1;
-    double sum = rows.runningSum(row, column);
-    while (sum <= probability && column < 9) {
-        ++column;
-        sum = rows.runningSum(row, column);
-    }
-    return column;
 }
 
 }  // namespace
@@ -114,12 +103,9 @@ void MarkovModel::EstymujPrawdopodobienstwa() {
         const std::string& a = headers[static_cast<std::size_t>(i - 1)];
         for (int j = 1; j <= 9; ++j) {
             const std::string& b = headers[static_cast<std::size_t>(9 + j - 1)];
-            const std::int64_t pairs = counts.pairs(a, b);
-            const std::int64_t singles = counts.singles(a);
-            // 0 / 0 yields a quiet NaN in C++; the user must see the invalid operation instead.
-            if (singles == 0) throw MarkovError("Invalid floating point operation");
-            const double p = stored(static_cast<long double>(pairs) / static_cast<long double>(singles));
-            table.setCell(j, i, std::string_view(text, printNumberTo(text, p, separator_)));
+            const std::size_t length =
+                printTransitionEstimate(text, counts.pairs(a, b), counts.singles(a), separator_);
+            table.setCell(j, i, std::string_view(text, length));
         }
     }
 }
@@ -130,7 +116,7 @@ std::int32_t MarkovModel::ZnajdzNumerWiersza(std::string_view s) const {
 
 std::int32_t MarkovModel::WyznaczNastepnyStan(std::string_view s) {
     detail::TransitionRows rows(*stores_.StringGrid2, separator_);
-    return drawColumn(rows, rows.rowOf(s), [this] { return nextDraw(); });
+    return detail::drawColumn(rows, rows.rowOf(s), [this] { return nextDraw(); });
 }
 
 void MarkovModel::WyznaczTrajektorie() {
@@ -157,20 +143,13 @@ void MarkovModel::WyznaczTrajektorie() {
     }
     Trajektoria[0] = 0.0;
 
-    detail::TransitionRows rows(*stores_.StringGrid2, separator_);
     // The state passes as its symbol, whose row is always looked up by header; per state that is fixed.
-    std::array<std::int32_t, 10> rowOfState{};
-    for (std::int32_t k = 1; k <= 9; ++k)
-        rowOfState[static_cast<std::size_t>(k)] = rows.rowOf(symbolOfState(k));
-
-    std::int32_t state = kStateR0;
+    detail::TrajectoryWalk walk(*stores_.StringGrid2, separator_, Wartosci);
     char text[kMaxNumberTextLength];
     const auto draw = [this] { return nextDraw(); };
     for (std::int64_t i = 1; i <= steps; ++i) {
-        state = drawColumn(rows, rowOfState[static_cast<std::size_t>(state)], draw);
         const auto index = static_cast<std::size_t>(i);
-        Trajektoria[index] = stored(static_cast<long double>(Wartosci[static_cast<std::size_t>(state)]) +
-                                    static_cast<long double>(Trajektoria[index - 1]));
+        Trajektoria[index] = walk.next(draw);
         output.append(std::string_view(text, printNumberTo(text, Trajektoria[index], separator_)));
     }
 }

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "state_alphabet.h"
+#include "text_store.h"
+#include "transition_rows.h"
+
+namespace markov::detail {
+
+// One step of the walk: draws once, then returns the first column (1..9) whose running sum over the
+// row's cells exceeds the draw, or 9 when none does. Cells right of that column are not parsed.
+template <class Draw>
+std::int32_t drawColumn(TransitionRows& rows, std::int32_t row, Draw&& draw) {
+    const double probability = draw();
+    std::int32_t column = 1;
+    double sum = rows.runningSum(row, column);
+    while (sum <= probability && column < 9) {
+        ++column;
+        sum = rows.runningSum(row, column);
+    }
+    return column;
+}
+
+// The random walk of WyznaczTrajektorie one point at a time, for callers that use each point as it comes
+// instead of keeping the trajectory: it starts in R0 at 0, and each step draws the successor from the
+// current state's row (looked up by its header) and adds that state's increment from `values` (Wartosci,
+// indexed 1..9), the sum formed in extended precision and stored as a double. Holds only the current
+// state and value; `table` must outlive it and stay unchanged.
+class TrajectoryWalk {
+  public:
+    TrajectoryWalk(const CellGrid& table, char separator, const std::array<double, 10>& values)
+        : rows_(table, separator), values_(values) {
+        for (std::int32_t k = 1; k <= 9; ++k)
+            rowOfState_[static_cast<std::size_t>(k)] = rows_.rowOf(symbolOfState(k));
+    }
+
+    // The value of the next point. A cell the parser refuses throws its MarkovError; the walk then stays
+    // at the point it was at, and fails the same way if asked again.
+    template <class Draw>
+    double next(Draw&& draw) {
+        state_ = drawColumn(rows_, currentRow(), draw);
+        value_ = static_cast<double>(static_cast<long double>(values_[static_cast<std::size_t>(state_)]) +
+                                     static_cast<long double>(value_));
+        return value_;
+    }
+
+    // The table row the next step draws from (0 if no header matches the current state).
+    std::int32_t currentRow() const { return rowOfState_[static_cast<std::size_t>(state_)]; }
+
+  private:
+    TransitionRows rows_;
+    std::array<double, 10> values_;
+    std::array<std::int32_t, 10> rowOfState_{};
+    std::int32_t state_ = kStateR0;
+    double value_ = 0.0;
+};
+
+}  // namespace markov::detail
