@@ -22,7 +22,6 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPen>
-#include <QPlainTextEdit>
 #include <QPointF>
 #include <QPushButton>
 #include <QTableWidget>
@@ -31,11 +30,14 @@
 #include <cstdint>
 #include <string>
 
+#include "busy_cursor.h"
 #include "command_guard.h"
 #include "file_text.h"
 #include "grid_copy.h"
 #include "markov_error.h"
+#include "memory_budget.h"
 #include "number_text.h"
+#include "text_box.h"
 #include "trajectory_chart_view.h"
 #include "ui_unit1.h"
 #include "unit2.h"
@@ -64,10 +66,6 @@ QColor colourFromBgr(const char* hex) {
 
 TForm1::TForm1(QWidget* parent) : QMainWindow(parent), ui_(std::make_unique<Ui::TForm1>()) {
     ui_->setupUi(this);
-    // Lines wrap at the box's width anywhere: the entries are numbers and symbols, and Qt's word-boundary
-    // search makes a line of megabytes without spaces take hours to lay out.
-    for (QPlainTextEdit* memo : {ui_->Memo1, ui_->Memo2})
-        memo->setWordWrapMode(QTextOption::WrapAnywhere);
     Button1 = ui_->Button1;
     Button2 = ui_->Button2;
     Button3 = ui_->Button3;
@@ -175,12 +173,21 @@ void TForm1::FormCreate() {
 }
 
 void TForm1::runOnStores(const std::function<void()>& command) {
-    WidgetStores stores{PlainTextLines(*Memo1), PlainTextLines(*Memo2), TableCells(*StringGrid2),
-                        LineEditText(*Edit1),   LineEditText(*Edit2),   LineEditText(*Edit3),
-                        LineEditText(*Edit4)};
+    const BusyCursor busy;
+    WidgetStores stores{.memo1 = TextBoxLines(*Memo1),
+                        .memo2 = TextBoxLines(*Memo2),
+                        .stringGrid2 = TableCells(*StringGrid2),
+                        .edit1 = LineEditText(*Edit1),
+                        .edit2 = LineEditText(*Edit2),
+                        .edit3 = LineEditText(*Edit3),
+                        .edit4 = LineEditText(*Edit4)};
     bindStores(stores.view());
     try {
         command();
+    } catch (const std::bad_alloc&) {
+        // Half a result could not be shown either; the boxes stay as they were.
+        bindStores({});
+        throw;
     } catch (...) {
         bindStores({});
         stores.writeBack();
@@ -196,14 +203,18 @@ void TForm1::loadObservations(const QString& path) {
     };
     // Only regular files: a folder has no text, and reading a pipe or a device could wait for ever.
     if (!QFileInfo(path).isFile()) throw unableToOpen();
+    const BusyCursor busy;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) throw unableToOpen();
-    const QByteArray bytes = file.readAll();
+    QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) throw unableToOpen();
     file.close();
-    const std::string text =
+    std::string text =
         markov::decodeFileText(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
-    Memo1->setPlainText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    bytes = QByteArray();  // the raw bytes are not needed beside the box's copy
+    const auto lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
+    requireMemory(textBoxCost(text.size(), lines, false));
+    Memo1->replaceAll(text);
 }
 
 void TForm1::Button1Click() {

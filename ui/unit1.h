@@ -17,9 +17,9 @@ class QFrame;
 class QLabel;
 class QLineEdit;
 class QMenuBar;
-class QPlainTextEdit;
 class QPushButton;
 class QTableWidget;
+class TextBox;
 
 // The main window. It carries the analysis state and operations, and its widgets are the stores they
 // read and write: Memo1 the observation list, Memo2 the output list, StringGrid2 the transition table,
@@ -74,8 +74,8 @@ class TForm1 : public QMainWindow, public markov::MarkovModel {
     QLineEdit* LabeledEdit1 = nullptr;
     QTableWidget* StringGrid2 = nullptr;
     QFrame* Panel1 = nullptr;
-    QPlainTextEdit* Memo1 = nullptr;
-    QPlainTextEdit* Memo2 = nullptr;
+    TextBox* Memo1 = nullptr;
+    TextBox* Memo2 = nullptr;
     QFileDialog* OpenDialog1 = nullptr;
     QFileDialog* SaveDialog1 = nullptr;
     QColorDialog* ColorDialog1 = nullptr;
@@ -86,7 +86,8 @@ class TForm1 : public QMainWindow, public markov::MarkovModel {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
-    // Runs a model command on stores bound to the widgets and writes the lists back, also on failure.
+    // Runs a model command on stores bound to the widgets and writes the lists back, also when the
+    // command fails; after an out-of-memory failure the boxes keep what they held before.
     void runOnStores(const std::function<void()>& command);
     void placePanel();
     void fitToCaption(QWidget* control);

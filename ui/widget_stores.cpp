@@ -1,11 +1,10 @@
 #include "widget_stores.h"
 
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QTableWidget>
-#include <QTextBlock>
-#include <QTextCursor>
-#include <QTextDocument>
+
+#include "memory_budget.h"
+#include "text_box.h"
 
 namespace {
 
@@ -13,65 +12,49 @@ QString fromUtf8(std::string_view text) {
     return QString::fromUtf8(text.data(), qsizetype(text.size()));
 }
 
-bool isLineBreak(char16_t u) {
-    return u == QChar::ParagraphSeparator || u == QChar::LineSeparator || u == 0xFDD0 || u == 0xFDD1;
-}
-
-// Whether text whose last block is `lastBlock` ends with a line break, as plainTextUtf8 reads it.
-bool endsWithLineBreak(const QString& lastBlock) {
-    return lastBlock.isEmpty() || isLineBreak(lastBlock.back().unicode());
-}
-
 }  // namespace
 
-std::string plainTextUtf8(const QPlainTextEdit& edit) {
-    // toPlainText() would also turn no-break spaces into spaces, which the number parser then trims.
-    QString text = edit.document()->toRawText();
-    for (QChar& c : text) {
-        if (isLineBreak(c.unicode())) c = u'\n';
-    }
-    return text.toStdString();
-}
+TextBoxLines::TextBoxLines(TextBox& box) : box_(box) {}
 
-PlainTextLines::PlainTextLines(QPlainTextEdit& edit) : edit_(edit) {}
-
-void PlainTextLines::load() const {
+void TextBoxLines::load() const {
     if (loaded_) return;
-    lines_ = markov::MemoryLines(plainTextUtf8(edit_));
+    lines_ = markov::MemoryLines(box_.bytes());
     appendedFrom_ = lines_.text().size();
     markov::forEachLine(pending_, [this](std::string_view line) { lines_.append(line); });
     pending_.clear();
     loaded_ = true;
 }
 
-std::size_t PlainTextLines::count() const {
+std::size_t TextBoxLines::count() const {
     load();
     return lines_.count();
 }
 
-std::string_view PlainTextLines::line(std::size_t position) const {
+std::string_view TextBoxLines::line(std::size_t position) const {
     load();
     return lines_.line(position);
 }
 
-void PlainTextLines::append(std::string_view line) {
+void TextBoxLines::append(std::string_view line) {
     if (loaded_) {
         lines_.append(line);
     } else {
         pending_.append(line);
         pending_.push_back('\n');
     }
+    ++appendedLines_;
 }
 
-void PlainTextLines::clear() {
+void TextBoxLines::clear() {
     lines_.clear();
     pending_.clear();
     appendedFrom_ = 0;
+    appendedLines_ = 0;
     loaded_ = true;
     cleared_ = true;
 }
 
-void PlainTextLines::reserve(std::size_t lines, std::size_t bytes) {
+void TextBoxLines::reserve(std::size_t lines, std::size_t bytes) {
     if (!loaded_) {
         pending_.reserve(pending_.size() + bytes);
     } else if (lines_.count() == 0) {
@@ -79,25 +62,26 @@ void PlainTextLines::reserve(std::size_t lines, std::size_t bytes) {
     }
 }
 
-std::string_view PlainTextLines::appendedText() const {
+std::string_view TextBoxLines::appendedText() const {
     if (!loaded_) return pending_;
     return std::string_view(lines_.text()).substr(appendedFrom_);
 }
 
-void PlainTextLines::writeBack() {
+void TextBoxLines::writeBack() {
     const std::string_view appended = appendedText();
     if (cleared_) {
-        edit_.setPlainText(fromUtf8(appended));
+        requireMemory(textBoxCost(appended.size(), appendedLines_, false));
+        box_.replaceAll(appended);
     } else if (!appended.empty()) {
-        QTextDocument& document = *edit_.document();
-        QString block;
-        if (!endsWithLineBreak(document.lastBlock().text())) block = QStringLiteral("\n");
-        block += fromUtf8(appended);
-        QTextCursor cursor(&document);
-        cursor.movePosition(QTextCursor::End);
-        cursor.insertText(block);
+        requireMemory(textBoxCost(appended.size() + 1, appendedLines_ + 1, true));
+        if (box_.endsWithLineBreak()) {
+            box_.appendAtEnd(appended);
+        } else {
+            box_.appendAtEnd("\n" + std::string(appended));
+        }
     }
     cleared_ = false;
+    appendedLines_ = 0;
     pending_.clear();
     if (loaded_) appendedFrom_ = lines_.text().size();
 }
@@ -123,7 +107,13 @@ std::string LineEditText::text() const {
 }
 
 markov::MarkovModel::Stores WidgetStores::view() {
-    return {&memo1, &memo2, &stringGrid2, &edit1, &edit2, &edit3, &edit4};
+    return {.Memo1 = &memo1,
+            .Memo2 = &memo2,
+            .StringGrid2 = &stringGrid2,
+            .Edit1 = &edit1,
+            .Edit2 = &edit2,
+            .Edit3 = &edit3,
+            .Edit4 = &edit4};
 }
 
 void WidgetStores::writeBack() {

@@ -9,16 +9,16 @@
 #include "text_store.h"
 
 class QLineEdit;
-class QPlainTextEdit;
 class QTableWidget;
+class TextBox;
 
-// The lines of a plain-text box for the length of one command. The box is read once, at the first line
+// The lines of a text box for the length of one command. The box is read once, at the first line
 // access, and changes are kept in memory until writeBack(), so a command makes no widget call per line.
-// Lines follow the list rule: a final line break does not make an empty last line, and a wrapped line is
-// one line.
-class PlainTextLines : public markov::LineList {
+// Lines follow the list rule: CR LF, LF and CR end a line, a final line break does not make an empty
+// last line, and a wrapped line is one line.
+class TextBoxLines : public markov::LineList {
   public:
-    explicit PlainTextLines(QPlainTextEdit& edit);
+    explicit TextBoxLines(TextBox& box);
 
     std::size_t count() const override;
     std::string_view line(std::size_t position) const override;
@@ -29,19 +29,22 @@ class PlainTextLines : public markov::LineList {
     // Puts the changes into the box in one widget operation: after clear(), one replacement of the
     // whole text; otherwise the appended lines as one block at the end, each followed by a line break
     // (one is added first if the box's text does not end with one). Does nothing when nothing changed.
+    // Throws std::bad_alloc, leaving the box as it was, when the memory the box needs for the change is
+    // not available.
     void writeBack();
 
   private:
     void load() const;
     std::string_view appendedText() const;
 
-    QPlainTextEdit& edit_;
+    TextBox& box_;
     // Once loaded, every line: the box's own, then the appended ones from byte appendedFrom_ on.
     mutable markov::MemoryLines lines_;
     mutable std::size_t appendedFrom_ = 0;
     mutable bool loaded_ = false;
     // Lines appended before any read, each followed by '\n'; moved into lines_ by load().
     mutable std::string pending_;
+    std::size_t appendedLines_ = 0;
     bool cleared_ = false;
 };
 
@@ -72,8 +75,8 @@ class LineEditText : public markov::TextField {
 
 // Everything the model reads and writes, bound to the main window's widgets for one command.
 struct WidgetStores {
-    PlainTextLines memo1;
-    PlainTextLines memo2;
+    TextBoxLines memo1;
+    TextBoxLines memo2;
     TableCells stringGrid2;
     LineEditText edit1;
     LineEditText edit2;
@@ -82,10 +85,6 @@ struct WidgetStores {
 
     // The stores as the model takes them; valid while this object lives.
     markov::MarkovModel::Stores view();
-    // Writes both lists back (see PlainTextLines::writeBack).
+    // Writes both lists back (see TextBoxLines::writeBack).
     void writeBack();
 };
-
-// The box's whole text as UTF-8, with every paragraph and line separator as '\n'. Other characters, a
-// no-break space included, stay as they are.
-std::string plainTextUtf8(const QPlainTextEdit& edit);

@@ -3,31 +3,35 @@
 // The one place where window tests read and write a text box's or the grid's content, so the widget
 // class behind a store can change here alone.
 
-#include <QPlainTextEdit>
+#include <Qsci/qsciscintillabase.h>
+
+#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QTableWidget>
 #include <QTableWidgetItem>
-#include <QTextDocument>
+#include <memory>
+
+#include "text_box.h"
 
 namespace store_access {
 
-// The box's whole text, line breaks as '\n' and every other character as it is (toPlainText() would turn
-// a no-break space into a space).
-inline QString text(const QPlainTextEdit* box) {
-    QString all = box->document()->toRawText();
-    for (QChar& c : all) {
-        if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator) c = u'\n';
-    }
+// The box's whole text with CR LF and CR read as '\n', every other character as it is.
+inline QString text(const TextBox* box) {
+    const std::string_view bytes = box->bytes();
+    QString all = QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+    all.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    all.replace(u'\r', u'\n');
     return all;
 }
 
-inline void setText(QPlainTextEdit* box, const QString& text) {
-    box->setPlainText(text);
+inline void setText(TextBox* box, const QString& text) {
+    const QByteArray utf8 = text.toUtf8();
+    box->replaceAll(std::string_view(utf8.constData(), std::size_t(utf8.size())));
 }
 
 // The box's entries: one per line, where a final line break does not start an empty last entry.
-inline QStringList lines(const QPlainTextEdit* box) {
+inline QStringList lines(const TextBox* box) {
     const QString all = text(box);
     if (all.isEmpty()) return {};
     QStringList result = all.split(u'\n');
@@ -35,8 +39,47 @@ inline QStringList lines(const QPlainTextEdit* box) {
     return result;
 }
 
-inline void setLines(QPlainTextEdit* box, const QStringList& lines) {
+inline void setLines(TextBox* box, const QStringList& lines) {
     setText(box, lines.isEmpty() ? QString() : lines.join(u'\n') + u'\n');
+}
+
+// Whether the box wraps long lines at its width, anywhere in a line, with no horizontal scroll bar.
+inline bool wrapsAtWidth(const TextBox* box) {
+    return box->wrapMode() == QsciScintilla::WrapCharacter &&
+           box->SendScintilla(QsciScintillaBase::SCI_GETHSCROLLBAR) == 0;
+}
+
+// How many screen lines entry `line` takes once the box has wrapped it.
+inline int screenLinesOf(const TextBox* box, int line) {
+    return int(box->SendScintilla(QsciScintillaBase::SCI_WRAPCOUNT, static_cast<unsigned long>(line)));
+}
+
+// Counts the changes made to a box's text from now on: each insertion and each removal is one.
+class ChangeCount {
+  public:
+    explicit ChangeCount(TextBox* box) : context_(std::make_unique<QObject>()) {
+        QObject::connect(box, &QsciScintillaBase::SCN_MODIFIED, context_.get(),
+                         [this](int, int type, const char*, int, int, int, int, int, int, int) {
+                             if (type & (QsciScintillaBase::SC_MOD_INSERTTEXT |
+                                         QsciScintillaBase::SC_MOD_DELETETEXT))
+                                 ++count_;
+                         });
+    }
+    int count() const { return count_; }
+
+  private:
+    std::unique_ptr<QObject> context_;
+    int count_ = 0;
+};
+
+// How many changes one replacement of `before` by `after` makes: the yardstick for "the whole text
+// replaced in one step" rather than line by line.
+inline int changesOfOneReplacement(const QString& before, const QString& after) {
+    TextBox box;
+    setText(&box, before);
+    const ChangeCount changes(&box);
+    setText(&box, after);
+    return changes.count();
 }
 
 // Cell [column, row] of the grid, "" where it holds no item.

@@ -14,7 +14,6 @@
 #include <QLineEdit>
 #include <QLineSeries>
 #include <QPixmap>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTableWidget>

@@ -18,13 +18,10 @@
 #include <QLineSeries>
 #include <QMessageBox>
 #include <QPixmap>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QTableWidget>
 #include <QTemporaryDir>
-#include <QTextBlock>
-#include <QTextDocument>
 #include <QTextLayout>
 #include <QValueAxis>
 #include <QtTest>
@@ -244,17 +241,6 @@ QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArra
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) return {};
     return path;
-}
-
-// The text a box shows for `text`: every line and paragraph separator read as a line break, as the
-// stores read it.
-QString asBoxText(QString text) {
-    for (QChar& c : text) {
-        const char16_t u = c.unicode();
-        if (u == QChar::LineSeparator || u == QChar::ParagraphSeparator || u == 0xFDD0 || u == 0xFDD1)
-            c = u'\n';
-    }
-    return text;
 }
 
 // The conversion command's outcome for these bound texts and observation lines: the bounds it parses
@@ -901,7 +887,7 @@ class tst_Robustness : public QObject {
             QVERIFY2(seen.errors.isEmpty(), qPrintable(seen.errors.join(u'|')));
             const std::string text =
                 markov::decodeFileText(std::string_view(bytes.constData(), std::size_t(bytes.size())));
-            QVERIFY(store_access::text(form_->Memo1) == asBoxText(fromStd(text)));
+            QVERIFY(store_access::text(form_->Memo1) == fromStd(text));
         } else {
             if (kind == 2) {
                 QCOMPARE(seen.errors,
@@ -1007,8 +993,8 @@ class tst_Robustness : public QObject {
         const QByteArray binary = randomBinary(64 * 1024);
         QTest::addRow("random binary with NUL bytes")
             << binary << Pick::File
-            << asBoxText(fromStd(markov::decodeFileText(
-                             std::string_view(binary.constData(), std::size_t(binary.size())))))
+            << fromStd(markov::decodeFileText(
+                             std::string_view(binary.constData(), std::size_t(binary.size()))))
                    .section(u'\n', 0, 0)
             << -1;
         // Read as UTF-8, the byte-order mark is two '?' and every other byte of the text a NUL; a CR before
@@ -1048,7 +1034,7 @@ class tst_Robustness : public QObject {
         QFETCH(int, lineCount);
 
         const bool longLine = firstLine.size() > 1000 * 1000;
-        if (longLine && form_->Memo1->wordWrapMode() == QTextOption::WrapAtWordBoundaryOrAnywhere)
+        if (longLine && !store_access::wrapsAtWidth(form_->Memo1))
             QSKIP("Word-boundary wrapping lays a long line out in quadratic time; see longLinesWrap");
         store_access::setLines(form_->Memo1, {"kept"});
         const QString name = QStringLiteral("hostile.txt");
@@ -1098,7 +1084,7 @@ class tst_Robustness : public QObject {
             QVERIFY2(load.errors.isEmpty(), qPrintable(load.errors.join(u'|').left(500)));
             const std::string decoded =
                 markov::decodeFileText(std::string_view(bytes.constData(), std::size_t(bytes.size())));
-            const QString text = asBoxText(fromStd(decoded));
+            const QString text = fromStd(decoded);
             QVERIFY(store_access::text(form_->Memo1) == text);
             const QStringList loaded = store_access::lines(form_->Memo1);
             if (lineCount >= 0) QCOMPARE(loaded.size(), lineCount);
@@ -1324,12 +1310,10 @@ class tst_Robustness : public QObject {
     // word-boundary wrapping Qt looks for a boundary past every wrap, and a 10 MB line of digits takes
     // hours to show.
     void longLinesWrap() {
-        for (QPlainTextEdit* memo : {form_->Memo1, form_->Memo2}) {
-            QVERIFY2(memo->wordWrapMode() != QTextOption::WrapAtWordBoundaryOrAnywhere,
-                     qPrintable(memo->objectName()));
-            QCOMPARE(memo->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+        for (TextBox* memo : {form_->Memo1, form_->Memo2}) {
+            QVERIFY2(store_access::wrapsAtWidth(memo), qPrintable(memo->objectName()));
             store_access::setText(memo, QString(2000, u'7'));
-            QTRY_VERIFY(memo->document()->firstBlock().layout()->lineCount() > 1);
+            QTRY_VERIFY(store_access::screenLinesOf(memo, 0) > 1);
         }
     }
 
@@ -1339,10 +1323,15 @@ class tst_Robustness : public QObject {
         QTest::addRow("no final line break") << QStringLiteral("S4") << QStringList{"S4"};
         QTest::addRow("final line break") << QStringLiteral("S4\n") << QStringList{"S4"};
         QTest::addRow("final empty entry") << QStringLiteral("S4\n\n") << QStringList{"S4", ""};
+        // A line separator shows inside its line, so it belongs to the entry.
         QTest::addRow("final line separator")
-            << QStringLiteral("S4") + QChar(QChar::LineSeparator) << QStringList{"S4"};
-        QTest::addRow("line separator before an empty entry")
-            << QStringLiteral("S4") + QChar(QChar::LineSeparator) + u'\n' << QStringList{"S4", ""};
+            << QStringLiteral("S4") + QChar(QChar::LineSeparator)
+            << QStringList{QStringLiteral("S4") + QChar(QChar::LineSeparator)};
+        QTest::addRow("line separator before a line break")
+            << QStringLiteral("S4") + QChar(QChar::LineSeparator) + u'\n'
+            << QStringList{QStringLiteral("S4") + QChar(QChar::LineSeparator)};
+        QTest::addRow("final CR") << QStringLiteral("S4\r") << QStringList{"S4"};
+        QTest::addRow("final CR LF") << QStringLiteral("S4\r\n") << QStringList{"S4"};
         QTest::addRow("final no-break space") << QStringLiteral("S4") + QChar(QChar::Nbsp)
                                               << QStringList{QStringLiteral("S4") + QChar(QChar::Nbsp)};
     }

@@ -12,7 +12,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QScrollBar>
@@ -90,16 +89,6 @@ void chooseFile(QFileDialog* dialog, const QString& path) {
 QString fileNameField(QFileDialog* dialog) {
     auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
     return name ? name->text() : QStringLiteral("<no name field>");
-}
-
-// How many change signals one setPlainText() of `after` over `before` gives: the yardstick for "the whole
-// text replaced in one step" rather than line by line.
-int changesOfOneReplacement(const QString& before, const QString& after) {
-    QPlainTextEdit box;
-    box.setPlainText(before);
-    QSignalSpy spy(box.document(), &QTextDocument::contentsChange);
-    box.setPlainText(after);
-    return int(spy.size());
 }
 
 void clickOk(QMessageBox* box) {
@@ -200,8 +189,8 @@ class tst_TForm1 : public QObject {
         row("Button4", "QPushButton", "wyznacz trajektorie", {279, 165, 126, 25}, true);
         row("StringGrid2", "QTableWidget", "", {0, 222, 682, 224}, false);
         row("Panel1", "QFrame", "", {680, 0, 170, 426}, false);
-        row("Memo1", "QPlainTextEdit", "", {1, 1, 168, 215}, false);
-        row("Memo2", "QPlainTextEdit", "\n", {1, 216, 168, 209}, false);
+        row("Memo1", "TextBox", "", {1, 1, 168, 215}, false);
+        row("Memo2", "TextBox", "\n", {1, 216, 168, 209}, false);
     }
 
     // Every control exists under its name with its text and bounds; a caption that needs more room than
@@ -216,7 +205,7 @@ class tst_TForm1 : public QObject {
         auto* widget = form_->findChild<QWidget*>(name);
         QVERIFY(widget);
         QVERIFY(widget->inherits(className.toLatin1().constData()));
-        if (auto* edit = qobject_cast<QPlainTextEdit*>(widget)) {
+        if (auto* edit = qobject_cast<TextBox*>(widget)) {
             QCOMPARE(store_access::text(edit), text);
         } else if (widget->property("text").isValid()) {
             QCOMPARE(widget->property("text").toString(), text);
@@ -326,15 +315,14 @@ class tst_TForm1 : public QObject {
     }
 
     void memos() {
-        for (QPlainTextEdit* memo : {form_->Memo1, form_->Memo2}) {
-            QCOMPARE(memo->lineWrapMode(), QPlainTextEdit::WidgetWidth);
-            QVERIFY(memo->tabChangesFocus());
+        for (TextBox* memo : {form_->Memo1, form_->Memo2}) {
+            QVERIFY(store_access::wrapsAtWidth(memo));
             QVERIFY(!memo->isReadOnly());
             QCOMPARE(memo->parentWidget(), form_->Panel1);
         }
         // A line wider than the box wraps on screen and stays one entry.
         store_access::setText(form_->Memo1, QString(200, u'7'));
-        QTRY_VERIFY(form_->Memo1->document()->firstBlock().layout()->lineCount() > 1);
+        QTRY_VERIFY(store_access::screenLinesOf(form_->Memo1, 0) > 1);
         form_->Edit1->setText(QStringLiteral("1e300"));
         form_->Edit2->setText(QStringLiteral("1e300"));
         form_->Edit3->setText(QStringLiteral("1e300"));
@@ -437,12 +425,12 @@ class tst_TForm1 : public QObject {
         const QString path = writeFile(dir_, QStringLiteral("observations.txt"), bytes);
         QVERIFY(!path.isEmpty());
 
-        QSignalSpy changes(form_->Memo1->document(), &QTextDocument::contentsChange);
+        const store_access::ChangeCount changes(form_->Memo1);
         const BoxSeen box = load(path);
         QVERIFY2(!box.shown, qPrintable(box.text));
         QCOMPARE(store_access::lines(form_->Memo1), expected);
-        QCOMPARE(int(changes.size()),
-                 changesOfOneReplacement(QStringLiteral("old\nlines\n"), store_access::text(form_->Memo1)));
+        QCOMPARE(changes.count(),
+                 store_access::changesOfOneReplacement(QStringLiteral("old\nlines\n"), store_access::text(form_->Memo1)));
         QCOMPARE(store_access::lines(form_->Memo2), QStringList{QString()});
         QCOMPARE(form_->Edit1->text(), QStringLiteral("0.5"));
         QCOMPARE(store_access::cell(form_->StringGrid2, 1, 1), QString());
@@ -541,9 +529,9 @@ class tst_TForm1 : public QObject {
     // appends again, after what is there, in one widget change each time.
     void conversion() {
         store_access::setLines(form_->Memo1, {"1.5", "-3", "0", "9", "-8.5"});
-        QSignalSpy changes(form_->Memo2->document(), &QTextDocument::contentsChange);
+        const store_access::ChangeCount changes(form_->Memo2);
         QVERIFY(!clickAnsweringError(form_->Button2).shown);
-        QCOMPARE(changes.size(), 1);
+        QCOMPARE(changes.count(), 1);
         QCOMPARE(store_access::text(form_->Memo2), QStringLiteral("\nW1\nS2\nR0\nW4\nS4\n"));
         QCOMPARE(form_->W3Prawy, 8.0);
 
@@ -778,9 +766,11 @@ class tst_TForm1 : public QObject {
         QTest::addRow("final line break") << QStringLiteral("a\nb\n") << QStringList{"a", "b"};
         QTest::addRow("no final line break") << QStringLiteral("a\nb") << QStringList{"a", "b"};
         QTest::addRow("empty last entry") << QStringLiteral("a\n\n") << QStringList{"a", ""};
+        QTest::addRow("CR LF and CR") << QStringLiteral("a\r\nb\rc\r\n") << QStringList{"a", "b", "c"};
+        // The box shows a line separator inside its line, so it is part of the entry.
         QTest::addRow("line separator")
             << QStringLiteral("a") + QChar(QChar::LineSeparator) + QStringLiteral("b")
-            << QStringList{"a", "b"};
+            << QStringList{QStringLiteral("a") + QChar(QChar::LineSeparator) + QStringLiteral("b")};
         QTest::addRow("no-break space") << QStringLiteral("1") + QChar(QChar::Nbsp)
                                         << QStringList{QStringLiteral("1") + QChar(QChar::Nbsp)};
     }
@@ -789,9 +779,9 @@ class tst_TForm1 : public QObject {
     void lineRule() {
         QFETCH(QString, text);
         QFETCH(QStringList, lines);
-        QPlainTextEdit box;
-        box.setPlainText(text);
-        PlainTextLines list(box);
+        TextBox box;
+        store_access::setText(&box, text);
+        TextBoxLines list(box);
         QStringList read;
         for (std::size_t p = 0; p < list.count(); ++p) {
             const std::string_view line = list.line(p);
@@ -830,33 +820,33 @@ class tst_TForm1 : public QObject {
         QFETCH(QStringList, appended);
         QFETCH(QString, after);
         QFETCH(bool, changed);
-        // One block inserted at the end is one change; a replacement counts as one setPlainText().
-        const int changes = !changed ? 0 : clear ? changesOfOneReplacement(before, after) : 1;
-        QPlainTextEdit box;
-        box.setPlainText(before);
-        QSignalSpy spy(box.document(), &QTextDocument::contentsChange);
-        PlainTextLines list(box);
+        // One block inserted at the end is one change; a replacement counts as one replacement.
+        const int changes = !changed ? 0 : clear ? store_access::changesOfOneReplacement(before, after) : 1;
+        TextBox box;
+        store_access::setText(&box, before);
+        const store_access::ChangeCount spy(&box);
+        TextBoxLines list(box);
         if (clear) list.clear();
         for (const QString& line : appended)
             list.append(line.toStdString());
-        QCOMPARE(spy.size(), 0);
+        QCOMPARE(spy.count(), 0);
         QCOMPARE(store_access::text(&box), before);
         const std::size_t expectedCount =
             std::size_t(store_access::lines(&box).size() * !clear + appended.size());
         QCOMPARE(list.count(), expectedCount);
         list.writeBack();
         QCOMPARE(store_access::text(&box), after);
-        QCOMPARE(spy.size(), changes);
+        QCOMPARE(spy.count(), changes);
         list.writeBack();
         QCOMPARE(store_access::text(&box), after);
-        QCOMPARE(spy.size(), changes);
+        QCOMPARE(spy.count(), changes);
     }
 
     // Lines appended before the box is first read come after the box's own lines.
     void readAfterAppend() {
-        QPlainTextEdit box;
-        box.setPlainText(QStringLiteral("a\nb"));
-        PlainTextLines list(box);
+        TextBox box;
+        store_access::setText(&box, QStringLiteral("a\nb"));
+        TextBoxLines list(box);
         list.append("c");
         QCOMPARE(list.count(), std::size_t(3));
         QCOMPARE(list.line(1), std::string_view("b"));

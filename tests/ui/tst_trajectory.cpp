@@ -5,7 +5,6 @@
 #include <QLineEdit>
 #include <QLineSeries>
 #include <QMessageBox>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableWidget>

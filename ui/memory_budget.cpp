@@ -1,0 +1,85 @@
+#include "memory_budget.h"
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <limits>
+#include <new>
+#include <string>
+
+namespace {
+
+constexpr std::uint64_t kUnlimited = std::numeric_limits<std::uint64_t>::max();
+
+// The first number in the file, or kUnlimited where there is none ("max", or no such file).
+std::uint64_t numberIn(const std::string& path) {
+    std::ifstream in(path);
+    std::uint64_t value = 0;
+    if (!(in >> value)) return kUnlimited;
+    return value;
+}
+
+std::uint64_t lessOrNothing(std::uint64_t limit, std::uint64_t used) {
+    if (limit == kUnlimited) return kUnlimited;
+    return limit > used ? limit - used : 0;
+}
+
+std::uint64_t addressSpaceLeft() {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return kUnlimited;
+    std::ifstream statm("/proc/self/statm");
+    std::uint64_t pages = 0;
+    if (!(statm >> pages)) return kUnlimited;
+    return lessOrNothing(limit.rlim_cur, pages * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE)));
+}
+
+std::uint64_t cgroupLeft() {
+    // Version 2: one line "0::/path"; version 1 keeps its memory controller apart.
+    std::ifstream membership("/proc/self/cgroup");
+    std::string line;
+    while (std::getline(membership, line)) {
+        if (line.rfind("0::", 0) == 0) {
+            const std::string dir = "/sys/fs/cgroup" + line.substr(3);
+            return lessOrNothing(numberIn(dir + "/memory.max"), numberIn(dir + "/memory.current"));
+        }
+    }
+    return lessOrNothing(numberIn("/sys/fs/cgroup/memory/memory.limit_in_bytes"),
+                         numberIn("/sys/fs/cgroup/memory/memory.usage_in_bytes"));
+}
+
+std::uint64_t systemAvailable() {
+    std::ifstream meminfo("/proc/meminfo");
+    std::string key;
+    std::uint64_t kilobytes = 0;
+    std::string unit;
+    while (meminfo >> key >> kilobytes >> unit) {
+        if (key == "MemAvailable:") return kilobytes * 1024;
+    }
+    return kUnlimited;
+}
+
+}  // namespace
+
+std::uint64_t availableMemory() {
+    return std::min({addressSpaceLeft(), cgroupLeft(), systemAvailable()});
+}
+
+std::uint64_t textBoxCost(std::size_t bytes, std::size_t lines, bool undoable) {
+    // Measured: a byte of text and one of style per character, a line start and the wrap's per-line
+    // heights per line, and growth headroom of the line arrays.
+    constexpr std::uint64_t kPerByte = 2;
+    constexpr std::uint64_t kPerLine = 24;
+    std::uint64_t cost = kPerByte * bytes + kPerLine * lines;
+    if (undoable) cost += bytes + 64;
+    return cost;
+}
+
+void requireMemory(std::uint64_t bytes) {
+    // Drawing, the dialogs and the event loop need some room of their own after the command.
+    constexpr std::uint64_t kSpare = 64u << 20;
+    const std::uint64_t available = availableMemory();
+    if (available == kUnlimited) return;
+    if (available < kSpare || bytes > (available - kSpare) / 10 * 9) throw std::bad_alloc();
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// What the process may still allocate before the system refuses: the least of the address-space limit
+// less the address space in use, the memory cgroup's limit less its use, and the memory the system
+// reports available. Reads the limits anew at every call.
+std::uint64_t availableMemory();
+
+// What a text box takes to hold `bytes` bytes of text in `lines` lines, measured on the box itself.
+// `undoable` counts the copy the undo history keeps of an appended text.
+std::uint64_t textBoxCost(std::size_t bytes, std::size_t lines, bool undoable);
+
+// Throws std::bad_alloc unless `bytes` more fit into availableMemory() with room to spare for drawing
+// and the event loop, so a command can refuse before it touches a widget.
+void requireMemory(std::uint64_t bytes);

@@ -1,0 +1,112 @@
+#include "text_box.h"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QEvent>
+#include <QPalette>
+#include <cstdint>
+#include <new>
+
+namespace {
+
+// The editor's own accessible object counts the characters up to the caret on every change, which
+// takes a tenth of a second per key in a box of ten million lines, screen reader or not. A plain
+// editable-text object keeps the box's name and description.
+QAccessibleInterface* plainAccessibleTextBox(const QString& className, QObject* object) {
+    if (className != QLatin1String("TextBox") || !object || !object->isWidgetType()) return nullptr;
+    return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::EditableText);
+}
+
+}  // namespace
+
+TextBox::TextBox(QWidget* parent) : QsciScintilla(parent) {
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(plainAccessibleTextBox);
+        return true;
+    }();
+    static_cast<void>(factoryInstalled);
+
+    setUtf8(true);
+    setEolMode(EolUnix);
+    setAnnotationDisplay(AnnotationHidden);
+    for (int margin = 0; margin < 5; ++margin)
+        setMarginWidth(margin, 0);
+    setFolding(NoFoldStyle);
+    setCaretLineVisible(false);
+    // Character wrapping: the entries are numbers and symbols, and a line of megabytes without a space
+    // must not be searched for word ends.
+    setWrapMode(WrapCharacter);
+    // setWrapMode() asks for a layout cache of the whole document, hundreds of megabytes at a million
+    // lines; the visible page is enough. A large position cache makes the wrap in idle time fast.
+    SendScintilla(SCI_SETLAYOUTCACHE, static_cast<unsigned long>(SC_CACHE_PAGE));
+    SendScintilla(SCI_SETPOSITIONCACHE, static_cast<unsigned long>(65536));
+    SendScintilla(SCI_SETHSCROLLBAR, static_cast<unsigned long>(0));
+    SendScintilla(SCI_SETIDLESTYLING, static_cast<unsigned long>(SC_IDLESTYLING_NONE));
+    applyPalette();
+}
+
+std::string_view TextBox::bytes() const {
+    const auto length = static_cast<std::size_t>(SendScintilla(SCI_GETLENGTH));
+    if (length == 0) return {};
+    const auto* text = reinterpret_cast<const char*>(SendScintilla(SCI_GETCHARACTERPOINTER));
+    return std::string_view(text, length);
+}
+
+std::size_t TextBox::byteCount() const {
+    return static_cast<std::size_t>(SendScintilla(SCI_GETLENGTH));
+}
+
+bool TextBox::endsWithLineBreak() const {
+    const long length = SendScintilla(SCI_GETLENGTH);
+    if (length == 0) return true;
+    const long last = SendScintilla(SCI_GETCHARAT, static_cast<unsigned long>(length - 1));
+    return last == '\n' || last == '\r';
+}
+
+void TextBox::replaceAll(std::string_view utf8) {
+    SendScintilla(SCI_SETUNDOCOLLECTION, static_cast<unsigned long>(0));
+    SendScintilla(SCI_CLEARALL);
+    // One allocation of the final size, not a doubling growth that holds two copies at its peak.
+    SendScintilla(SCI_ALLOCATE, static_cast<unsigned long>(utf8.size() + 1));
+    SendScintilla(SCI_APPENDTEXT, static_cast<uintptr_t>(utf8.size()), utf8.data());
+    SendScintilla(SCI_EMPTYUNDOBUFFER);
+    SendScintilla(SCI_SETUNDOCOLLECTION, static_cast<unsigned long>(1));
+    throwIfFailed();
+}
+
+void TextBox::appendAtEnd(std::string_view utf8) {
+    if (utf8.empty()) return;
+    SendScintilla(SCI_APPENDTEXT, static_cast<uintptr_t>(utf8.size()), utf8.data());
+    throwIfFailed();
+}
+
+void TextBox::throwIfFailed() {
+    // The editor catches its own allocation failures and only records them.
+    if (SendScintilla(SCI_GETSTATUS) != SC_STATUS_BADALLOC) return;
+    SendScintilla(SCI_SETSTATUS, static_cast<unsigned long>(SC_STATUS_OK));
+    throw std::bad_alloc();
+}
+
+bool TextBox::focusNextPrevChild(bool next) {
+    // The editor keeps Tab for itself; here Tab moves on, as in the window's other boxes.
+    return QWidget::focusNextPrevChild(next);
+}
+
+void TextBox::changeEvent(QEvent* event) {
+    QsciScintilla::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::FontChange) applyPalette();
+}
+
+void TextBox::applyPalette() {
+    // Setting the editor's font may itself report a font change.
+    if (applying_) return;
+    applying_ = true;
+    const QPalette& colours = palette();
+    setFont(font());
+    setPaper(colours.color(QPalette::Base));
+    setColor(colours.color(QPalette::Text));
+    setCaretForegroundColor(colours.color(QPalette::Text));
+    setSelectionBackgroundColor(colours.color(QPalette::Highlight));
+    setSelectionForegroundColor(colours.color(QPalette::HighlightedText));
+    applying_ = false;
+}
