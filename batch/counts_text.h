@@ -1,0 +1,37 @@
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "transition_counts.h"
+
+namespace markov::batch {
+
+// The bounds R0, W1, W2, W3 a series of numbers was classified with; none for a series of symbols.
+using Bounds = std::array<double, 4>;
+
+// Counts as `estimate --counts` writes them and `--from-counts` reads them back: plain text, tab-separated.
+//
+//   markov-batch counts 1
+//   lines<TAB>5                      lines counted
+//   first<TAB>R0                     the first line's symbol, "-" if it is none or there is no line
+//   last<TAB>W1                      the last line's symbol, likewise
+//   bounds<TAB>0.5<TAB>2<TAB>5<TAB>8  the bounds of the classification, "-" for symbol input
+//   <TAB>S4<TAB>S3 ... W4<TAB>other   column headers
+//   S4<TAB>0<TAB>0 ... 0<TAB>0       nine rows: how often the row's symbol is directly followed by each
+//   ...                              symbol, and by a line that is none ("other")
+struct CountsFile {
+    detail::TransitionCounts counts;
+    std::optional<Bounds> bounds;
+};
+
+// The text of `file`, numbers of the bounds in the number printer's layout with `separator`.
+std::string countsText(const CountsFile& file, char separator);
+
+// Reads counts text back, bounds with the number parser and `separator`. Throws MarkovError
+// "line N: <what is wrong>" for text of any other form and for counts that no series can have.
+CountsFile readCounts(std::string_view text, char separator);
+
+}  // namespace markov::batch

@@ -1,0 +1,92 @@
+#include "line_reader.h"
+
+#include <cstring>
+
+#include "file_text.h"
+
+namespace markov::batch {
+
+namespace {
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+}  // namespace
+
+LineReader::LineReader(ByteInput& input, bool atStreamStart, std::size_t blockSize, std::size_t maxLineBytes)
+    : input_(input),
+      blockSize_(blockSize == 0 ? 1 : blockSize),
+      maxLineBytes_(maxLineBytes),
+      buffer_(maxLineBytes_ + 1 + blockSize_),
+      markChecked_(!atStreamStart) {}
+
+bool LineReader::next(std::string_view& line) {
+    if (!markChecked_) {
+        while (end_ < kByteOrderMark.size() && !atEnd_)
+            refill();
+        if (std::string_view(buffer_.data(), end_).substr(0, kByteOrderMark.size()) == kByteOrderMark)
+            begin_ = scan_ = kByteOrderMark.size();
+        markChecked_ = true;
+    }
+    for (;;) {
+        const char* data = buffer_.data();
+        std::size_t p = scan_;
+        while (p < end_) {
+            const char c = data[p];
+            if (static_cast<unsigned char>(c) > '\r') {
+                ++p;
+                continue;
+            }
+            if (c == '\n') return emit(line, p, p + 1);
+            if (c == '\r') {
+                if (p + 1 < end_) return emit(line, p, data[p + 1] == '\n' ? p + 2 : p + 1);
+                if (atEnd_) return emit(line, p, p + 1);
+                break;  // whether an LF follows is in the next block
+            }
+            ++p;
+        }
+        scan_ = p;
+        if (atEnd_) {
+            if (begin_ < end_ || cutting_) return emit(line, end_, end_);
+            overlong_ = false;
+            return false;
+        }
+        refill();
+    }
+}
+
+bool LineReader::emit(std::string_view& line, std::size_t lineEnd, std::size_t nextBegin) {
+    overlong_ = cutting_ || lineEnd - begin_ > maxLineBytes_;
+    line = overlong_ ? std::string_view() : std::string_view(buffer_.data() + begin_, lineEnd - begin_);
+    cutting_ = false;
+    begin_ = scan_ = nextBegin;
+    ++lineNumber_;
+    return true;
+}
+
+void LineReader::refill() {
+    // Bytes before scan_ hold no line end; past the limit they are dropped, keeping the one CR that may
+    // wait for its LF.
+    if (scan_ - begin_ > maxLineBytes_) {
+        cutting_ = true;
+        begin_ = scan_;
+    }
+    const std::size_t kept = end_ - begin_;
+    if (begin_ > 0) {
+        std::memmove(buffer_.data(), buffer_.data() + begin_, kept);
+        scan_ -= begin_;
+        begin_ = 0;
+        end_ = kept;
+    }
+    const std::size_t got = input_.read(buffer_.data() + end_, buffer_.size() - end_);
+    if (got == 0) atEnd_ = true;
+    end_ += got;
+}
+
+std::string windowText(std::string_view rawLine) {
+    // The decoder drops one leading mark; the one put in front makes it keep the line's own.
+    std::string marked(kByteOrderMark);
+    marked.append(rawLine);
+    return decodeFileText(marked);
+}
+
+}  // namespace markov::batch

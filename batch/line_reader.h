@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "byte_input.h"
+
+namespace markov::batch {
+
+// The lines of a byte stream as the window makes them of a loaded file: a byte-order mark at the start of
+// the stream dropped, CR LF, LF and a lone CR each ending a line, and a final line end starting no empty
+// line. Reads a block at a time and holds at most one block and one line, whatever the stream's size.
+class LineReader {
+  public:
+    static constexpr std::size_t kBlockSize = std::size_t{1} << 20;
+    // Longer lines cannot be numbers or symbols, so their bytes are not kept.
+    static constexpr std::size_t kMaxLineBytes = std::size_t{1} << 16;
+
+    // `atStreamStart` says whether a leading byte-order mark is the stream's (dropped) or inside it.
+    explicit LineReader(ByteInput& input, bool atStreamStart = true, std::size_t blockSize = kBlockSize,
+                        std::size_t maxLineBytes = kMaxLineBytes);
+
+    // The next line, its bytes as they stand in the stream (not decoded as UTF-8), without its line end;
+    // valid until the next call. False at the end. A line longer than the limit comes with empty bytes
+    // and overlong() true. Throws what the input throws.
+    bool next(std::string_view& line);
+    bool overlong() const { return overlong_; }
+    // 1 for the first line returned, and so on.
+    std::int64_t lineNumber() const { return lineNumber_; }
+
+  private:
+    bool emit(std::string_view& line, std::size_t lineEnd, std::size_t nextBegin);
+    void refill();
+
+    ByteInput& input_;
+    std::size_t blockSize_;
+    std::size_t maxLineBytes_;
+    std::vector<char> buffer_;
+    std::size_t begin_ = 0;  // first byte of the current line
+    std::size_t scan_ = 0;   // first byte not yet looked at
+    std::size_t end_ = 0;    // bytes held
+    bool atEnd_ = false;
+    bool markChecked_;
+    bool cutting_ = false;  // the current line outgrew the limit and its bytes are being dropped
+    bool overlong_ = false;
+    std::int64_t lineNumber_ = 0;
+};
+
+// A line's text as the window holds it: the bytes decoded as a loaded file is (each invalid UTF-8
+// sequence one '?'), a byte-order mark inside the stream kept as the character it is.
+std::string windowText(std::string_view rawLine);
+
+}  // namespace markov::batch

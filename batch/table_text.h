@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "memory_stores.h"
+#include "text_store.h"
+
+namespace markov::batch {
+
+// The table as the window's copy of all its cells gives it: ten lines, the header row first, each the
+// row's ten cells joined by tabs. Every line ends with LF, where the clipboard's text has none after the
+// last, so that the output is a text file.
+std::string tableText(const CellGrid& table);
+
+// Reads a table in that form, as `estimate` writes it or as pasted from the window: ten lines of ten
+// tab-separated cells, the first line an empty cell and the nine symbols in alphabet order, every other
+// line one of those symbols, in the same order, then its nine cells. Empty lines after it are ignored. The
+// body cells are taken as they are; a simulation parses each when its walk reaches it. Throws MarkovError
+// "line N: <what is wrong>" for anything else.
+MemoryGrid readTable(std::string_view text);
+
+}  // namespace markov::batch
