@@ -1,5 +1,8 @@
 #include "line_reader.h"
 
+#include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 #include "file_text.h"
@@ -10,13 +13,29 @@ namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
+// The first position from `p` on whose byte is at most '\r' (both line ends are), or `end`. Looks at
+// eight bytes at once: a byte below 14 is one whose subtraction borrows into its top bit while that bit
+// was clear, and the lowest such byte is exact. May read up to seven bytes past `end`.
+std::size_t findControl(const char* data, std::size_t p, std::size_t end) {
+    static_assert(std::endian::native == std::endian::little, "the lowest flagged byte comes first");
+    constexpr std::uint64_t kOnes = 0x0101010101010101u;
+    while (p < end) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, data + p, sizeof word);
+        const std::uint64_t flagged = (word - kOnes * 14) & ~word & (kOnes * 0x80);
+        if (flagged != 0) return std::min(end, p + static_cast<std::size_t>(__builtin_ctzll(flagged) / 8));
+        p += sizeof word;
+    }
+    return end;
+}
+
 }  // namespace
 
 LineReader::LineReader(ByteInput& input, bool atStreamStart, std::size_t blockSize, std::size_t maxLineBytes)
     : input_(input),
       blockSize_(blockSize == 0 ? 1 : blockSize),
       maxLineBytes_(maxLineBytes),
-      buffer_(maxLineBytes_ + 1 + blockSize_),
+      buffer_(maxLineBytes_ + 1 + blockSize_ + kReadAhead),
       markChecked_(!atStreamStart) {}
 
 bool LineReader::next(std::string_view& line) {
@@ -30,12 +49,8 @@ bool LineReader::next(std::string_view& line) {
     for (;;) {
         const char* data = buffer_.data();
         std::size_t p = scan_;
-        while (p < end_) {
+        while ((p = findControl(data, p, end_)) < end_) {
             const char c = data[p];
-            if (static_cast<unsigned char>(c) > '\r') {
-                ++p;
-                continue;
-            }
             if (c == '\n') return emit(line, p, p + 1);
             if (c == '\r') {
                 if (p + 1 < end_) return emit(line, p, data[p + 1] == '\n' ? p + 2 : p + 1);
@@ -77,7 +92,7 @@ void LineReader::refill() {
         begin_ = 0;
         end_ = kept;
     }
-    const std::size_t got = input_.read(buffer_.data() + end_, buffer_.size() - end_);
+    const std::size_t got = input_.read(buffer_.data() + end_, buffer_.size() - kReadAhead - end_);
     if (got == 0) atEnd_ = true;
     end_ += got;
 }

@@ -32,6 +32,9 @@ class LineReader {
     std::int64_t lineNumber() const { return lineNumber_; }
 
   private:
+    // Bytes after the held ones that the line-end search may read.
+    static constexpr std::size_t kReadAhead = 8;
+
     bool emit(std::string_view& line, std::size_t lineEnd, std::size_t nextBegin);
     void refill();
 

@@ -1,0 +1,138 @@
+// Helpers of the markov-batch benchmark (run_batch_bench.sh): a series generator, the hand-written
+// parse + classify + count loop that markov-batch estimate is compared with, and the model's simulation
+// per step that markov-batch simulate is compared with.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <charconv>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "markov_model.h"
+#include "memory_stores.h"
+#include "number_text.h"
+
+namespace {
+
+// Writes `lines` observations of two decimals (about six bytes a line, as observations.txt has).
+int generate(std::int64_t lines, const char* path) {
+    FILE* file = std::fopen(path, "wb");
+    if (file == nullptr) return 1;
+    std::mt19937 random(42);
+    std::normal_distribution<double> change(0.0, 2.5);
+    std::vector<char> block;
+    block.reserve(1 << 20);
+    char text[32];
+    for (std::int64_t i = 0; i < lines; ++i) {
+        const double x = static_cast<double>(static_cast<long long>(change(random) * 100.0)) / 100.0;
+        const auto end = std::to_chars(text, text + sizeof text, x, std::chars_format::fixed, 2).ptr;
+        block.insert(block.end(), text, end);
+        block.push_back('\n');
+        if (block.size() > (1 << 20) - 64) {
+            std::fwrite(block.data(), 1, block.size(), file);
+            block.clear();
+        }
+    }
+    std::fwrite(block.data(), 1, block.size(), file);
+    return std::fclose(file) == 0 ? 0 : 1;
+}
+
+// Reads the file in 1 MiB blocks, parses each line with from_chars, classifies it under the default
+// bounds and counts successor pairs: what one would write by hand, without the window's grammar, messages
+// or line rules. Prints a checksum of the counts so the work cannot be skipped.
+int handLoop(const char* path) {
+    const int fd = ::open(path, O_RDONLY);
+    if (fd < 0) return 1;
+    std::vector<char> buffer(std::size_t{1} << 20);
+    std::size_t held = 0;
+    std::int64_t pairs[10][10] = {};
+    int previous = 0;
+    const auto count = [&](const char* begin, const char* end) {
+        double x = 0;
+        std::from_chars(begin, end, x);
+        int s;
+        if (x > 0)
+            s = x <= 0.5 ? 5 : x <= 2 ? 6 : x <= 5 ? 7 : x <= 8 ? 8 : 9;
+        else
+            s = x >= -0.5 ? 5 : x >= -2 ? 4 : x >= -5 ? 3 : x >= -8 ? 2 : 1;
+        ++pairs[previous][s];
+        previous = s;
+    };
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer.data() + held, buffer.size() - held);
+        if (got < 0) return 1;
+        const char* p = buffer.data();
+        const char* stop = p + held + static_cast<std::size_t>(got);
+        while (const void* found = std::memchr(p, '\n', static_cast<std::size_t>(stop - p))) {
+            const char* newline = static_cast<const char*>(found);
+            count(p, newline);
+            p = newline + 1;
+        }
+        if (got == 0) {
+            if (p < stop) count(p, stop);
+            break;
+        }
+        held = static_cast<std::size_t>(stop - p);
+        std::memmove(buffer.data(), p, held);
+    }
+    ::close(fd);
+    std::int64_t checksum = 0;
+    for (int a = 1; a <= 9; ++a)
+        for (int b = 1; b <= 9; ++b)
+            checksum = checksum * 31 + pairs[a][b];
+    std::printf("%lld\n", static_cast<long long>(checksum));
+    return 0;
+}
+
+// The model's WyznaczTrajektorie on in-memory stores, as bench_model's BM_Simulation measures it: the
+// table estimated from a generated series, `steps` steps, the best of `repetitions` runs. Prints
+// nanoseconds per step.
+int modelSimulation(std::int32_t steps, int repetitions) {
+    markov::MemoryLines observations;
+    {
+        std::mt19937 random(42);
+        std::normal_distribution<double> change(0.0, 4.0);
+        char text[markov::kMaxNumberTextLength];
+        for (int i = 0; i < 100000; ++i)
+            observations.append(std::string_view(text, markov::printNumberTo(text, change(random), '.')));
+    }
+    markov::MemoryLines output;
+    markov::MemoryGrid table = markov::MemoryGrid::withSymbolHeaders();
+    markov::MemoryText r0{"0.5"}, w1{"2"}, w2{"5"}, w3{"8"};
+    markov::MarkovModel model;
+    model.bindStores({&observations, &output, &table, &r0, &w1, &w2, &w3});
+    model.setMaxTrajectoryLength(steps);
+    model.KonwertujDane();
+    model.EstymujPrawdopodobienstwa();
+    model.seedRandom(1);
+    model.LiczbaObserwacji = steps;
+    double best = 1e300;
+    for (int r = 0; r < repetitions; ++r) {
+        const auto start = std::chrono::steady_clock::now();
+        model.WyznaczTrajektorie();
+        const std::chrono::duration<double, std::nano> took = std::chrono::steady_clock::now() - start;
+        best = std::min(best, took.count() / steps);
+    }
+    std::printf("%.2f\n", best);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string mode = argc > 1 ? argv[1] : "";
+    if (mode == "generate" && argc == 4) return generate(std::atoll(argv[2]), argv[3]);
+    if (mode == "handloop" && argc == 3) return handLoop(argv[2]);
+    if (mode == "model-simulation" && argc == 4)
+        return modelSimulation(static_cast<std::int32_t>(std::atol(argv[2])), std::atoi(argv[3]));
+    std::fprintf(
+        stderr,
+        "usage: bench_batch generate LINES FILE | handloop FILE | model-simulation STEPS REPETITIONS\n");
+    return 2;
+}

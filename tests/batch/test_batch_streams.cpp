@@ -1,0 +1,214 @@
+// The streaming pieces of markov-batch against the window's plain ones: the line reader against loading
+// a whole file, the merged counts against one pass, the estimates from counts against the window's
+// estimation, and the counts text read back.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "counts_text.h"
+#include "line_reader.h"
+#include "state_alphabet.h"
+#include "transition_counts.h"
+#include "window_reference.h"
+
+namespace markov::testing {
+namespace {
+
+using batch::LineReader;
+using batch::TextInput;
+
+struct ReadLines {
+    std::vector<std::string> texts;  // each line as the window holds it
+    std::vector<bool> overlong;
+};
+
+ReadLines readAllLines(const std::string& bytes, std::size_t chunk, std::size_t block, std::size_t maxLine) {
+    TextInput input(bytes, chunk);
+    LineReader reader(input, true, block, maxLine);
+    ReadLines lines;
+    std::string_view line;
+    while (reader.next(line)) {
+        EXPECT_EQ(reader.lineNumber(), static_cast<std::int64_t>(lines.texts.size() + 1));
+        lines.texts.push_back(batch::windowText(line));
+        lines.overlong.push_back(reader.overlong());
+    }
+    EXPECT_FALSE(reader.next(line));  // the end stays the end
+    return lines;
+}
+
+std::vector<std::string> windowLineTexts(const std::string& bytes) {
+    const MemoryLines lines = windowLines(bytes);
+    std::vector<std::string> texts;
+    for (std::size_t p = 0; p < lines.count(); ++p)
+        texts.emplace_back(lines.line(p));
+    return texts;
+}
+
+// Reads in blocks and chunks of every small size, so that each line end, CR LF pair, byte-order mark and
+// UTF-8 sequence falls across a boundary somewhere.
+void expectWindowLines(const std::string& bytes) {
+    const std::vector<std::string> expected = windowLineTexts(bytes);
+    for (const std::size_t block : {1, 2, 3, 5, 8, 13, 1 << 20}) {
+        for (const std::size_t chunk : {std::size_t{1}, std::size_t{3}, std::size_t{1} << 20}) {
+            const ReadLines lines = readAllLines(bytes, chunk, block, LineReader::kMaxLineBytes);
+            EXPECT_EQ(lines.texts, expected) << "block " << block << ", chunk " << chunk;
+        }
+    }
+}
+
+TEST(LineReaderTest, LinesAreTheWindowsLinesOfTheLoadedFile) {
+    for (const std::string& bytes : {std::string(""),
+                                     std::string("\n"),
+                                     std::string("\r"),
+                                     std::string("\r\n"),
+                                     std::string("1"),
+                                     std::string("1\n2"),
+                                     std::string("1\n2\n"),
+                                     std::string("1\n2\n\n"),
+                                     std::string("1\r\n2\r\n\r\n"),
+                                     std::string("1\r2\r"),
+                                     std::string("1\r\r\n2"),
+                                     std::string("1\n\r2"),
+                                     std::string("\r\r\n\n\r"),
+                                     std::string("\xEF\xBB\xBF"),
+                                     std::string("\xEF\xBB\xBF"
+                                                 "1\n"),
+                                     std::string("\xEF\xBB\xBF\xEF\xBB\xBF"
+                                                 "1"),
+                                     std::string("1\n\xEF\xBB\xBF"
+                                                 "2\n"),
+                                     std::string("\xEF\xBB"),
+                                     std::string("\xEF\xBB\n"),
+                                     std::string("a\xFF"
+                                                 "b\n\xC3\xA9\xE2\x82\n\xF0\x9F\x98\x80\r"),
+                                     std::string("\x00\n\t\x0B\x0C\n", 7),
+                                     std::string("1\t2\n 3 \r\n")}) {
+        SCOPED_TRACE(::testing::PrintToString(bytes));
+        expectWindowLines(bytes);
+    }
+}
+
+TEST(LineReaderTest, RandomBytesGiveTheWindowsLines) {
+    std::mt19937 random(2024);
+    const std::string alphabet("01.-e \t\r\n\r\n\xEF\xBB\xBF\xC3\xA9\xFF\x80", 20);
+    std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
+    std::uniform_int_distribution<std::size_t> length(0, 40);
+    for (int round = 0; round < 300; ++round) {
+        std::string bytes;
+        for (std::size_t n = length(random); n > 0; --n)
+            bytes.push_back(alphabet[pick(random)]);
+        SCOPED_TRACE(::testing::PrintToString(bytes));
+        expectWindowLines(bytes);
+    }
+}
+
+TEST(LineReaderTest, LinesPastTheLimitComeEmptyAndMarked) {
+    // Limit 4: a line of 4 bytes is kept, one of 5 is not, also when it spans blocks or ends in CR.
+    const std::string bytes = "1234\n12345\r\n1\n123456789012\r1234";
+    const std::vector<std::string> texts = {"1234", "", "1", "", "1234"};
+    const std::vector<bool> overlong = {false, true, false, true, false};
+    for (const std::size_t block : {1, 2, 3, 7, 100}) {
+        for (const std::size_t chunk : {std::size_t{1}, std::size_t{100}}) {
+            const ReadLines lines = readAllLines(bytes, chunk, block, 4);
+            EXPECT_EQ(lines.texts, texts) << block << " " << chunk;
+            EXPECT_EQ(lines.overlong, overlong) << block << " " << chunk;
+        }
+    }
+}
+
+// A random series of lines: mostly symbols, sometimes a line that is none.
+std::vector<std::string> randomSymbolLines(std::mt19937& random, std::size_t n) {
+    std::uniform_int_distribution<int> state(0, 9);
+    std::vector<std::string> lines;
+    for (std::size_t k = 0; k < n; ++k) {
+        const int s = state(random);
+        lines.push_back(s == 0 ? (k % 2 == 0 ? "" : "1.5") : std::string(symbolOfState(s)));
+    }
+    return lines;
+}
+
+detail::TransitionCounts countsOf(const std::vector<std::string>& lines, std::size_t begin, std::size_t end) {
+    detail::TransitionCounts counts;
+    for (std::size_t k = begin; k < end; ++k)
+        counts.add(stateOfLine(lines[k]));
+    return counts;
+}
+
+void expectSameCounts(const detail::TransitionCounts& a, const detail::TransitionCounts& b) {
+    EXPECT_EQ(a.lines(), b.lines());
+    EXPECT_EQ(a.first(), b.first());
+    EXPECT_EQ(a.last(), b.last());
+    for (std::int32_t from = 1; from <= 9; ++from)
+        for (std::int32_t to = 0; to <= 9; ++to)
+            EXPECT_EQ(a.successors(from, to), b.successors(from, to)) << from << " " << to;
+}
+
+TEST(TransitionCountsTest, PartsCutAnywhereMergeIntoTheWhole) {
+    std::mt19937 random(7);
+    for (const std::size_t n : {0, 1, 2, 3, 30}) {
+        const std::vector<std::string> lines = randomSymbolLines(random, n);
+        const detail::TransitionCounts whole = countsOf(lines, 0, n);
+        for (std::size_t cut = 0; cut <= n; ++cut) {
+            for (std::size_t second = cut; second <= n; ++second) {
+                detail::TransitionCounts merged = countsOf(lines, 0, cut);
+                merged.append(countsOf(lines, cut, second));
+                merged.append(countsOf(lines, second, n));
+                expectSameCounts(merged, whole);
+            }
+        }
+    }
+}
+
+TEST(TransitionCountsTest, EstimatesEqualTheWindowsEstimationOfTheSameLines) {
+    std::mt19937 random(11);
+    for (int round = 0; round < 200; ++round) {
+        // Short series leave symbols without successors; long ones fill the table.
+        const std::vector<std::string> lines = randomSymbolLines(random, round % 2 == 0 ? 12 : 400);
+        std::string text;
+        for (const std::string& line : lines)
+            text += line + "\n";
+        for (const char separator : {'.', ','}) {
+            const WindowOutcome window = windowRun(text, true, {"0.5", "2", "5", "8"}, separator, true);
+            MemoryGrid table = MemoryGrid::withSymbolHeaders();
+            std::string failure;
+            try {
+                countsOf(lines, 0, lines.size()).writeEstimates(table, separator);
+            } catch (const MarkovError& error) {
+                failure = error.message();
+            }
+            EXPECT_EQ(failure, window.failure);
+            for (int row = 0; row < 10; ++row)
+                for (int column = 0; column < 10; ++column)
+                    EXPECT_EQ(table.cell(column, row), window.table.cell(column, row))
+                        << column << " " << row;
+        }
+    }
+}
+
+TEST(TransitionCountsTest, SumsPastInt64FailAndLeaveTheCountsAlone) {
+    std::array<std::array<std::int64_t, 10>, 10> big{};
+    big[5][5] = std::numeric_limits<std::int64_t>::max();
+    detail::TransitionCounts counts =
+        detail::TransitionCounts::restore(std::numeric_limits<std::int64_t>::max(), 5, 5, big);
+    detail::TransitionCounts more = countsOf({"R0", "R0"}, 0, 2);
+    EXPECT_THROW(counts.append(more), MarkovError);
+    EXPECT_EQ(counts.successors(5, 5), std::numeric_limits<std::int64_t>::max());
+    EXPECT_EQ(counts.lines(), std::numeric_limits<std::int64_t>::max());
+}
+
+TEST(CountsTextTest, WrittenCountsReadBackTheSame) {
+    std::mt19937 random(3);
+    for (const std::size_t n : {0, 1, 2, 50}) {
+        for (const char separator : {'.', ','}) {
+            batch::CountsFile file;
+            file.counts = countsOf(randomSymbolLines(random, n), 0, n);
+            if (n % 2 == 0) file.bounds = batch::Bounds{0.25, 1.5, 1e-7, 123456789.125};
+            const batch::CountsFile back = batch::readCounts(batch::countsText(file, separator), separator);
+            expectSameCounts(back.counts, file.counts);
+            EXPECT_EQ(back.bounds, file.bounds);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace markov::testing
