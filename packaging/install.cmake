@@ -4,6 +4,7 @@ include(GNUInstallDirs)
 set(MARKOV_APP_ID org.markovtool.Markov)
 
 install(TARGETS markov RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS markov-batch RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/${MARKOV_APP_ID}.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/${MARKOV_APP_ID}.metainfo.xml
