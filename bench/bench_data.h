@@ -2,6 +2,7 @@
 
 #include <sys/resource.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <random>
@@ -45,9 +46,10 @@ inline std::string observationText(std::size_t lines) {
     std::mt19937 random(42);
     std::normal_distribution<double> change(0.0, 4.0);
     char buffer[kMaxNumberTextLength];
-    text.reserve(lines * 18);
+    text.reserve(lines * 7);
+    // Two decimals, as observed changes are recorded (the sample file's "-1.82"): about six bytes a line.
     for (std::size_t i = 0; i < lines; ++i) {
-        text.append(buffer, printNumberTo(buffer, change(random), '.'));
+        text.append(buffer, printNumberTo(buffer, std::round(change(random) * 100.0) / 100.0, '.'));
         text.push_back('\n');
     }
     return text;

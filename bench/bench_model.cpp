@@ -1,11 +1,17 @@
 // Throughput of the model's commands on in-memory stores, next to a hand-written loop doing the same work.
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <charconv>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
 
 #include "bench_data.h"
 #include "markov_model.h"
 #include "memory_stores.h"
+#include "number_text.h"
 
 namespace {
 
@@ -92,14 +98,99 @@ void BM_Simulation(benchmark::State& state) {
     state.counters["peak_rss_mb"] = markov::bench::peakResidentMegabytes();
 }
 
+// The same counting as a plain loop: each two-character line to a state, 81 pair counts, 81 quotients
+// printed.
+void BM_HandWrittenCount(benchmark::State& state) {
+    Stores stores;
+    stores.observations =
+        MemoryLines(markov::bench::observationText(static_cast<std::size_t>(state.range(0))));
+    stores.model.KonwertujDane();
+    const std::string& text = stores.output.text();
+    std::array<int, 65536> stateOf{};
+    const char* symbols[] = {"S4", "S3", "S2", "S1", "R0", "W1", "W2", "W3", "W4"};
+    for (int k = 0; k < 9; ++k)
+        stateOf[std::size_t(std::uint8_t(symbols[k][0]) | std::uint8_t(symbols[k][1]) << 8)] = k + 1;
+    std::array<std::string, 81> cells;
+    for (auto _ : state) {
+        std::array<std::int64_t, 100> pairs{};
+        std::array<std::int64_t, 10> singles{};
+        int previous = 0;
+        for (std::size_t p = 0; p < text.size();) {
+            const std::size_t end = text.find('\n', p);
+            const int current =
+                end - p == 2 ? stateOf[std::size_t(std::uint8_t(text[p]) | std::uint8_t(text[p + 1]) << 8)] : 0;
+            if (previous != 0) {
+                ++singles[std::size_t(previous)];
+                if (current != 0) ++pairs[std::size_t(previous * 10 + current)];
+            }
+            previous = current;
+            p = end + 1;
+        }
+        char buffer[markov::kMaxNumberTextLength];
+        for (int i = 1; i <= 9; ++i)
+            for (int j = 1; j <= 9; ++j)
+                cells[std::size_t((i - 1) * 9 + j - 1)].assign(
+                    buffer, markov::printNumberTo(buffer,
+                                                  double(pairs[std::size_t(i * 10 + j)]) /
+                                                      double(singles[std::size_t(i)]),
+                                                  '.'));
+        benchmark::DoNotOptimize(cells.data());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+// The same walk as a plain loop: a draw, the running sum along the row, the value added and printed.
+void BM_HandWrittenWalk(benchmark::State& state) {
+    Stores stores;
+    stores.observations = MemoryLines(markov::bench::observationText(100000));
+    stores.model.KonwertujDane();
+    stores.model.EstymujPrawdopodobienstwa();
+    std::array<std::array<double, 10>, 10> rows{};
+    for (int i = 1; i <= 9; ++i)
+        for (int j = 1; j <= 9; ++j)
+            rows[std::size_t(i)][std::size_t(j)] = markov::parseNumber(stores.table.cell(j, i), '.');
+    const double increments[] = {0, -10, -6.5, -3.5, -1.25, 0, 1.25, 3.5, 6.5, 10};
+    const auto steps = static_cast<std::size_t>(state.range(0));
+    std::vector<double> points;
+    std::string listing;
+    for (auto _ : state) {
+        std::mt19937 random(1);
+        points.assign(steps + 1, 0.0);
+        listing.clear();
+        listing.reserve(steps * 8);
+        int current = 5;
+        char buffer[markov::kMaxNumberTextLength];
+        for (std::size_t k = 1; k <= steps; ++k) {
+            const double draw = double(random()) / 4294967296.0;
+            double sum = 0;
+            int next = 9;
+            for (int j = 1; j <= 9; ++j) {
+                sum += rows[std::size_t(current)][std::size_t(j)];
+                if (draw < sum) {
+                    next = j;
+                    break;
+                }
+            }
+            current = next;
+            points[k] = points[k - 1] + increments[current];
+            listing.append(buffer, markov::printNumberTo(buffer, points[k], '.'));
+            listing.push_back('\n');
+        }
+        benchmark::DoNotOptimize(listing.data());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
 void sizes(benchmark::internal::Benchmark* b) {
-    b->Arg(100'000)->Arg(1'000'000)->Arg(10'000'000)->Unit(benchmark::kMillisecond);
+    b->Arg(100'000)->Arg(1'000'000)->Arg(10'000'000)->Unit(benchmark::kMillisecond)->Repetitions(3);
 }
 
 BENCHMARK(BM_Conversion)->Apply(sizes);
 BENCHMARK(BM_HandWrittenParseClassify)->Apply(sizes);
 BENCHMARK(BM_Estimation)->Apply(sizes);
 BENCHMARK(BM_Simulation)->Apply(sizes);
+BENCHMARK(BM_HandWrittenCount)->Apply(sizes);
+BENCHMARK(BM_HandWrittenWalk)->Apply(sizes);
 
 }  // namespace
 

@@ -1,5 +1,5 @@
-// The window commands on a large series, driving TForm1 on the offscreen platform, next to what the Qt
-// text box itself takes to show the same text.
+// The window commands on a large series, driving TForm1 on the offscreen platform, next to the same
+// work done by hand on the same widgets and model functions, so each ratio compares like with like.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -7,25 +7,28 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QPlainTextEdit>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QLineSeries>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <memory>
+#include <optional>
 
 #include "bench_data.h"
+#include "file_text.h"
 #include "markov_model.h"
+#include "text_box.h"
 #include "memory_stores.h"
 #include "trajectory_chart_view.h"
 #include "unit1.h"
 #include "unit2.h"
 
 namespace {
-
-QString qtext(const std::string& text) {
-    return QString::fromUtf8(text.data(), qsizetype(text.size()));
-}
 
 // What the conversion writes for these observations under the default bounds: the initial empty line,
 // then a symbol a line.
@@ -38,21 +41,6 @@ std::string symbolText(const std::string& observations) {
     markov::MarkovModel model;
     model.bindStores({&in, &output, &table, &r0, &w1, &w2, &w3});
     model.KonwertujDane();
-    return output.text();
-}
-
-// The listing a trajectory command of `steps` steps writes, simulated on in-memory stores.
-std::string trajectoryText(std::size_t steps) {
-    markov::MemoryLines observations(markov::bench::observationText(100000));
-    markov::MemoryLines output;
-    markov::MemoryGrid table = markov::MemoryGrid::withSymbolHeaders();
-    markov::MemoryText r0("0.5"), w1("2"), w2("5"), w3("8");
-    markov::MarkovModel model;
-    model.bindStores({&observations, &output, &table, &r0, &w1, &w2, &w3});
-    model.KonwertujDane();
-    model.EstymujPrawdopodobienstwa();
-    model.LiczbaObserwacji = static_cast<std::int32_t>(steps);
-    model.WyznaczTrajektorie();
     return output.text();
 }
 
@@ -103,59 +91,118 @@ class ModalAnswerer {
     QTimer timer_;
 };
 
-void BM_QtSetPlainText(benchmark::State& state) {
-    const std::string text = markov::bench::observationText(static_cast<std::size_t>(state.range(0)));
-    QPlainTextEdit edit;
-    edit.setPlainText(qtext(text));  // the commands, too, replace a box that is already full
+// ---- What the widgets alone take for the same text: each command's own work done by hand ----
+
+// Load by hand: read the file, decode it, put it into a full box.
+void BM_LoadByHand(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString path = writeObservationFile(dir, static_cast<std::size_t>(state.range(0)));
+    TextBox box;
+    box.replaceAll(markov::bench::observationText(static_cast<std::size_t>(state.range(0))));
     for (auto _ : state) {
-        edit.setPlainText(qtext(text));
-        benchmark::DoNotOptimize(edit.document()->blockCount());
+        QFile file(path);
+        file.open(QIODevice::ReadOnly);
+        const QByteArray bytes = file.readAll();
+        box.replaceAll(markov::decodeFileText(std::string_view(bytes.constData(), std::size_t(bytes.size()))));
+        benchmark::DoNotOptimize(box.byteCount());
     }
-    state.counters["peak_rss_mb"] = markov::bench::peakResidentMegabytes();
 }
 
-void BM_QtSetSymbolText(benchmark::State& state) {
-    const std::string text =
-        symbolText(markov::bench::observationText(static_cast<std::size_t>(state.range(0))));
-    QPlainTextEdit edit;
-    // The conversion appends its symbols to a box that holds one empty line.
+// Conversion by hand: the box's text read, the model's conversion on memory stores, the symbols added
+// to a box that holds one empty line.
+void BM_ConvertByHand(benchmark::State& state) {
+    TextBox observations;
+    observations.replaceAll(markov::bench::observationText(static_cast<std::size_t>(state.range(0))));
+    TextBox output;
     for (auto _ : state) {
         state.PauseTiming();
-        edit.setPlainText(QStringLiteral("\n"));
+        output.replaceAll("\n");
         state.ResumeTiming();
-        edit.setPlainText(qtext(text));
-        benchmark::DoNotOptimize(edit.document()->blockCount());
+        markov::MemoryLines in(observations.bytes());
+        markov::MemoryLines out;
+        markov::MemoryGrid table = markov::MemoryGrid::withSymbolHeaders();
+        markov::MemoryText r0("0.5"), w1("2"), w2("5"), w3("8");
+        markov::MarkovModel model;
+        model.bindStores({&in, &out, &table, &r0, &w1, &w2, &w3});
+        model.KonwertujDane();
+        output.appendAtEnd(out.text());
+        benchmark::DoNotOptimize(output.byteCount());
     }
 }
 
-void BM_QtSetTrajectoryText(benchmark::State& state) {
-    const std::string text = trajectoryText(static_cast<std::size_t>(state.range(0)));
-    QPlainTextEdit edit;
-    edit.setPlainText(qtext(text));  // the commands, too, replace a box that is already full
+// Estimation by hand: the box's text read, the model's estimation into a memory table, its 81 cells
+// written into a table widget.
+void BM_EstimateByHand(benchmark::State& state) {
+    TextBox output;
+    output.replaceAll(symbolText(markov::bench::observationText(static_cast<std::size_t>(state.range(0)))));
+    QTableWidget grid(10, 10);
     for (auto _ : state) {
-        edit.setPlainText(qtext(text));
-        benchmark::DoNotOptimize(edit.document()->blockCount());
+        markov::MemoryLines in;
+        markov::MemoryLines symbols(output.bytes());
+        markov::MemoryGrid table = markov::MemoryGrid::withSymbolHeaders();
+        markov::MemoryText bound("0");
+        markov::MarkovModel model;
+        model.bindStores({&in, &symbols, &table, &bound, &bound, &bound, &bound});
+        model.EstymujPrawdopodobienstwa();
+        for (int row = 1; row < 10; ++row)
+            for (int column = 1; column < 10; ++column)
+                grid.setItem(row, column, new QTableWidgetItem(QString::fromStdString(table.cell(column, row))));
     }
 }
+
+// Trajectory by hand: the model's simulation on memory stores, the listing into a full box, the points
+// into a new line of a fresh chart window that is shown and closed.
+void BM_TrajectoryByHand(benchmark::State& state) {
+    const std::string observations = markov::bench::observationText(100000);
+    std::optional<Windows> windows;
+    for (auto _ : state) {
+        state.PauseTiming();
+        windows.reset();
+        windows.emplace();
+        windows->form1->Memo2->replaceAll(observations);
+        markov::MemoryLines in(observations);
+        markov::MemoryLines out;
+        markov::MemoryGrid table = markov::MemoryGrid::withSymbolHeaders();
+        markov::MemoryText r0("0.5"), w1("2"), w2("5"), w3("8");
+        markov::MarkovModel model;
+        model.bindStores({&in, &out, &table, &r0, &w1, &w2, &w3});
+        model.KonwertujDane();
+        model.EstymujPrawdopodobienstwa();
+        model.LiczbaObserwacji = static_cast<std::int32_t>(state.range(0));
+        state.ResumeTiming();
+        model.WyznaczTrajektorie();
+        windows->form1->Memo2->replaceAll(out.text());
+        auto* line = new QLineSeries(windows->form2->Chart1->chart());
+        windows->form2->Chart1->addSeries(line);
+        QList<QPointF> points;
+        points.reserve(qsizetype(model.Trajektoria.size()));
+        for (std::size_t i = 0; i < model.Trajektoria.size(); ++i)
+            points.append(QPointF(double(i), model.Trajektoria[i]));
+        line->replace(points);
+        windows->form2->exec();
+    }
+}
+
+// ---- The window's commands ----
 
 void BM_Load(benchmark::State& state) {
     QTemporaryDir dir;
     const QString path = writeObservationFile(dir, static_cast<std::size_t>(state.range(0)));
     Windows windows;
+    windows.form1->Memo1->replaceAll(markov::bench::observationText(static_cast<std::size_t>(state.range(0))));
     for (auto _ : state) {
         windows.form1->loadObservations(path);
-        benchmark::DoNotOptimize(windows.form1->Memo1->document()->blockCount());
+        benchmark::DoNotOptimize(windows.form1->Memo1->byteCount());
     }
     state.counters["peak_rss_mb"] = markov::bench::peakResidentMegabytes();
 }
 
 void BM_Convert(benchmark::State& state) {
     Windows windows;
-    windows.form1->Memo1->setPlainText(
-        qtext(markov::bench::observationText(static_cast<std::size_t>(state.range(0)))));
+    windows.form1->Memo1->replaceAll(markov::bench::observationText(static_cast<std::size_t>(state.range(0))));
     for (auto _ : state) {
         state.PauseTiming();
-        windows.form1->Memo2->setPlainText(QStringLiteral("\n"));
+        windows.form1->Memo2->replaceAll("\n");
         state.ResumeTiming();
         windows.form1->Button2Click();
     }
@@ -164,23 +211,29 @@ void BM_Convert(benchmark::State& state) {
 
 void BM_Estimate(benchmark::State& state) {
     Windows windows;
-    windows.form1->Memo2->setPlainText(
-        qtext(symbolText(markov::bench::observationText(static_cast<std::size_t>(state.range(0))))));
+    windows.form1->Memo2->replaceAll(
+        symbolText(markov::bench::observationText(static_cast<std::size_t>(state.range(0)))));
     for (auto _ : state)
         windows.form1->Button3Click();
     state.counters["peak_rss_mb"] = markov::bench::peakResidentMegabytes();
 }
 
-// The trajectory command with its chart line; the chart window is shown and closed at once each time.
+// The trajectory command with its listing, chart line and windows, on fresh windows each time so that
+// lines do not pile up across iterations; the chart window is shown and closed at once.
 void BM_Trajectory(benchmark::State& state) {
-    Windows windows;
-    windows.form1->Memo1->setPlainText(qtext(markov::bench::observationText(100000)));
-    windows.form1->Button2Click();
-    windows.form1->Button3Click();
-    windows.form1->LabeledEdit1->setText(QString::number(state.range(0)));
-    for (auto _ : state)
-        windows.form1->Button4Click();
-    state.counters["lines"] = double(windows.form2->Chart1->chart()->series().size());
+    const std::string observations = markov::bench::observationText(100000);
+    std::optional<Windows> windows;
+    for (auto _ : state) {
+        state.PauseTiming();
+        windows.reset();
+        windows.emplace();
+        windows->form1->Memo1->replaceAll(observations);
+        windows->form1->Button2Click();  // the symbols fill Memo2, which the command then replaces
+        windows->form1->Button3Click();
+        windows->form1->LabeledEdit1->setText(QString::number(state.range(0)));
+        state.ResumeTiming();
+        windows->form1->Button4Click();
+    }
     state.counters["peak_rss_mb"] = markov::bench::peakResidentMegabytes();
 }
 
@@ -199,6 +252,34 @@ void BM_WholeFlow(benchmark::State& state) {
     state.counters["peak_rss_mb"] = markov::bench::peakResidentMegabytes();
 }
 
+// How long input waits while the boxes wrap in idle time after a load and a conversion: the longest
+// gap between two timer events posted every 5 ms for two seconds, in ms.
+void BM_InputWaitAfterCommands(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString path = writeObservationFile(dir, static_cast<std::size_t>(state.range(0)));
+    double worst = 0;
+    for (auto _ : state) {
+        Windows windows;
+        windows.form1->show();
+        windows.form1->loadObservations(path);
+        windows.form1->Button2Click();
+        QElapsedTimer clock;
+        clock.start();
+        qint64 last = 0;
+        QTimer tick;
+        tick.setInterval(5);
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            const qint64 now = clock.elapsed();
+            worst = std::max(worst, double(now - last));
+            last = now;
+        });
+        tick.start();
+        while (clock.elapsed() < 2000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+    }
+    state.counters["worst_wait_ms"] = worst;
+}
+
 // From nothing to a shown main window, as at start-up.
 void BM_StartUp(benchmark::State& state) {
     for (auto _ : state) {
@@ -210,17 +291,19 @@ void BM_StartUp(benchmark::State& state) {
 }
 
 void sizes(benchmark::internal::Benchmark* b) {
-    b->Arg(100'000)->Arg(1'000'000)->Arg(10'000'000)->Unit(benchmark::kMillisecond);
+    b->Arg(100'000)->Arg(1'000'000)->Arg(10'000'000)->Unit(benchmark::kMillisecond)->Repetitions(3);
 }
 
-BENCHMARK(BM_QtSetPlainText)->Apply(sizes);
-BENCHMARK(BM_QtSetSymbolText)->Apply(sizes);
-BENCHMARK(BM_QtSetTrajectoryText)->Apply(sizes);
+BENCHMARK(BM_LoadByHand)->Apply(sizes);
+BENCHMARK(BM_ConvertByHand)->Apply(sizes);
+BENCHMARK(BM_EstimateByHand)->Apply(sizes);
+BENCHMARK(BM_TrajectoryByHand)->Apply(sizes);
 BENCHMARK(BM_Load)->Apply(sizes);
 BENCHMARK(BM_Convert)->Apply(sizes);
 BENCHMARK(BM_Estimate)->Apply(sizes);
 BENCHMARK(BM_Trajectory)->Apply(sizes);
 BENCHMARK(BM_WholeFlow)->Apply(sizes)->Iterations(1);
+BENCHMARK(BM_InputWaitAfterCommands)->Apply(sizes)->Iterations(1)->Repetitions(1);
 BENCHMARK(BM_StartUp)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "memory_stores.h"
 
+#include <algorithm>
+
 #include "state_alphabet.h"
 
 namespace markov {
@@ -12,6 +14,8 @@ std::vector<std::string> splitLines(std::string_view text) {
 
 MemoryLines::MemoryLines(std::string_view text) {
     text_.reserve(text.size() + 1);
+    // Counting first spares the line starts their doubling growth, a copy of all of them each time.
+    starts_.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 2);
     forEachLine(text, [this](std::string_view line) { append(line); });
 }
 

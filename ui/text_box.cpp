@@ -64,6 +64,7 @@ bool TextBox::endsWithLineBreak() const {
 }
 
 void TextBox::replaceAll(std::string_view utf8) {
+    const QuietChange quiet(*this);
     SendScintilla(SCI_SETUNDOCOLLECTION, static_cast<unsigned long>(0));
     SendScintilla(SCI_CLEARALL);
     // One allocation of the final size, not a doubling growth that holds two copies at its peak.
@@ -76,8 +77,22 @@ void TextBox::replaceAll(std::string_view utf8) {
 
 void TextBox::appendAtEnd(std::string_view utf8) {
     if (utf8.empty()) return;
+    const QuietChange quiet(*this);
     SendScintilla(SCI_APPENDTEXT, static_cast<uintptr_t>(utf8.size()), utf8.data());
     throwIfFailed();
+}
+
+TextBox::QuietChange::QuietChange(TextBox& box)
+    : box_(box), mask_(box.SendScintilla(SCI_GETMODEVENTMASK)) {
+    // The editor's modification notices copy the inserted text into a QString for listeners this box
+    // does not have: a third of a ten-million-line replacement.
+    box_.SendScintilla(SCI_SETMODEVENTMASK, static_cast<unsigned long>(0));
+}
+
+TextBox::QuietChange::~QuietChange() {
+    box_.SendScintilla(SCI_SETMODEVENTMASK, static_cast<unsigned long>(mask_));
+    // The one change notice of the whole step, which the mask held back.
+    emit box_.SCEN_CHANGE();
 }
 
 void TextBox::throwIfFailed() {

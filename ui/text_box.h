@@ -35,5 +35,18 @@ class TextBox : public QsciScintilla {
     void applyPalette();
     void throwIfFailed();
 
+    // Bulk changes without per-change modification notices, for the life of this object.
+    class QuietChange {
+      public:
+        explicit QuietChange(TextBox& box);
+        ~QuietChange();
+        QuietChange(const QuietChange&) = delete;
+        QuietChange& operator=(const QuietChange&) = delete;
+
+      private:
+        TextBox& box_;
+        long mask_;
+    };
+
     bool applying_ = false;
 };

@@ -77,7 +77,11 @@ void TextBoxLines::writeBack() {
         if (box_.endsWithLineBreak()) {
             box_.appendAtEnd(appended);
         } else {
-            box_.appendAtEnd("\n" + std::string(appended));
+            std::string block;
+            block.reserve(appended.size() + 1);
+            block.push_back('\n');
+            block.append(appended);
+            box_.appendAtEnd(block);
         }
     }
     cleared_ = false;

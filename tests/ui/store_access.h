@@ -54,16 +54,11 @@ inline int screenLinesOf(const TextBox* box, int line) {
     return int(box->SendScintilla(QsciScintillaBase::SCI_WRAPCOUNT, static_cast<unsigned long>(line)));
 }
 
-// Counts the changes made to a box's text from now on: each insertion and each removal is one.
+// Counts the changes made to a box's text from now on, as the box announces them.
 class ChangeCount {
   public:
     explicit ChangeCount(TextBox* box) : context_(std::make_unique<QObject>()) {
-        QObject::connect(box, &QsciScintillaBase::SCN_MODIFIED, context_.get(),
-                         [this](int, int type, const char*, int, int, int, int, int, int, int) {
-                             if (type & (QsciScintillaBase::SC_MOD_INSERTTEXT |
-                                         QsciScintillaBase::SC_MOD_DELETETEXT))
-                                 ++count_;
-                         });
+        QObject::connect(box, &QsciScintillaBase::SCEN_CHANGE, context_.get(), [this] { ++count_; });
     }
     int count() const { return count_; }
 
