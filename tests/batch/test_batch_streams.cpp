@@ -90,7 +90,8 @@ TEST(LineReaderTest, LinesAreTheWindowsLinesOfTheLoadedFile) {
 
 TEST(LineReaderTest, RandomBytesGiveTheWindowsLines) {
     std::mt19937 random(2024);
-    const std::string alphabet("01.-e \t\r\n\r\n\xEF\xBB\xBF\xC3\xA9\xFF\x80", 20);
+    constexpr char kAlphabet[] = "01.-e \t\r\n\r\n\xEF\xBB\xBF\xC3\xA9\xFF\x80";
+    const std::string alphabet(kAlphabet, sizeof kAlphabet - 1);
     std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
     std::uniform_int_distribution<std::size_t> length(0, 40);
     for (int round = 0; round < 300; ++round) {

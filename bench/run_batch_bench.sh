@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# Benchmarks markov-batch in Release: estimate over a generated file of LINES lines (10^8 by default,
+# about 600 MB, written to a temporary folder and removed afterwards) against a hand-written parse +
+# classify + count loop and wc -l on the same file, and simulate --steps SIM_STEPS against the model's
+# WyznaczTrajektorie per step. Prints the medians of REPS runs (3 by default) as a table.
+#   LINES=10000000 REPS=5 bench/run_batch_bench.sh
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="${BUILD_DIR:-$root/build/batchbench}"
+lines="${LINES:-100000000}"
+reps="${REPS:-3}"
+sim_steps="${SIM_STEPS:-100000000}"
+model_steps="${MODEL_STEPS:-10000000}"  # the model keeps every point and its text: 10^7 steps take ~0.4 GB
+
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DMARKOV_BUILD_UI=OFF -DMARKOV_BUILD_BENCH=ON >/dev/null
+cmake --build "$build" --parallel 2 --target markov-batch bench_batch >/dev/null
+batch="$build/batch/markov-batch"
+helper="$build/batch/bench_batch"
+
+work="$(mktemp -d "${TMPDIR:-/tmp}/markov-batch-bench.XXXXXX")"
+trap 'rm -rf -- "$work"' EXIT
+series="$work/series.txt"
+"$helper" generate "$lines" "$series"
+echo "series: $lines lines, $(( $(stat -c %s -- "$series") / 1000000 )) MB" >&2
+
+# Runs a command REPS times; prints "median_seconds peak_rss_mb" (the median run's wall time, the
+# largest resident size of all runs).
+measure() {
+    local times=() rss=0 t m
+    for ((r = 0; r < reps; r++)); do
+        /usr/bin/time -f "%e %M" -o "$work/time" "$@" >/dev/null 2>&1 || { echo "failed: $*" >&2; return 1; }
+        read -r t m < <(tail -n 1 "$work/time")
+        times+=("$t")
+        if (( m > rss )); then rss=$m; fi
+    done
+    printf '%s\n' "${times[@]}" | sort -g |
+        awk -v rss="$rss" '{ a[NR] = $1 } END { printf "%s %.1f\n", a[int((NR + 1) / 2)], rss / 1024 }'
+}
+
+# A check that each estimating run works on the same bytes and agrees, outside the timings.
+"$batch" estimate "$series" >"$work/table.txt"
+"$batch" estimate --jobs 2 "$series" | cmp -s - "$work/table.txt" || { echo "--jobs 2 differs" >&2; exit 1; }
+
+read -r wc_s wc_mb < <(measure wc -l "$series")
+read -r hand_s hand_mb < <(measure "$helper" handloop "$series")
+read -r est_s est_mb < <(measure "$batch" estimate "$series")
+read -r est2_s est2_mb < <(measure "$batch" estimate --jobs 2 "$series")
+read -r sim_s sim_mb < <(measure "$batch" simulate --steps "$sim_steps" --seed 1 "$work/table.txt")
+model_ns="$("$helper" model-simulation "$model_steps" "$reps")"
+
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }'; }
+sim_ns="$(awk -v s="$sim_s" -v n="$sim_steps" 'BEGIN { printf "%.2f", s * 1e9 / n }')"
+echo
+echo "| stage ($lines lines, median of $reps) | time (s) | peak RSS (MB) | vs hand loop | vs wc -l | target |"
+echo "|---|---|---|---|---|---|"
+echo "| wc -l | $wc_s | $wc_mb | $(ratio "$wc_s" "$hand_s") | 1.00 | floor |"
+echo "| hand-written parse + classify + count | $hand_s | $hand_mb | 1.00 | $(ratio "$hand_s" "$wc_s") | |"
+echo "| markov-batch estimate | $est_s | $est_mb | $(ratio "$est_s" "$hand_s") | $(ratio "$est_s" "$wc_s") | <= 1.5, < 64 MB |"
+echo "| markov-batch estimate --jobs 2 | $est2_s | $est2_mb | $(ratio "$est2_s" "$hand_s") | $(ratio "$est2_s" "$wc_s") | speed-up $(ratio "$est_s" "$est2_s") |"
+echo
+echo "| simulation | ns per step | peak RSS (MB) | vs model |"
+echo "|---|---|---|---|"
+echo "| model WyznaczTrajektorie ($model_steps steps, best of $reps) | $model_ns | | 1.00 |"
+echo "| markov-batch simulate --steps $sim_steps (median of $reps) | $sim_ns | $sim_mb | $(ratio "$sim_ns" "$model_ns") |"
