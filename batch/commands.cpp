@@ -213,17 +213,19 @@ void simulateTrajectory(std::string_view stepsText, ByteInput& tableInput, std::
     model.seedRandom(seed);
     detail::TrajectoryWalk walk(table, separator, model.Wartosci);
     const auto draw = [&model] { return model.draw(); };
-    char value[kMaxNumberTextLength + 1];
     for (std::int32_t i = 1; i <= steps; ++i) {
-        std::size_t length = 0;
+        double point = 0.0;
         try {
-            length = printNumberTo(value, walk.next(draw), separator);
+            point = walk.next(draw);
         } catch (const MarkovError& error) {
             // Row r of the table is its line r + 1, under the header line.
             throw LineFailure(walk.currentRow() + 1, error.message());
         }
-        value[length] = '\n';
-        out.write(std::string_view(value, length + 1));
+        out.writeWith(kMaxNumberTextLength + 1, [&](char* text) {
+            const std::size_t length = printNumberTo(text, point, separator);
+            text[length] = '\n';
+            return length + 1;
+        });
     }
 }
 

@@ -9,13 +9,9 @@
 namespace markov::batch {
 
 void Output::sendBuffer() {
-    try {
-        send(buffer_);
-    } catch (...) {
-        buffer_.clear();
-        throw;
-    }
-    buffer_.clear();
+    const std::string_view pending(buffer_.get(), held_);
+    held_ = 0;
+    send(pending);
 }
 
 void Output::send(std::string_view text) {

@@ -1,7 +1,8 @@
 #pragma once
 
 #include <cstddef>
-#include <string>
+#include <cstring>
+#include <memory>
 #include <string_view>
 
 namespace markov::batch {
@@ -12,17 +13,25 @@ class Output {
   public:
     static constexpr std::size_t kCapacity = std::size_t{1} << 16;
 
-    explicit Output(int fd) : fd_(fd) { buffer_.reserve(kCapacity); }
+    explicit Output(int fd) : fd_(fd), buffer_(new char[kCapacity]) {}
     Output(const Output&) = delete;
     Output& operator=(const Output&) = delete;
 
     void write(std::string_view text) {
-        if (buffer_.size() + text.size() > kCapacity) sendBuffer();
+        if (held_ + text.size() > kCapacity) sendBuffer();
         if (text.size() > kCapacity) {
             send(text);
         } else {
-            buffer_.append(text);
+            std::memcpy(buffer_.get() + held_, text.data(), text.size());
+            held_ += text.size();
         }
+    }
+    // Lets `fill` write at most `maxBytes` (up to kCapacity) straight into the buffer; it returns how many
+    // it wrote. Saves the copy of a text that is made only to be written.
+    template <class Fill>
+    void writeWith(std::size_t maxBytes, Fill&& fill) {
+        if (held_ + maxBytes > kCapacity) sendBuffer();
+        held_ += fill(buffer_.get() + held_);
     }
     // Throws MarkovError "Unable to write the output" when the descriptor refuses bytes; they are lost.
     void flush() { sendBuffer(); }
@@ -32,7 +41,8 @@ class Output {
     void send(std::string_view text);
 
     int fd_;
-    std::string buffer_;
+    std::unique_ptr<char[]> buffer_;
+    std::size_t held_ = 0;
 };
 
 }  // namespace markov::batch

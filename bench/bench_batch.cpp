@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cstdint>
@@ -91,7 +92,7 @@ int handLoop(const char* path) {
 }
 
 // The model's WyznaczTrajektorie on in-memory stores, as bench_model's BM_Simulation measures it: the
-// table estimated from a generated series, `steps` steps, the best of `repetitions` runs. Prints
+// table estimated from a generated series, `steps` steps, the median of `repetitions` runs. Prints
 // nanoseconds per step.
 int modelSimulation(std::int32_t steps, int repetitions) {
     markov::MemoryLines observations;
@@ -112,14 +113,16 @@ int modelSimulation(std::int32_t steps, int repetitions) {
     model.EstymujPrawdopodobienstwa();
     model.seedRandom(1);
     model.LiczbaObserwacji = steps;
-    double best = 1e300;
+    std::vector<double> perStep;
     for (int r = 0; r < repetitions; ++r) {
         const auto start = std::chrono::steady_clock::now();
         model.WyznaczTrajektorie();
         const std::chrono::duration<double, std::nano> took = std::chrono::steady_clock::now() - start;
-        best = std::min(best, took.count() / steps);
+        perStep.push_back(took.count() / steps);
     }
-    std::printf("%.2f\n", best);
+    std::sort(perStep.begin(), perStep.end());
+    const double median = perStep[perStep.size() / 2];
+    std::printf("%.2f\n", median);
     return 0;
 }
 

@@ -26,11 +26,13 @@ echo "series: $lines lines, $(( $(stat -c %s -- "$series") / 1000000 )) MB" >&2
 # Runs a command REPS times; prints "median_seconds peak_rss_mb" (the median run's wall time, the
 # largest resident size of all runs).
 measure() {
-    local times=() rss=0 t m
+    local times=() rss=0 start end m
     for ((r = 0; r < reps; r++)); do
-        /usr/bin/time -f "%e %M" -o "$work/time" "$@" >/dev/null 2>&1 || { echo "failed: $*" >&2; return 1; }
-        read -r t m < <(tail -n 1 "$work/time")
-        times+=("$t")
+        start=$(date +%s%N)
+        /usr/bin/time -f "%M" -o "$work/time" "$@" >/dev/null 2>&1 || { echo "failed: $*" >&2; return 1; }
+        end=$(date +%s%N)
+        m=$(tail -n 1 "$work/time")
+        times+=("$(awk -v ns=$((end - start)) 'BEGIN { printf "%.3f", ns / 1e9 }')")
         if (( m > rss )); then rss=$m; fi
     done
     printf '%s\n' "${times[@]}" | sort -g |
@@ -60,5 +62,5 @@ echo "| markov-batch estimate --jobs 2 | $est2_s | $est2_mb | $(ratio "$est2_s" 
 echo
 echo "| simulation | ns per step | peak RSS (MB) | vs model |"
 echo "|---|---|---|---|"
-echo "| model WyznaczTrajektorie ($model_steps steps, best of $reps) | $model_ns | | 1.00 |"
+echo "| model WyznaczTrajektorie ($model_steps steps, median of $reps) | $model_ns | | 1.00 |"
 echo "| markov-batch simulate --steps $sim_steps (median of $reps) | $sim_ns | $sim_mb | $(ratio "$sim_ns" "$model_ns") |"

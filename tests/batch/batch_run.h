@@ -58,9 +58,10 @@ struct RunResult {
 
 // Runs markov-batch with `arguments`, `input` as its standard input, and returns what it wrote and its
 // exit status. Files stand in for pipes, so no output size can block either side.
-// Runs in `workingDirectory` when one is given.
+// Runs in `workingDirectory` when one is given, and writes standard output to `outputPath` when one is
+// given (then `out` stays empty).
 inline RunResult runBatch(const std::vector<std::string>& arguments, const std::string& input = {},
-                          const std::string& workingDirectory = {}) {
+                          const std::string& workingDirectory = {}, const std::string& outputPath = {}) {
     const TempDir dir;
     const std::string in = dir.write("stdin", input);
     const std::string out = (dir.path() / "stdout").string();
@@ -69,8 +70,9 @@ inline RunResult runBatch(const std::vector<std::string>& arguments, const std::
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, in.c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
+    const std::string& stdoutPath = outputPath.empty() ? out : outputPath;
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, stdoutPath.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0600);
     if (!workingDirectory.empty()) posix_spawn_file_actions_addchdir_np(&actions, workingDirectory.c_str());
@@ -90,7 +92,7 @@ inline RunResult runBatch(const std::vector<std::string>& arguments, const std::
     }
     RunResult result;
     result.status = WIFEXITED(wait) ? WEXITSTATUS(wait) : -1;
-    result.out = readFile(out);
+    if (outputPath.empty()) result.out = readFile(out);
     result.err = readFile(err);
     return result;
 }

@@ -325,6 +325,12 @@ TEST(FileTest, UnreadableFilesGiveTheLoadMessage) {
             EXPECT_EQ(result.err, "Unable to open file \"" + name + "\".\n");
         }
     }
+    // Output that cannot be written is a failure too, not a silent success.
+    for (const char* command : {"convert", "estimate"}) {
+        const RunResult full = runBatch({command}, kCycle, "", "/dev/full");
+        EXPECT_EQ(full.err, "Unable to write the output.\n");
+        EXPECT_EQ(full.status, 1);
+    }
     // A name that looks like an option is a file after "--".
     dir.write("-1", kCycle);
     const RunResult dashed = runBatch({"convert", "--", "-1"}, "", dir.path().string());
