@@ -1,9 +1,9 @@
-#include <QApplication>
 #include <QIcon>
 #include <QLocale>
 #include <QString>
 #include <memory>
 
+#include "out_of_memory.h"
 #include "unit1.h"
 #include "unit2.h"
 
@@ -28,7 +28,7 @@ QIcon applicationIcon() {
 
 int main(int argc, char* argv[]) {
     Q_INIT_RESOURCE(markov_icons);
-    QApplication application(argc, argv);
+    MarkovApplication application(argc, argv);
     QApplication::setWindowIcon(applicationIcon());
     // Lets a desktop match the windows to the installed entry and its icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("org.markovtool.Markov"));

@@ -76,10 +76,13 @@ std::uint64_t textBoxCost(std::size_t bytes, std::size_t lines, bool undoable) {
     return cost;
 }
 
-void requireMemory(std::uint64_t bytes) {
-    // Drawing, the dialogs and the event loop need some room of their own after the command.
+std::uint64_t usableMemory() {
     constexpr std::uint64_t kSpare = 64u << 20;
     const std::uint64_t available = availableMemory();
-    if (available == kUnlimited) return;
-    if (available < kSpare || bytes > (available - kSpare) / 10 * 9) throw std::bad_alloc();
+    if (available == kUnlimited) return kUnlimited;
+    return available < kSpare ? 0 : (available - kSpare) / 10 * 9;
+}
+
+void requireMemory(std::uint64_t bytes) {
+    if (bytes > usableMemory()) throw std::bad_alloc();
 }

@@ -12,6 +12,9 @@ std::uint64_t availableMemory();
 // `undoable` counts the copy the undo history keeps of an appended text.
 std::uint64_t textBoxCost(std::size_t bytes, std::size_t lines, bool undoable);
 
-// Throws std::bad_alloc unless `bytes` more fit into availableMemory() with room to spare for drawing
-// and the event loop, so a command can refuse before it touches a widget.
+// What a command may take of availableMemory(), keeping room for drawing, the dialogs and the event loop.
+std::uint64_t usableMemory();
+
+// Throws std::bad_alloc unless `bytes` more fit into usableMemory(), so a command can refuse before it
+// touches a widget.
 void requireMemory(std::uint64_t bytes);

@@ -249,9 +249,20 @@ void TForm1::Button3Click() {
 void TForm1::Button4Click() {
     runGuarded([this] {
         LiczbaObserwacji = markov::parseInteger(LabeledEdit1->text().toStdString());
+        setMaxTrajectoryLength(longestTrajectoryThatFits());
         runOnStores([this] { WyznaczTrajektorie(); });
         RysujTrajektorie();
     });
+}
+
+std::int64_t TForm1::longestTrajectoryThatFits() const {
+    // A step holds its point, its listing line in memory and in Memo2, and its chart point twice while
+    // the line is built.
+    constexpr std::size_t kListingBytes = 18;
+    const std::uint64_t perStep = sizeof(double) + kListingBytes + sizeof(std::size_t) +
+                                  textBoxCost(kListingBytes, 1, false) + 2 * sizeof(QPointF);
+    const std::uint64_t fits = usableMemory() / perStep;
+    return fits < std::uint64_t(kMaxTrajectoryLength) ? std::int64_t(fits) : kMaxTrajectoryLength;
 }
 
 void TForm1::RysujTrajektorie() {

@@ -1,0 +1,94 @@
+// The program under an address-space limit, for the tests of running out of memory. The first argument
+// picks the case; the limit is what the process holds after start-up plus the megabytes of the second:
+//   load PATH          loads PATH into Memo1, which holds "kept"; prints the error box's first line,
+//                      Memo1's line count and first line, then exits 0
+//   trajectory STEPS   runs a trajectory of STEPS steps; prints the box's first line, exits 0
+//   event              an allocation inside Qt's own code fails in the event loop, outside any command
+// Every box is answered with OK.
+
+#include <sys/resource.h>
+
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+
+#include "command_guard.h"
+#include "out_of_memory.h"
+#include "text_box.h"
+#include "unit1.h"
+#include "unit2.h"
+
+namespace {
+
+void limitAddressSpace(long long extraMegabytes) {
+    std::ifstream statm("/proc/self/statm");
+    unsigned long long pages = 0;
+    statm >> pages;
+    const rlim_t limit = pages * 4096ull + static_cast<rlim_t>(extraMegabytes) * 1024 * 1024;
+    const rlimit value{limit, limit};
+    setrlimit(RLIMIT_AS, &value);
+}
+
+void print(const QString& text) {
+    std::printf("%s\n", text.toUtf8().constData());
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    MarkovApplication application(argc, argv);
+    const QString mode = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    const QString argument = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
+    const long long megabytes = argc > 3 ? std::atoll(argv[3]) : 200;
+
+    TForm1 form;
+    Form1 = &form;
+    TForm2 chart;
+    Form2 = &chart;
+    form.Memo1->replaceAll("kept\n");
+
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            print(box->text().section(u'\n', 0, 0));
+            box->button(QMessageBox::Ok)->click();
+        } else if (modal) {
+            modal->close();
+        }
+    });
+    answer.start(5);
+    if (mode != u"trajectory") limitAddressSpace(megabytes);
+
+    if (mode == u"load") {
+        runGuarded([&] { form.loadObservations(argument); });
+        const std::string_view text = form.Memo1->bytes();
+        const auto lines = std::count(text.begin(), text.end(), '\n');
+        print(QStringLiteral("%1 lines, first %2").arg(lines).arg(QString::fromUtf8(text.substr(0, text.find('\n')))));
+        return 0;
+    }
+    if (mode == u"trajectory") {
+        form.Memo1->replaceAll("-9\n-6\n-3\n-1\n0\n1\n3\n6\n9\n-9\n");
+        form.Button2Click();
+        form.Button3Click();
+        form.LabeledEdit1->setText(argument);
+        limitAddressSpace(megabytes);
+        form.Button4Click();
+        return 0;
+    }
+    if (mode == u"event") {
+        QTimer::singleShot(0, [] {
+            QByteArray huge(qsizetype(1) << 40, 'x');
+            print(QStringLiteral("allocated %1").arg(huge.size()));
+        });
+        QApplication::exec();
+        print(QStringLiteral("returned"));
+        return 0;
+    }
+    return 1;
+}
