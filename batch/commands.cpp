@@ -199,10 +199,14 @@ void writeEstimates(const detail::TransitionCounts& counts, char separator, Outp
     out.write(tableText(table));
 }
 
-void simulateTrajectory(std::string_view stepsText, ByteInput& tableInput, std::uint32_t seed,
-                        const Bounds& bounds, char separator, Output& out) {
-    const std::int32_t steps = parseInteger(stepsText);
+std::int32_t parseSteps(std::string_view text) {
+    const std::int32_t steps = parseInteger(text);
     if (steps < 0) throw MarkovError("Range check error");
+    return steps;
+}
+
+void simulateTrajectory(std::int32_t steps, ByteInput& tableInput, std::uint32_t seed, const Bounds& bounds,
+                        char separator, Output& out) {
     const std::string text = readAll(
         tableInput, kMaxTableBytes,
         "the table is longer than " + std::to_string(kMaxTableBytes) + " bytes; it has 10 short lines");

@@ -59,14 +59,16 @@ detail::TransitionCounts countFile(FileInput& file, const std::optional<Bounds>&
 // rest empty) and then throws the estimation's MarkovError.
 void writeEstimates(const detail::TransitionCounts& counts, char separator, Output& out);
 
-// The trajectory command over a table in its text form: parses `stepsText` as the window parses its length
-// box (refusing it with the integer parser's error, and a negative length with "Range check error"),
-// reads the table (at most 1 MiB), then writes the values of points 1..N of the walk from R0, each
-// followed by LF, as the steps are drawn, with the window's increments for `bounds` and its generator
-// seeded with `seed`. A body cell the parser refuses throws LineFailure at its line of the table, after
-// the points before it.
-void simulateTrajectory(std::string_view stepsText, ByteInput& table, std::uint32_t seed,
-                        const Bounds& bounds, char separator, Output& out);
+// The trajectory length as the window reads its length box: the integer parser's value of `text`; throws
+// its MarkovError for a text it refuses, and "Range check error" for a negative length.
+std::int32_t parseSteps(std::string_view text);
+
+// The trajectory command over a table in its text form: reads the table (at most 1 MiB), then writes the
+// values of points 1..steps of the walk from R0, each followed by LF, as the steps are drawn, with the
+// window's increments for `bounds` and its generator seeded with `seed`. A body cell the parser refuses
+// throws LineFailure at its line of the table, after the points before it.
+void simulateTrajectory(std::int32_t steps, ByteInput& table, std::uint32_t seed, const Bounds& bounds,
+                        char separator, Output& out);
 
 // The seed the window takes at start-up: milliseconds since the computer started, cut to 32 bits.
 std::uint32_t clockSeed();

@@ -212,9 +212,11 @@ int run(CLI::App& app, const Arguments& arguments, Output& out) {
     }
     if (name == "estimate") return runEstimate(arguments, separator, out);
     const std::uint32_t seed = arguments.seed.empty() ? clockSeed() : parseSeed(arguments.seed);
+    // The window reads its length box first, and takes the bounds from its last conversion.
+    const std::int32_t steps = parseSteps(arguments.steps);
     const Bounds parsed = bounds();
     FileInput table(arguments.file);
-    simulateTrajectory(arguments.steps, table, seed, parsed, separator, out);
+    simulateTrajectory(steps, table, seed, parsed, separator, out);
     return 0;
 }
 
