@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <cerrno>
 #include <charconv>
 #include <cstdint>
 #include <iostream>
@@ -99,8 +100,9 @@ Examples:
   markov-batch estimate examples/observations.txt > table.txt
   markov-batch simulate --steps 20 --seed 7 table.txt
   markov-batch convert series.txt | markov-batch estimate --symbols
-  split -l 1000000 big.txt part. && ls part.* | xargs -P 4 -I{} sh -c 'markov-batch estimate --counts "$1" > "$1.counts"' _ {}
-  markov-batch estimate --from-counts part.*.counts)";
+  split -l 1000000 big.txt part.
+  printf '%s\n' part.* | xargs -P 2 -I{} sh -c 'markov-batch estimate --counts -- "$1" > "$1.counts"' _ {}
+  markov-batch estimate --from-counts part.*.counts      (split's names sort in the order of the parts))";
 
 // The window's error box shows a message with a full stop at its end.
 std::string withFullStop(std::string message) {
