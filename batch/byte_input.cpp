@@ -34,7 +34,8 @@ FileInput::FileInput(const std::string& name) : name_(name) {
         if (owned_) ::close(fd_);
         throwUnableToOpen(name);
     }
-    if (S_ISREG(status.st_mode)) regularSize_ = static_cast<std::int64_t>(status.st_size);
+    // Standard input may stand anywhere in its file, where ranges from its start would read too much.
+    if (S_ISREG(status.st_mode) && owned_) regularSize_ = static_cast<std::int64_t>(status.st_size);
 }
 
 FileInput::~FileInput() {

@@ -28,7 +28,7 @@ class FileInput : public ByteInput {
 
     std::size_t read(char* buffer, std::size_t size) override;
 
-    // The file's size if it is a regular file, else -1: only then can it be read in ranges.
+    // The file's size if it is a regular file opened by name, else -1: only then can it be read in ranges.
     std::int64_t regularSize() const { return regularSize_; }
     int descriptor() const { return fd_; }
     const std::string& name() const { return name_; }

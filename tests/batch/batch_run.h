@@ -56,12 +56,13 @@ struct RunResult {
     std::string err;
 };
 
-// Runs markov-batch with `arguments`, `input` as its standard input, and returns what it wrote and its
-// exit status. Files stand in for pipes, so no output size can block either side.
-// Runs in `workingDirectory` when one is given, and writes standard output to `outputPath` when one is
-// given (then `out` stays empty).
-inline RunResult runBatch(const std::vector<std::string>& arguments, const std::string& input = {},
-                          const std::string& workingDirectory = {}, const std::string& outputPath = {}) {
+// Runs `program` with `arguments`, `input` as its standard input, and returns what it wrote and its exit
+// status. Files stand in for pipes, so no output size can block either side. Runs in `workingDirectory`
+// when one is given, and writes standard output to `outputPath` when one is given (then `out` stays
+// empty).
+inline RunResult runProgram(const std::string& program, const std::vector<std::string>& arguments,
+                            const std::string& input = {}, const std::string& workingDirectory = {},
+                            const std::string& outputPath = {}) {
     const TempDir dir;
     const std::string in = dir.write("stdin", input);
     const std::string out = (dir.path() / "stdout").string();
@@ -76,7 +77,7 @@ inline RunResult runBatch(const std::vector<std::string>& arguments, const std::
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0600);
     if (!workingDirectory.empty()) posix_spawn_file_actions_addchdir_np(&actions, workingDirectory.c_str());
-    std::vector<std::string> words{MARKOV_BATCH_EXE};
+    std::vector<std::string> words{program};
     words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (std::string& word : words)
@@ -84,9 +85,9 @@ inline RunResult runBatch(const std::vector<std::string>& arguments, const std::
     argv.push_back(nullptr);
 
     pid_t child = 0;
-    const int spawned = posix_spawn(&child, MARKOV_BATCH_EXE, &actions, nullptr, argv.data(), environ);
+    const int spawned = posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) throw std::runtime_error("cannot start " MARKOV_BATCH_EXE);
+    if (spawned != 0) throw std::runtime_error("cannot start " + program);
     int wait = 0;
     while (::waitpid(child, &wait, 0) < 0) {
     }
@@ -95,6 +96,12 @@ inline RunResult runBatch(const std::vector<std::string>& arguments, const std::
     if (outputPath.empty()) result.out = readFile(out);
     result.err = readFile(err);
     return result;
+}
+
+// markov-batch run the same way.
+inline RunResult runBatch(const std::vector<std::string>& arguments, const std::string& input = {},
+                          const std::string& workingDirectory = {}, const std::string& outputPath = {}) {
+    return runProgram(MARKOV_BATCH_EXE, arguments, input, workingDirectory, outputPath);
 }
 
 }  // namespace markov::testing

@@ -652,6 +652,10 @@ TEST(JobsTest, PartsCountedAtOnceGiveTheOnePassResult) {
     const RunResult failed = runBatch({"estimate", "--jobs", "3", bad});
     EXPECT_EQ(failed.err, "line " + std::to_string(2500 * 400 + 3) + ": \"nope\" is an invalid float.\n");
     EXPECT_EQ(failed.status, 1);
+    // Standard input is read from where it stands, here after a first line the shell took.
+    const RunResult rest = runProgram(
+        "/bin/sh", {"-c", "read -r first; exec \"$0\" estimate --counts --jobs 2", MARKOV_BATCH_EXE}, big);
+    EXPECT_EQ(rest.out, runBatch({"estimate", "--counts"}, big.substr(big.find('\n') + 1)).out);
     // The examples end lines with CR LF; lines ended by CR alone have no LF to cut at: one part, the same
     // counts.
     const std::string cr = dir.write("cr.txt", replacedAll(big, '\n', ""));
