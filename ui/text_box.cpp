@@ -4,7 +4,9 @@
 #include <QAccessibleWidget>
 #include <QEvent>
 #include <QPalette>
+#include <algorithm>
 #include <cstdint>
+#include <string>
 #include <new>
 
 namespace {
@@ -15,6 +17,47 @@ namespace {
 QAccessibleInterface* plainAccessibleTextBox(const QString& className, QObject* object) {
     if (className != QLatin1String("TextBox") || !object || !object->isWidgetType()) return nullptr;
     return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::EditableText);
+}
+
+bool isContinuationByte(char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
+// Whether some line of `text` may be longer than `longest` bytes, counting `column` bytes before its
+// first line: a quick look that only a line feed ends a line, so a CR may give a false yes.
+bool mayHoldLongLine(std::string_view text, std::size_t column, std::size_t longest) {
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        const std::size_t end = std::min(text.find('\n', start), text.size());
+        if (end - start + column > longest) return true;
+        column = 0;
+        start = end + 1;
+    }
+    return false;
+}
+
+// `text` with a line break wherever a line would pass `longest` bytes. The first line continues one
+// that already holds `column` bytes; `rest` bytes follow the last line.
+std::string withLongLinesBroken(std::string_view text, std::size_t column, std::size_t rest,
+                                std::size_t longest) {
+    std::string out;
+    out.reserve(text.size() + text.size() / longest + 2);
+    std::size_t run = column;
+    for (const char c : text) {
+        if (c == '\n' || c == '\r') {
+            out.push_back(c);
+            run = 0;
+            continue;
+        }
+        if (run >= longest && !isContinuationByte(c)) {
+            out.push_back('\n');
+            run = 0;
+        }
+        out.push_back(c);
+        ++run;
+    }
+    if (rest > 0 && run > 0 && run + rest > longest) out.push_back('\n');
+    return out;
 }
 
 }  // namespace
@@ -45,6 +88,20 @@ TextBox::TextBox(QWidget* parent) : QsciScintilla(parent) {
     applyPalette();
 }
 
+QByteArray TextBox::fromMimeData(const QMimeData* source, bool& rectangular) const {
+    const QByteArray text = QsciScintilla::fromMimeData(source, rectangular);
+    const std::string_view inserted(text.constData(), static_cast<std::size_t>(text.size()));
+    // Pasted or dropped where the caret is (near enough for a drop, which lands under the mouse).
+    const long position = SendScintilla(SCI_GETCURRENTPOS);
+    const auto line = static_cast<unsigned long>(SendScintilla(SCI_LINEFROMPOSITION, static_cast<unsigned long>(position)));
+    const auto column = static_cast<std::size_t>(position - SendScintilla(SCI_POSITIONFROMLINE, line));
+    const auto rest = static_cast<std::size_t>(SendScintilla(SCI_GETLINEENDPOSITION, line) - position);
+    const std::size_t lastLine = inserted.size() - (inserted.find_last_of("\r\n") + 1);
+    if (!mayHoldLongLine(inserted, column, kLongestLine) && lastLine + rest <= kLongestLine) return text;
+    const std::string broken = withLongLinesBroken(inserted, column, rest, kLongestLine);
+    return QByteArray(broken.data(), static_cast<qsizetype>(broken.size()));
+}
+
 std::string_view TextBox::bytes() const {
     const auto length = static_cast<std::size_t>(SendScintilla(SCI_GETLENGTH));
     if (length == 0) return {};
@@ -64,6 +121,11 @@ bool TextBox::endsWithLineBreak() const {
 }
 
 void TextBox::replaceAll(std::string_view utf8) {
+    std::string broken;
+    if (mayHoldLongLine(utf8, 0, kLongestLine)) {
+        broken = withLongLinesBroken(utf8, 0, 0, kLongestLine);
+        utf8 = broken;
+    }
     const QuietChange quiet(*this);
     SendScintilla(SCI_SETUNDOCOLLECTION, static_cast<unsigned long>(0));
     SendScintilla(SCI_CLEARALL);
@@ -77,6 +139,14 @@ void TextBox::replaceAll(std::string_view utf8) {
 
 void TextBox::appendAtEnd(std::string_view utf8) {
     if (utf8.empty()) return;
+    const long length = SendScintilla(SCI_GETLENGTH);
+    const auto lastLine = static_cast<unsigned long>(SendScintilla(SCI_LINEFROMPOSITION, static_cast<unsigned long>(length)));
+    const auto column = static_cast<std::size_t>(length - SendScintilla(SCI_POSITIONFROMLINE, lastLine));
+    std::string broken;
+    if (mayHoldLongLine(utf8, column, kLongestLine)) {
+        broken = withLongLinesBroken(utf8, column, 0, kLongestLine);
+        utf8 = broken;
+    }
     const QuietChange quiet(*this);
     SendScintilla(SCI_APPENDTEXT, static_cast<uintptr_t>(utf8.size()), utf8.data());
     throwIfFailed();

@@ -8,10 +8,17 @@
 // A multi-line plain text box that holds millions of lines: a flat UTF-8 buffer instead of a text block
 // per line. It looks and behaves like a plain editable text box (system font and colours, no margins,
 // lines wrapped at the box's width with only a vertical scroll bar, Tab moving the focus, the standard
-// editing keys and undo), and CR LF, LF and CR as well as U+2028, U+2029 and U+0085 end a line.
+// editing keys and undo). CR LF, LF and CR end a line; other separators such as U+2028 show inside it.
+//
+// No line grows longer than kLongestLine bytes: text put in by the program, pasted or dropped that
+// would make one longer gets a line break at that length (at a character boundary). The editor lays a
+// line out whole on every change, about 1.7 us a character, so one line of 10 MB would hold the window
+// for 17 s at each key. No number text is that long: the parser refuses the pieces as it did the whole.
 class TextBox : public QsciScintilla {
     Q_OBJECT
   public:
+    static constexpr std::size_t kLongestLine = 1024;
+
     explicit TextBox(QWidget* parent = nullptr);
 
     // The whole text as UTF-8 exactly as held, line ends included. Valid until the box next changes.
@@ -28,6 +35,8 @@ class TextBox : public QsciScintilla {
     void appendAtEnd(std::string_view utf8);
 
   protected:
+    // What a paste or a drop inserts, with long lines broken.
+    QByteArray fromMimeData(const QMimeData* source, bool& rectangular) const override;
     bool focusNextPrevChild(bool next) override;
     void changeEvent(QEvent* event) override;
 

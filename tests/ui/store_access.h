@@ -25,6 +25,27 @@ inline QString text(const TextBox* box) {
     return all;
 }
 
+// What a box shows for `text` put into it: every line longer than TextBox::kLongestLine bytes broken
+// after that many bytes (moved on to the end of a character), CR LF and CR read as '\n'.
+inline QString asShown(const QString& text) {
+    QByteArray out;
+    qsizetype run = 0;
+    for (const char c : text.toUtf8()) {
+        if (c == '\n' || c == '\r') {
+            run = 0;
+        } else if (run >= qsizetype(TextBox::kLongestLine) && (static_cast<unsigned char>(c) & 0xC0) != 0x80) {
+            out.push_back('\n');
+            run = 0;
+        }
+        if (c != '\n' && c != '\r') ++run;
+        out.push_back(c);
+    }
+    QString shown = QString::fromUtf8(out);
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    shown.replace(u'\r', u'\n');
+    return shown;
+}
+
 inline void setText(TextBox* box, const QString& text) {
     const QByteArray utf8 = text.toUtf8();
     box->replaceAll(std::string_view(utf8.constData(), std::size_t(utf8.size())));

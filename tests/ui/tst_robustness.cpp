@@ -4,6 +4,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QChart>
 #include <QChartView>
 #include <QColorDialog>
@@ -887,7 +889,7 @@ class tst_Robustness : public QObject {
             QVERIFY2(seen.errors.isEmpty(), qPrintable(seen.errors.join(u'|')));
             const std::string text =
                 markov::decodeFileText(std::string_view(bytes.constData(), std::size_t(bytes.size())));
-            QVERIFY(store_access::text(form_->Memo1) == fromStd(text));
+            QVERIFY(store_access::text(form_->Memo1) == store_access::asShown(fromStd(text)));
         } else {
             if (kind == 2) {
                 QCOMPARE(seen.errors,
@@ -993,8 +995,8 @@ class tst_Robustness : public QObject {
         const QByteArray binary = randomBinary(64 * 1024);
         QTest::addRow("random binary with NUL bytes")
             << binary << Pick::File
-            << fromStd(markov::decodeFileText(
-                             std::string_view(binary.constData(), std::size_t(binary.size()))))
+            << store_access::asShown(fromStd(markov::decodeFileText(
+                                             std::string_view(binary.constData(), std::size_t(binary.size())))))
                    .section(u'\n', 0, 0)
             << -1;
         // Read as UTF-8, the byte-order mark is two '?' and every other byte of the text a NUL; a CR before
@@ -1015,8 +1017,10 @@ class tst_Robustness : public QObject {
         QTest::addRow("50 MB of numbers")
             << numbers << Pick::File << QString::fromLatin1(numbers.left(numbers.indexOf('\r')))
             << int(numbers.count("\r\n"));
-        QTest::addRow("one line of 10 MB") << QByteArray(10 * 1000 * 1000, '7') + "\r\n"
-                                           << Pick::File << QString(10 * 1000 * 1000, u'7') << 1;
+        // Shown, and so read, as lines of the longest length a box lays out.
+        QTest::addRow("one line of 10 MB")
+            << QByteArray(10 * 1000 * 1000, '7') + "\r\n" << Pick::File << QString(TextBox::kLongestLine, u'7')
+            << int((10 * 1000 * 1000 + TextBox::kLongestLine - 1) / TextBox::kLongestLine);
         QTest::addRow("only line breaks")
             << QByteArray("\r\n\n\r").repeated(1000) << Pick::File << QString() << 3000;
         QTest::addRow("a folder chosen as the file") << QByteArray() << Pick::Folder << QString() << 0;
@@ -1084,7 +1088,7 @@ class tst_Robustness : public QObject {
             QVERIFY2(load.errors.isEmpty(), qPrintable(load.errors.join(u'|').left(500)));
             const std::string decoded =
                 markov::decodeFileText(std::string_view(bytes.constData(), std::size_t(bytes.size())));
-            const QString text = fromStd(decoded);
+            const QString text = store_access::asShown(fromStd(decoded));
             QVERIFY(store_access::text(form_->Memo1) == text);
             const QStringList loaded = store_access::lines(form_->Memo1);
             if (lineCount >= 0) QCOMPARE(loaded.size(), lineCount);
@@ -1315,6 +1319,19 @@ class tst_Robustness : public QObject {
             store_access::setText(memo, QString(2000, u'7'));
             QTRY_VERIFY(store_access::screenLinesOf(memo, 0) > 1);
         }
+    }
+
+    // A paste that would make a line longer than a box lays out breaks it there, wherever the caret is.
+    void longPasteIsBroken() {
+        store_access::setText(form_->Memo1, QStringLiteral("12\n"));
+        form_->Memo1->setCursorPosition(0, 2);
+        QGuiApplication::clipboard()->setText(QString(3000, u'5'));
+        form_->Memo1->paste();
+        const QStringList lines = store_access::lines(form_->Memo1);
+        QCOMPARE(lines.join(QString()), QStringLiteral("12") + QString(3000, u'5'));
+        QCOMPARE(lines.size(), 3);
+        for (const QString& line : lines)
+            QVERIFY(line.size() <= qsizetype(TextBox::kLongestLine));
     }
 
     void appendAfterAnyEnding_data() {
