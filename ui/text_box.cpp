@@ -85,6 +85,11 @@ TextBox::TextBox(QWidget* parent) : QsciScintilla(parent) {
     SendScintilla(SCI_SETPOSITIONCACHE, static_cast<unsigned long>(65536));
     SendScintilla(SCI_SETHSCROLLBAR, static_cast<unsigned long>(0));
     SendScintilla(SCI_SETIDLESTYLING, static_cast<unsigned long>(SC_IDLESTYLING_NONE));
+    // No modification notices: the editor's own handlers of them convert the changed text and count
+    // the characters before it, 150 ms a key and a third of a replacement at ten million lines, for
+    // listeners this box does not have. The change notice, which needs them, is sent by replaceAll()
+    // and appendAtEnd() themselves.
+    SendScintilla(SCI_SETMODEVENTMASK, static_cast<unsigned long>(0));
     applyPalette();
 }
 
@@ -126,7 +131,6 @@ void TextBox::replaceAll(std::string_view utf8) {
         broken = withLongLinesBroken(utf8, 0, 0, kLongestLine);
         utf8 = broken;
     }
-    const QuietChange quiet(*this);
     SendScintilla(SCI_SETUNDOCOLLECTION, static_cast<unsigned long>(0));
     SendScintilla(SCI_CLEARALL);
     // One allocation of the final size, not a doubling growth that holds two copies at its peak.
@@ -134,6 +138,7 @@ void TextBox::replaceAll(std::string_view utf8) {
     SendScintilla(SCI_APPENDTEXT, static_cast<uintptr_t>(utf8.size()), utf8.data());
     SendScintilla(SCI_EMPTYUNDOBUFFER);
     SendScintilla(SCI_SETUNDOCOLLECTION, static_cast<unsigned long>(1));
+    emit SCEN_CHANGE();
     throwIfFailed();
 }
 
@@ -147,23 +152,11 @@ void TextBox::appendAtEnd(std::string_view utf8) {
         broken = withLongLinesBroken(utf8, column, 0, kLongestLine);
         utf8 = broken;
     }
-    const QuietChange quiet(*this);
     SendScintilla(SCI_APPENDTEXT, static_cast<uintptr_t>(utf8.size()), utf8.data());
+    emit SCEN_CHANGE();
     throwIfFailed();
 }
 
-TextBox::QuietChange::QuietChange(TextBox& box)
-    : box_(box), mask_(box.SendScintilla(SCI_GETMODEVENTMASK)) {
-    // The editor's modification notices copy the inserted text into a QString for listeners this box
-    // does not have: a third of a ten-million-line replacement.
-    box_.SendScintilla(SCI_SETMODEVENTMASK, static_cast<unsigned long>(0));
-}
-
-TextBox::QuietChange::~QuietChange() {
-    box_.SendScintilla(SCI_SETMODEVENTMASK, static_cast<unsigned long>(mask_));
-    // The one change notice of the whole step, which the mask held back.
-    emit box_.SCEN_CHANGE();
-}
 
 void TextBox::throwIfFailed() {
     // The editor catches its own allocation failures and only records them.

@@ -27,7 +27,8 @@ class TextBox : public QsciScintilla {
     // Whether the text is empty or ends with a CR or an LF.
     bool endsWithLineBreak() const;
 
-    // Replaces the whole text in one step and forgets the undo history, as loading a new text does.
+    // Replaces the whole text in one step and forgets the undo history, as loading a new text does;
+    // announces it as one change (SCEN_CHANGE), as does appendAtEnd().
     // Throws std::bad_alloc, with the box left empty, if the box could not take the text.
     void replaceAll(std::string_view utf8);
     // Adds the text at the end in one step that undo takes back; the caret and the view stay where they
@@ -44,18 +45,6 @@ class TextBox : public QsciScintilla {
     void applyPalette();
     void throwIfFailed();
 
-    // Bulk changes without per-change modification notices, for the life of this object.
-    class QuietChange {
-      public:
-        explicit QuietChange(TextBox& box);
-        ~QuietChange();
-        QuietChange(const QuietChange&) = delete;
-        QuietChange& operator=(const QuietChange&) = delete;
-
-      private:
-        TextBox& box_;
-        long mask_;
-    };
 
     bool applying_ = false;
 };
