@@ -16,11 +16,12 @@ export QT_QPA_PLATFORM=offscreen
 
 for n in $sizes; do
   # Each stage in a process of its own, so its peak resident set is its own.
-  for b in BM_Conversion BM_HandWrittenParseClassify BM_Estimation BM_Simulation; do
-    "$build/bench/bench_model" --benchmark_filter="^$b/$n\$" --benchmark_format=json >"$out/model_${b}_$n.json"
+  for b in BM_Conversion BM_HandWrittenParseClassify BM_Estimation BM_HandWrittenCount BM_Simulation \
+    BM_HandWrittenWalk; do
+    "$build/bench/bench_model" --benchmark_filter="^$b/$n(/|\$)" --benchmark_format=json >"$out/model_${b}_$n.json"
   done
-  for b in BM_QtSetPlainText BM_QtSetSymbolText BM_QtSetTrajectoryText BM_Load BM_Convert BM_Estimate \
-    BM_Trajectory BM_WholeFlow; do
+  for b in BM_LoadByHand BM_Load BM_ConvertByHand BM_Convert BM_EstimateByHand BM_Estimate \
+    BM_TrajectoryByHand BM_Trajectory BM_WholeFlow BM_InputWaitAfterCommands; do
     "$build/bench/bench_window" --benchmark_filter="^$b/$n(/|\$)" --benchmark_format=json \
       >"$out/window_${b}_$n.json" 2>/dev/null
   done

@@ -19,6 +19,7 @@ depends="$(dpkg-deb -f "$deb" Depends)"
 echo "Depends: $depends"
 grep -q "libqt6widgets6" <<<"$depends"
 grep -q "libqt6charts6" <<<"$depends"
+grep -q "libqscintilla2-qt6-15" <<<"$depends"
 
 dpkg-deb -x "$deb" "$scratch/root"
 for path in usr/bin/markov usr/share/applications/org.markovtool.Markov.desktop \
