@@ -184,6 +184,7 @@ void TForm1::runOnStores(const std::function<void()>& command) {
     bindStores(stores.view());
     try {
         command();
+        BusyCursor::repaintWindows();
     } catch (const std::bad_alloc&) {
         // Half a result could not be shown either; the boxes stay as they were.
         bindStores({});
@@ -209,9 +210,11 @@ void TForm1::loadObservations(const QString& path) {
     QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) throw unableToOpen();
     file.close();
+    BusyCursor::repaintWindows();
     std::string text =
         markov::decodeFileText(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
     bytes = QByteArray();  // the raw bytes are not needed beside the box's copy
+    BusyCursor::repaintWindows();
     const auto lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
     requireMemory(textBoxCost(text.size(), lines, false));
     Memo1->replaceAll(text);
