@@ -30,18 +30,32 @@
 
 namespace {
 
+// The model on in-memory stores with the window's default bounds, the observations given, and an empty
+// output list.
+struct MemoryModel {
+    markov::MemoryLines in;
+    markov::MemoryLines out;
+    markov::MemoryGrid table = markov::MemoryGrid::withSymbolHeaders();
+    markov::MemoryText r0{"0.5"}, w1{"2"}, w2{"5"}, w3{"8"};
+    markov::MarkovModel model;
+    explicit MemoryModel(std::string_view observations) : in(observations) {
+        model.bindStores({.Memo1 = &in,
+                          .Memo2 = &out,
+                          .StringGrid2 = &table,
+                          .Edit1 = &r0,
+                          .Edit2 = &w1,
+                          .Edit3 = &w2,
+                          .Edit4 = &w3});
+    }
+};
+
 // What the conversion writes for these observations under the default bounds: the initial empty line,
 // then a symbol a line.
 std::string symbolText(const std::string& observations) {
-    markov::MemoryLines in(observations);
-    markov::MemoryLines output;
-    output.append("");
-    markov::MemoryGrid table = markov::MemoryGrid::withSymbolHeaders();
-    markov::MemoryText r0("0.5"), w1("2"), w2("5"), w3("8");
-    markov::MarkovModel model;
-    model.bindStores({&in, &output, &table, &r0, &w1, &w2, &w3});
-    model.KonwertujDane();
-    return output.text();
+    MemoryModel memory(observations);
+    memory.out.append("");
+    memory.model.KonwertujDane();
+    return memory.out.text();
 }
 
 // A file of `lines` observations in `dir`.
@@ -118,14 +132,9 @@ void BM_ConvertByHand(benchmark::State& state) {
         state.PauseTiming();
         output.replaceAll("\n");
         state.ResumeTiming();
-        markov::MemoryLines in(observations.bytes());
-        markov::MemoryLines out;
-        markov::MemoryGrid table = markov::MemoryGrid::withSymbolHeaders();
-        markov::MemoryText r0("0.5"), w1("2"), w2("5"), w3("8");
-        markov::MarkovModel model;
-        model.bindStores({&in, &out, &table, &r0, &w1, &w2, &w3});
-        model.KonwertujDane();
-        output.appendAtEnd(out.text());
+        MemoryModel memory(observations.bytes());
+        memory.model.KonwertujDane();
+        output.appendAtEnd(memory.out.text());
         benchmark::DoNotOptimize(output.byteCount());
     }
 }
@@ -137,16 +146,13 @@ void BM_EstimateByHand(benchmark::State& state) {
     output.replaceAll(symbolText(markov::bench::observationText(static_cast<std::size_t>(state.range(0)))));
     QTableWidget grid(10, 10);
     for (auto _ : state) {
-        markov::MemoryLines in;
-        markov::MemoryLines symbols(output.bytes());
-        markov::MemoryGrid table = markov::MemoryGrid::withSymbolHeaders();
-        markov::MemoryText bound("0");
-        markov::MarkovModel model;
-        model.bindStores({&in, &symbols, &table, &bound, &bound, &bound, &bound});
-        model.EstymujPrawdopodobienstwa();
+        MemoryModel memory({});
+        memory.out = markov::MemoryLines(output.bytes());
+        memory.model.EstymujPrawdopodobienstwa();
         for (int row = 1; row < 10; ++row)
             for (int column = 1; column < 10; ++column)
-                grid.setItem(row, column, new QTableWidgetItem(QString::fromStdString(table.cell(column, row))));
+                grid.setItem(row, column,
+                             new QTableWidgetItem(QString::fromStdString(memory.table.cell(column, row))));
     }
 }
 
@@ -160,18 +166,14 @@ void BM_TrajectoryByHand(benchmark::State& state) {
         windows.reset();
         windows.emplace();
         windows->form1->Memo2->replaceAll(observations);
-        markov::MemoryLines in(observations);
-        markov::MemoryLines out;
-        markov::MemoryGrid table = markov::MemoryGrid::withSymbolHeaders();
-        markov::MemoryText r0("0.5"), w1("2"), w2("5"), w3("8");
-        markov::MarkovModel model;
-        model.bindStores({&in, &out, &table, &r0, &w1, &w2, &w3});
+        MemoryModel memory(observations);
+        markov::MarkovModel& model = memory.model;
         model.KonwertujDane();
         model.EstymujPrawdopodobienstwa();
         model.LiczbaObserwacji = static_cast<std::int32_t>(state.range(0));
         state.ResumeTiming();
         model.WyznaczTrajektorie();
-        windows->form1->Memo2->replaceAll(out.text());
+        windows->form1->Memo2->replaceAll(memory.out.text());
         auto* line = new QLineSeries(windows->form2->Chart1->chart());
         windows->form2->Chart1->addSeries(line);
         QList<QPointF> points;
