@@ -48,14 +48,20 @@ memo1="168x215+$((panelX + 1))+$((Y + menu + 1))"
 memo2="168x209+$((panelX + 1))+$((Y + menu + 216))"
 grid="600x60+$((X + 70))+$((Y + menu + 242))"
 
-# Load: the dialog, the path typed, Return; until Memo1 shows the series.
+# Load: the dialog, the path typed, Return; until Memo1 shows the series. The dialog may cover Memo1, so
+# the box is done when it looks neither empty nor covered, and stays so.
+blank=$(region "$memo1")
 click $((X + 64 + 40)) $((Y + menu + 16 + 12))
 dialog=$(xdotool search --sync --onlyvisible --name 'Markov|markov|Open|Otw' | tail -n 1)
 sleep 0.5
 xdotool type --delay 2 "$work/series.txt"
-before=$(region "$memo1")
+sleep 0.2
+covered=$(region "$memo1")
 start=$(now); xdotool key Return
-waitChange "$memo1" "$before"
+while :; do
+  shown=$(region "$memo1")
+  if [ "$shown" != "$blank" ] && [ "$shown" != "$covered" ] && [ "$(region "$memo1")" = "$shown" ]; then break; fi
+done
 echo "load      $(ms "$start") ms"
 
 before=$(region "$memo2")
