@@ -311,6 +311,9 @@ void TrajectoryChartView::addSeries(QLineSeries* line) {
     line->setPen(QPen(Qt::black, 1, Qt::SolidLine));
     line->setPointsVisible(false);
     line->setPointLabelsVisible(false);
+    // Marked for OpenGL, a line's points are handed on as they are: otherwise Qt Charts maps and paths
+    // every point of it whenever they change, 100 ms a million points, for a chart nothing shows.
+    line->setUseOpenGL(true);
     trackLine(line);
     remeasure(line);
     refreshRanges();
