@@ -29,7 +29,7 @@ class TForm1 : public QMainWindow, public markov::MarkovModel {
     Q_OBJECT
   public:
     // Longest trajectory the trajectory command accepts where memory allows: measured, 10^7 steps take
-    // about 6 s and 0.8 GB through the window, so this is the longest that stays within 15 s and 2 GB.
+    // about 4 s and 0.7 GB through the window; twice that stays well within 15 s and 2 GB.
     static constexpr std::int64_t kMaxTrajectoryLength = 20'000'000;
 
     explicit TForm1(QWidget* parent = nullptr);
