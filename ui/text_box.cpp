@@ -6,8 +6,8 @@
 #include <QPalette>
 #include <algorithm>
 #include <cstdint>
-#include <string>
 #include <new>
+#include <string>
 
 namespace {
 

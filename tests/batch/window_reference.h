@@ -24,17 +24,22 @@ struct WindowOutcome {
     std::string failure;
 };
 
+// The four bound boxes and the decimal separator of a model as the window starts.
+inline void setBoundTexts(ModelFixture& model, const std::array<std::string, 4>& bounds, char separator) {
+    model.setDecimalSeparator(separator);
+    model.Edit1.setText(bounds[0]);
+    model.Edit2.setText(bounds[1]);
+    model.Edit3.setText(bounds[2]);
+    model.Edit4.setText(bounds[3]);
+}
+
 // The window's conversion (and, when `estimate`, then its estimation) of a loaded file with the
 // given bound texts and decimal separator, on a model as the window starts.
 inline WindowOutcome windowRun(const std::string& fileBytes, bool estimate,
                                const std::array<std::string, 4>& bounds = {"0.5", "2", "5", "8"},
                                char separator = '.', bool fileHoldsSymbols = false) {
     ModelFixture model;
-    model.setDecimalSeparator(separator);
-    model.Edit1.setText(bounds[0]);
-    model.Edit2.setText(bounds[1]);
-    model.Edit3.setText(bounds[2]);
-    model.Edit4.setText(bounds[3]);
+    setBoundTexts(model, bounds, separator);
     WindowOutcome outcome;
     try {
         if (fileHoldsSymbols) {
@@ -62,11 +67,7 @@ inline WindowOutcome windowSimulate(const MemoryGrid& table, std::int32_t steps,
                                     const std::array<std::string, 4>& bounds = {"0.5", "2", "5", "8"},
                                     char separator = '.') {
     ModelFixture model;
-    model.setDecimalSeparator(separator);
-    model.Edit1.setText(bounds[0]);
-    model.Edit2.setText(bounds[1]);
-    model.Edit3.setText(bounds[2]);
-    model.Edit4.setText(bounds[3]);
+    setBoundTexts(model, bounds, separator);
     model.KonwertujDane();  // an empty observation list: only the bounds are taken
     model.StringGrid2 = table;
     model.seedRandom(seed);
