@@ -200,6 +200,21 @@ char* writeFixedForm(char* out, const SignificantDigits& value, char separator) 
     return out;
 }
 
+// Below 0.1 the fixed form's 15 decimals hold fewer than 15 significant digits, so the value is rounded at
+// its 15th decimal (directly, not after a 15-digit rounding, which could round twice) and then cut.
+char* writeSmallFixedForm(char* out, double magnitude, char separator) {
+    char buffer[40];
+    const auto rounded = std::to_chars(buffer, buffer + sizeof buffer, magnitude, std::chars_format::fixed,
+                                       kSignificantDigits);
+    const char* end = std::min(rounded.ptr, buffer + kFixedCut);
+    while (end > buffer && end[-1] == '0')
+        --end;
+    if (end > buffer && end[-1] == '.') --end;
+    for (const char* c = buffer; c != end; ++c)
+        *out++ = *c == '.' ? separator : *c;
+    return out;
+}
+
 std::size_t copyText(char* out, const char* text) {
     const std::size_t length = std::strlen(text);
     std::memcpy(out, text, length);
@@ -285,6 +300,9 @@ std::size_t printNumberTo(char* out, double x, char separator) {
     const bool negative = x < 0;
     if (negative) *p++ = '-';
     const double magnitude = std::fabs(x);
+    if (magnitude >= 0.00001 && magnitude < 0.1) {
+        return static_cast<std::size_t>(writeSmallFixedForm(p, magnitude, separator) - out);
+    }
     SignificantDigits value;
     roundToSignificant(magnitude, value);
     const int integerCharacters = (value.exponent >= 0 ? value.exponent + 1 : 1) + (negative ? 1 : 0);

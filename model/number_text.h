@@ -25,12 +25,12 @@ double parseNumber(std::string_view text, char separator);
 // Throws MarkovError "\"<text>\" is an invalid integer" otherwise.
 std::int32_t parseInteger(std::string_view text);
 
-// Prints a double in the general 15-significant-digit layout: fixed form cut to 16 characters (17 with a
-// minus sign) with trailing zeros removed, or exponent form "d.dddE[-]x" for 0 < |x| < 1e-5 and for values
-// whose integer part (with its sign) needs more than 15 characters. Zero (either sign) prints "0";
-// infinities print "Inf" / "-Inf" and NaN prints "NaN", texts of our choosing that parseNumber refuses.
-// Allocates nothing, never fails. Writes at most kMaxNumberTextLength characters to `out` and returns how
-// many.
+// Prints a double in the general 15-significant-digit layout: fixed form (rounded to 15 significant digits,
+// or at the 15th decimal below 0.1) cut to 16 characters (17 with a minus sign) with trailing zeros
+// removed, or exponent form "d.dddE[-]x" for 0 < |x| < 1e-5 and for values whose integer part (with its
+// sign) needs more than 15 characters. Zero (either sign) prints "0"; infinities print "Inf" / "-Inf" and
+// NaN prints "NaN", texts of our choosing that parseNumber refuses. Allocates nothing, never fails. Writes
+// at most kMaxNumberTextLength characters to `out` and returns how many.
 std::size_t printNumberTo(char* out, double x, char separator);
 
 // The same, as a string.
