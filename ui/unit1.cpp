@@ -37,6 +37,7 @@
 #include "markov_error.h"
 #include "memory_budget.h"
 #include "number_text.h"
+#include "screen_fit.h"
 #include "text_box.h"
 #include "trajectory_chart_view.h"
 #include "ui_unit1.h"
@@ -133,6 +134,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent), ui_(std::make_unique<Ui::
 
     // The definition's 850 x 446 assumes a 20-pixel menu bar; the client area is what must be 850 x 426.
     setGeometry(267, 202, 850, INFO->sizeHint().height() + kClientHeight);
+    fitToScreen(*this);
     centralWidget()->installEventFilter(this);
     placePanel();
 
@@ -141,6 +143,12 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent), ui_(std::make_unique<Ui::
 }
 
 TForm1::~TForm1() = default;
+
+void TForm1::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    // Once shown the window may have a frame, which must fit too.
+    fitToScreen(*this);
+}
 
 void TForm1::fitToCaption(QWidget* control) {
     control->resize(std::max(control->width(), control->sizeHint().width()), control->height());

@@ -84,6 +84,7 @@ class TForm1 : public QMainWindow, public markov::MarkovModel {
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
   private:
     // Runs a model command on stores bound to the widgets and writes the lists back, also when the

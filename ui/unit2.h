@@ -17,6 +17,9 @@ class TForm2 : public QDialog {
 
     TrajectoryChartView* Chart1 = nullptr;
 
+  protected:
+    void showEvent(QShowEvent* event) override;
+
   private:
     std::unique_ptr<Ui::TForm2> ui_;
 };
