@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPushButton>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -32,6 +33,9 @@ void showErrorBox(const QString& message) {
                     QMessageBox::Ok | QMessageBox::Cancel);
     // The message quotes what the user typed or loaded, which must show as it is, never as markup.
     box.setTextFormat(Qt::PlainText);
+    // The text names the buttons, so they keep these words in every language.
+    box.button(QMessageBox::Ok)->setText(QStringLiteral("OK"));
+    box.button(QMessageBox::Cancel)->setText(QStringLiteral("Cancel"));
     box.setDefaultButton(QMessageBox::Ok);
     box.setEscapeButton(QMessageBox::Cancel);
     if (box.exec() == QMessageBox::Ok) return;

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "out_of_memory.h"
+#include "translations.h"
 #include "unit1.h"
 #include "unit2.h"
 
@@ -29,6 +30,7 @@ QIcon applicationIcon() {
 int main(int argc, char* argv[]) {
     Q_INIT_RESOURCE(markov_icons);
     MarkovApplication application(argc, argv);
+    installQtTranslations(application);
     QApplication::setWindowIcon(applicationIcon());
     // Lets a desktop match the windows to the installed entry and its icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("org.markovtool.Markov"));
