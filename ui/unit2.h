@@ -6,16 +6,25 @@
 namespace Ui {
 class TForm2;
 }
+class QFileDialog;
 class TrajectoryChartView;
 
-// The chart window: one chart that fills it, on which the trajectory command draws its lines.
+// The chart window: one chart that fills it, on which the trajectory command draws its lines. Ctrl+S
+// saves what it shows as a PNG or SVG file chosen in SaveChartDialog; Ctrl+C copies it as an image.
 class TForm2 : public QDialog {
     Q_OBJECT
   public:
     explicit TForm2(QWidget* parent = nullptr);
     ~TForm2() override;
 
+    // Asks for a file in SaveChartDialog and writes the chart to it: SVG for a name ending in .svg, PNG
+    // for one ending in .png, otherwise the chosen filter's format with its suffix appended.
+    void saveChart();
+    // Puts the chart on the clipboard as an image.
+    void copyChart();
+
     TrajectoryChartView* Chart1 = nullptr;
+    QFileDialog* SaveChartDialog = nullptr;
 
   protected:
     void showEvent(QShowEvent* event) override;

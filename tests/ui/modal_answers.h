@@ -3,10 +3,15 @@
 // Answers the modal windows of a command under test, from a timer, so a test never blocks on them.
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDialog>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QObject>
+#include <QPushButton>
 #include <QStringList>
 #include <QTimer>
 #include <QWidget>
@@ -64,3 +69,25 @@ class ModalAnswers : public QObject {
     QTimer timer_;
     std::deque<std::function<bool(QWidget*)>> steps_;
 };
+
+// Types `path` into Qt's file dialog and confirms it with its Open or Save button, as a user would.
+inline void chooseFile(QFileDialog* dialog, const QString& path) {
+    auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+    QAbstractButton* confirm = nullptr;
+    if (buttons) {
+        confirm = buttons->button(QDialogButtonBox::Open);
+        if (!confirm) confirm = buttons->button(QDialogButtonBox::Save);
+    }
+    if (!name || !confirm) {
+        dialog->reject();
+        return;
+    }
+    // Qt's dialog prefers a file selected in its list over the typed name, and only drops that selection
+    // for a name typed with the focus in the name box; a user's click there does both.
+    for (auto* view : dialog->findChildren<QAbstractItemView*>())
+        view->clearSelection();
+    name->setFocus();
+    name->setText(path);
+    confirm->click();
+}

@@ -68,24 +68,6 @@ struct BoxSeen {
     }
 };
 
-// Types `path` into Qt's file dialog and confirms it, as a user would.
-void chooseFile(QFileDialog* dialog, const QString& path) {
-    auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-    auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
-    QAbstractButton* open = buttons ? buttons->button(QDialogButtonBox::Open) : nullptr;
-    if (!name || !open) {
-        dialog->reject();
-        return;
-    }
-    // Qt's dialog prefers a file selected in its list over the typed name, and only drops that selection
-    // for a name typed with the focus in the name box; a user's click there does both.
-    for (auto* view : dialog->findChildren<QAbstractItemView*>())
-        view->clearSelection();
-    name->setFocus();
-    name->setText(path);
-    open->click();
-}
-
 QString fileNameField(QFileDialog* dialog) {
     auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
     return name ? name->text() : QStringLiteral("<no name field>");
