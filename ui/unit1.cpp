@@ -31,6 +31,7 @@
 #include <string>
 
 #include "busy_cursor.h"
+#include "clipped_text_tips.h"
 #include "command_guard.h"
 #include "file_text.h"
 #include "grid_copy.h"
@@ -114,6 +115,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent), ui_(std::make_unique<Ui::
         }
     }
     StringGrid2->installEventFilter(this);
+    StringGrid2->setItemDelegate(new ClippedTextTips(StringGrid2));
 
     const QList<QWidget*> captioned = {
         Button1, Button2, Button3, Button4, Label1,

@@ -18,6 +18,7 @@
 #include <QScrollBar>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QToolTip>
 #include <QtTest>
 #include <functional>
 #include <memory>
@@ -254,6 +255,37 @@ class tst_Desktop : public QObject {
         QCOMPARE(store_access::cell(grid, 2, 1), QStringLiteral("1"));
         QCOMPARE(store_access::cell(grid, 1, 9), QStringLiteral("1"));
         QCOMPARE(item->text(), text);
+    }
+
+    // A cell too narrow for its text keeps its cut drawing and tells the whole text on hovering.
+    void clippedCellTips_data() {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("tip");
+        QTest::newRow("long probability") << 1 << 4 << "0.0280373831775701" << true;
+        QTest::newRow("exponent form") << 9 << 9 << "-1.23456789012346E-300" << true;
+        QTest::newRow("short") << 2 << 4 << "0.5" << false;
+        QTest::newRow("empty") << 3 << 4 << "" << false;
+        QTest::newRow("header") << 1 << 0 << "S4" << false;
+    }
+
+    void clippedCellTips() {
+        QFETCH(int, column);
+        QFETCH(int, row);
+        QFETCH(QString, text);
+        QFETCH(bool, tip);
+        QTableWidget* grid = form_->StringGrid2;
+        if (row > 0) store_access::setCell(grid, column, row, text);
+        QCOMPARE(grid->item(row, column)->text(), text);
+        QToolTip::hideText();
+        const QPoint at = centreOf(grid, column, row);
+        QHelpEvent hover(QEvent::ToolTip, at, grid->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(grid->viewport(), &hover);
+        QCOMPARE(QToolTip::isVisible(), tip);
+        if (tip) QCOMPARE(QToolTip::text(), text);
+        QCOMPARE(grid->textElideMode(), Qt::ElideNone);
+        QToolTip::hideText();
     }
 
     void accessibleNames_data() {
