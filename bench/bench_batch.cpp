@@ -95,7 +95,8 @@ int handLoop(const char* path) {
 // table estimated from a generated series, `steps` steps, the median of `repetitions` runs. Prints
 // nanoseconds per step.
 int modelSimulation(std::int32_t steps, int repetitions) {
-    markov::MemoryLines observations;
+    markov::MemoryStores stores;
+    markov::MemoryLines& observations = stores.Memo1;
     {
         std::mt19937 random(42);
         std::normal_distribution<double> change(0.0, 4.0);
@@ -103,11 +104,8 @@ int modelSimulation(std::int32_t steps, int repetitions) {
         for (int i = 0; i < 100000; ++i)
             observations.append(std::string_view(text, markov::printNumberTo(text, change(random), '.')));
     }
-    markov::MemoryLines output;
-    markov::MemoryGrid table = markov::MemoryGrid::withSymbolHeaders();
-    markov::MemoryText r0{"0.5"}, w1{"2"}, w2{"5"}, w3{"8"};
     markov::MarkovModel model;
-    model.bindStores({&observations, &output, &table, &r0, &w1, &w2, &w3});
+    model.bindStores(stores.view());
     model.setMaxTrajectoryLength(steps);
     model.KonwertujDane();
     model.EstymujPrawdopodobienstwa();

@@ -15,29 +15,24 @@
 
 namespace {
 
-using markov::MemoryGrid;
 using markov::MemoryLines;
-using markov::MemoryText;
 
-struct Stores {
-    MemoryLines observations;
-    MemoryLines output;
-    MemoryGrid table = MemoryGrid::withSymbolHeaders();
-    MemoryText r0{"0.5"}, w1{"2"}, w2{"5"}, w3{"8"};
+// The model bound to in-memory stores as the window starts.
+struct Stores : markov::MemoryStores {
     markov::MarkovModel model;
-    Stores() { model.bindStores({&observations, &output, &table, &r0, &w1, &w2, &w3}); }
+    Stores() { model.bindStores(view()); }
 };
 
 void BM_Conversion(benchmark::State& state) {
     const auto lines = static_cast<std::size_t>(state.range(0));
     Stores stores;
-    stores.observations = MemoryLines(markov::bench::observationText(lines));
+    stores.Memo1 = MemoryLines(markov::bench::observationText(lines));
     for (auto _ : state) {
         state.PauseTiming();
-        stores.output = MemoryLines();
+        stores.Memo2 = MemoryLines();
         state.ResumeTiming();
         stores.model.KonwertujDane();
-        benchmark::DoNotOptimize(stores.output.count());
+        benchmark::DoNotOptimize(stores.Memo2.count());
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
     state.counters["peak_rss_mb"] = markov::bench::peakResidentMegabytes();
@@ -72,7 +67,7 @@ void BM_HandWrittenParseClassify(benchmark::State& state) {
 
 void BM_Estimation(benchmark::State& state) {
     Stores stores;
-    stores.observations =
+    stores.Memo1 =
         MemoryLines(markov::bench::observationText(static_cast<std::size_t>(state.range(0))));
     stores.model.KonwertujDane();
     for (auto _ : state) {
@@ -85,14 +80,14 @@ void BM_Estimation(benchmark::State& state) {
 
 void BM_Simulation(benchmark::State& state) {
     Stores stores;
-    stores.observations = MemoryLines(markov::bench::observationText(100000));
+    stores.Memo1 = MemoryLines(markov::bench::observationText(100000));
     stores.model.KonwertujDane();
     stores.model.EstymujPrawdopodobienstwa();
     stores.model.seedRandom(1);
     stores.model.LiczbaObserwacji = static_cast<std::int32_t>(state.range(0));
     for (auto _ : state) {
         stores.model.WyznaczTrajektorie();
-        benchmark::DoNotOptimize(stores.output.count());
+        benchmark::DoNotOptimize(stores.Memo2.count());
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
     state.counters["peak_rss_mb"] = markov::bench::peakResidentMegabytes();
@@ -102,10 +97,10 @@ void BM_Simulation(benchmark::State& state) {
 // printed.
 void BM_HandWrittenCount(benchmark::State& state) {
     Stores stores;
-    stores.observations =
+    stores.Memo1 =
         MemoryLines(markov::bench::observationText(static_cast<std::size_t>(state.range(0))));
     stores.model.KonwertujDane();
-    const std::string& text = stores.output.text();
+    const std::string& text = stores.Memo2.text();
     std::array<int, 65536> stateOf{};
     const char* symbols[] = {"S4", "S3", "S2", "S1", "R0", "W1", "W2", "W3", "W4"};
     for (int k = 0; k < 9; ++k)
@@ -142,13 +137,13 @@ void BM_HandWrittenCount(benchmark::State& state) {
 // The same walk as a plain loop: a draw, the running sum along the row, the value added and printed.
 void BM_HandWrittenWalk(benchmark::State& state) {
     Stores stores;
-    stores.observations = MemoryLines(markov::bench::observationText(100000));
+    stores.Memo1 = MemoryLines(markov::bench::observationText(100000));
     stores.model.KonwertujDane();
     stores.model.EstymujPrawdopodobienstwa();
     std::array<std::array<double, 10>, 10> rows{};
     for (int i = 1; i <= 9; ++i)
         for (int j = 1; j <= 9; ++j)
-            rows[std::size_t(i)][std::size_t(j)] = markov::parseNumber(stores.table.cell(j, i), '.');
+            rows[std::size_t(i)][std::size_t(j)] = markov::parseNumber(stores.StringGrid2.cell(j, i), '.');
     const double increments[] = {0, -10, -6.5, -3.5, -1.25, 0, 1.25, 3.5, 6.5, 10};
     const auto steps = static_cast<std::size_t>(state.range(0));
     std::vector<double> points;

@@ -32,20 +32,12 @@ namespace {
 
 // The model on in-memory stores with the window's default bounds, the observations given, and an empty
 // output list.
-struct MemoryModel {
-    markov::MemoryLines in;
-    markov::MemoryLines out;
-    markov::MemoryGrid table = markov::MemoryGrid::withSymbolHeaders();
-    markov::MemoryText r0{"0.5"}, w1{"2"}, w2{"5"}, w3{"8"};
+struct MemoryModel : markov::MemoryStores {
     markov::MarkovModel model;
-    explicit MemoryModel(std::string_view observations) : in(observations) {
-        model.bindStores({.Memo1 = &in,
-                          .Memo2 = &out,
-                          .StringGrid2 = &table,
-                          .Edit1 = &r0,
-                          .Edit2 = &w1,
-                          .Edit3 = &w2,
-                          .Edit4 = &w3});
+    explicit MemoryModel(std::string_view observations) {
+        Memo1 = markov::MemoryLines(observations);
+        Memo2.clear();
+        model.bindStores(view());
     }
 };
 
@@ -53,9 +45,9 @@ struct MemoryModel {
 // then a symbol a line.
 std::string symbolText(const std::string& observations) {
     MemoryModel memory(observations);
-    memory.out.append("");
+    memory.Memo2.append("");
     memory.model.KonwertujDane();
-    return memory.out.text();
+    return memory.Memo2.text();
 }
 
 // A file of `lines` observations in `dir`.
@@ -134,7 +126,7 @@ void BM_ConvertByHand(benchmark::State& state) {
         state.ResumeTiming();
         MemoryModel memory(observations.bytes());
         memory.model.KonwertujDane();
-        output.appendAtEnd(memory.out.text());
+        output.appendAtEnd(memory.Memo2.text());
         benchmark::DoNotOptimize(output.byteCount());
     }
 }
@@ -147,12 +139,12 @@ void BM_EstimateByHand(benchmark::State& state) {
     QTableWidget grid(10, 10);
     for (auto _ : state) {
         MemoryModel memory({});
-        memory.out = markov::MemoryLines(output.bytes());
+        memory.Memo2 = markov::MemoryLines(output.bytes());
         memory.model.EstymujPrawdopodobienstwa();
         for (int row = 1; row < 10; ++row)
             for (int column = 1; column < 10; ++column)
                 grid.setItem(row, column,
-                             new QTableWidgetItem(QString::fromStdString(memory.table.cell(column, row))));
+                             new QTableWidgetItem(QString::fromStdString(memory.StringGrid2.cell(column, row))));
     }
 }
 
@@ -173,7 +165,7 @@ void BM_TrajectoryByHand(benchmark::State& state) {
         model.LiczbaObserwacji = static_cast<std::int32_t>(state.range(0));
         state.ResumeTiming();
         model.WyznaczTrajektorie();
-        windows->form1->Memo2->replaceAll(memory.out.text());
+        windows->form1->Memo2->replaceAll(memory.Memo2.text());
         auto* line = new QLineSeries(windows->form2->Chart1->chart());
         windows->form2->Chart1->addSeries(line);
         QList<QPointF> points;

@@ -38,13 +38,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(validUtf8(text));
     check(text.find('\r') == std::string::npos);
 
-    markov::MemoryLines observations(text);
-    markov::MemoryLines output;
-    output.append("");
-    markov::MemoryGrid table = markov::MemoryGrid::withSymbolHeaders();
-    markov::MemoryText r0("0.5"), w1("2"), w2("5"), w3("8");
+    markov::MemoryStores stores;
+    stores.Memo1 = markov::MemoryLines(text);
+    const markov::MemoryLines& observations = stores.Memo1;
+    const markov::MemoryLines& output = stores.Memo2;
     markov::MarkovModel model;
-    model.bindStores({&observations, &output, &table, &r0, &w1, &w2, &w3});
+    model.bindStores(stores.view());
     model.seedRandom(static_cast<std::uint32_t>(size));
 
     std::size_t converted = 0;

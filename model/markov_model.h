@@ -96,4 +96,19 @@ class MarkovModel {
     std::int64_t maxTrajectoryLength_ = kDefaultMaxTrajectoryLength;
 };
 
+// Binds stores to a model for one scope and unbinds them on every way out, so the model never keeps
+// pointers to stores that are gone.
+class StoreBinding {
+  public:
+    StoreBinding(MarkovModel& model, const MarkovModel::Stores& stores) : model_(model) {
+        model_.bindStores(stores);
+    }
+    ~StoreBinding() { model_.bindStores({}); }
+    StoreBinding(const StoreBinding&) = delete;
+    StoreBinding& operator=(const StoreBinding&) = delete;
+
+  private:
+    MarkovModel& model_;
+};
+
 }  // namespace markov

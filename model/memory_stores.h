@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "markov_model.h"
 #include "text_store.h"
 
 namespace markov {
@@ -71,6 +72,29 @@ class MemoryText : public TextField {
 
   private:
     std::string text_;
+};
+
+// The seven stores in memory as the window starts: no observations, one empty output line, the table's
+// symbol headers around an empty body, the default bound texts. For tests, benchmarks and fuzzing.
+struct MemoryStores {
+    MemoryLines Memo1;
+    MemoryLines Memo2{std::string_view("\n")};
+    MemoryGrid StringGrid2 = MemoryGrid::withSymbolHeaders();
+    MemoryText Edit1{"0.5"};
+    MemoryText Edit2{"2"};
+    MemoryText Edit3{"5"};
+    MemoryText Edit4{"8"};
+
+    // The stores as a model binds them; valid while this object lives and stays in place.
+    MarkovModel::Stores view() {
+        return {.Memo1 = &Memo1,
+                .Memo2 = &Memo2,
+                .StringGrid2 = &StringGrid2,
+                .Edit1 = &Edit1,
+                .Edit2 = &Edit2,
+                .Edit3 = &Edit3,
+                .Edit4 = &Edit4};
+    }
 };
 
 }  // namespace markov

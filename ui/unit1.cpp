@@ -191,20 +191,18 @@ void TForm1::runOnStores(const std::function<void()>& command) {
                         .edit2 = LineEditText(*Edit2),
                         .edit3 = LineEditText(*Edit3),
                         .edit4 = LineEditText(*Edit4)};
-    bindStores(stores.view());
+    const markov::StoreBinding binding(*this, stores.view());
     try {
         command();
         BusyCursor::repaintWindows();
     } catch (const std::bad_alloc&) {
         // Half a result could not be shown either; the boxes stay as they were.
-        bindStores({});
         throw;
     } catch (...) {
-        bindStores({});
+        // What the command did before it failed stays done, as its failure message expects.
         stores.writeBack();
         throw;
     }
-    bindStores({});
     stores.writeBack();
 }
 

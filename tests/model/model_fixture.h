@@ -11,12 +11,9 @@ namespace markov::testing {
 
 // A model with in-memory stores as the window starts: empty observations, one empty output line, the
 // symbol headers, the default bound texts. Draws come from the generator unless a test scripts them.
-class ModelFixture : public MarkovModel {
+class ModelFixture : public MemoryStores, public MarkovModel {
   public:
-    ModelFixture() {
-        Memo2.append("");
-        bindStores({&Memo1, &Memo2, &StringGrid2, &Edit1, &Edit2, &Edit3, &Edit4});
-    }
+    ModelFixture() { bindStores(view()); }
 
     // Every later draw comes from `draws`, in order; running out of them is a test fault.
     void scriptDraws(std::vector<double> draws) {
@@ -48,14 +45,6 @@ class ModelFixture : public MarkovModel {
         for (int i = 1; i <= 9; ++i)
             setRow(i, cells);
     }
-
-    MemoryLines Memo1;
-    MemoryLines Memo2;
-    MemoryGrid StringGrid2 = MemoryGrid::withSymbolHeaders();
-    MemoryText Edit1{"0.5"};
-    MemoryText Edit2{"2"};
-    MemoryText Edit3{"5"};
-    MemoryText Edit4{"8"};
 
   protected:
     double nextDraw() override {
