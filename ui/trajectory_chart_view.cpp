@@ -12,66 +12,16 @@
 #include <QtMath>
 #include <algorithm>
 #include <cmath>
-#include <iterator>
-#include <utility>
+#include <limits>
+
+#include "line_decimation.h"
+
+using axis_ticks::Interval;
 
 namespace {
 
-using chart_detail::kRunLength;
-using chart_detail::RunSummary;
-
 // Drags smaller than this in either direction are clicks.
 constexpr int kMinDragPixels = 3;
-// Rough room one axis mark and its label need, so marks stay readable at any window size.
-constexpr double kPixelsPerMarkX = 90;
-constexpr double kPixelsPerMarkY = 45;
-constexpr int kLabelRoomX = 70;
-constexpr int kLabelRoomY = 40;
-// Pixel columns with no more points than this are drawn with all of them.
-constexpr qsizetype kFewPoints = 8;
-
-// The range an axis shows for the values seen: exactly lo..hi, except where that is no range. A single
-// value v gets v - d .. v + d with d = max(1, |v| / 100), so the point sits in the middle with marks
-// around it; no value at all gets -1..1, the origin in the middle, which is where every line starts.
-// Values of both signs so far apart that the span exceeds the largest double (which Qt Charts cannot
-// lay out) are shown only within half the largest double either side of zero.
-std::pair<double, double> shownRange(double lo, double hi) {
-    if (lo > hi) return {-1.0, 1.0};
-    if (lo == hi) {
-        const double d = std::max(1.0, std::abs(lo) / 100);
-        return {lo - d, hi + d};
-    }
-    if (!std::isfinite(hi - lo)) {
-        const double half = std::numeric_limits<double>::max() / 2;
-        return {std::max(lo, -half), std::min(hi, half)};
-    }
-    return {lo, hi};
-}
-
-// Shows lo..hi on `axis`, marked at multiples of a 1, 2 or 5 x 10^k interval, about one mark per
-// `pixelsPerMark` of `pixels`. Where the range is too narrow for the doubles to step through, only its
-// ends are marked.
-void showRange(QValueAxis* axis, double lo, double hi, double pixels, double pixelsPerMark) {
-    const double marks = std::max(2.0, std::floor(pixels / pixelsPerMark));
-    // Halves first: the span of a range near the double limits must not overflow.
-    const double raw = (hi / 2 - lo / 2) / marks * 2;
-    const double base = std::pow(10.0, std::floor(std::log10(raw)));
-    const double m = raw / base;
-    const double step = base * (m <= 1 ? 1 : m <= 2 ? 2 : m <= 5 ? 5 : 10);
-    // Near the double limits Qt's mark search can step past them and never end: mark only the ends there.
-    constexpr double kMarkLimit = 1e300;
-    const bool steps = std::isfinite(step) && step > 0 && lo + step != lo && hi - step != hi &&
-                       std::abs(lo) < kMarkLimit && std::abs(hi) < kMarkLimit;
-    // Two fixed marks while the range changes: the old interval over the new range (or the new interval
-    // over the old one) could ask the axis for millions of marks.
-    axis->setTickType(QValueAxis::TicksFixed);
-    axis->setTickCount(2);
-    axis->setRange(lo, hi);
-    if (!steps) return;
-    axis->setTickInterval(step);
-    axis->setTickAnchor(std::ceil(lo / step) * step);
-    axis->setTickType(QValueAxis::TicksDynamic);
-}
 
 void styleAxis(QValueAxis* axis) {
     axis->setTitleVisible(false);
@@ -108,162 +58,17 @@ void styleChart(QChart* chart, QValueAxis* x, QValueAxis* y) {
     chart->addAxis(y, Qt::AlignLeft);
 }
 
-bool isFinite(const QPointF& p) {
-    return std::isfinite(p.x()) && std::isfinite(p.y());
-}
-
-QList<QPointF> finitePoints(const QList<QPointF>& points) {
-    QList<QPointF> out;
-    out.reserve(points.size());
-    std::copy_if(points.cbegin(), points.cend(), std::back_inserter(out), isFinite);
-    return out;
-}
-
-// A summary of each run of kRunLength points of `points`.
-std::vector<RunSummary> summarise(const QList<QPointF>& points) {
-    const QPointF* const all = points.constData();
-    const qsizetype n = points.size();
-    std::vector<RunSummary> runs(static_cast<std::size_t>((n + kRunLength - 1) / kRunLength));
-    for (qsizetype i = 0; i < n; ++i) {
-        RunSummary& run = runs[static_cast<std::size_t>(i / kRunLength)];
-        if (i % kRunLength == 0) run.firstX = all[i].x();
-        const double y = all[i].y();
-        if (!std::isfinite(y)) continue;
-        if (run.low < 0 || y < run.lowY) {
-            run.low = i;
-            run.lowY = y;
-        }
-        if (run.high < 0 || y > run.highY) {
-            run.high = i;
-            run.highY = y;
-        }
-    }
-    return runs;
-}
-
-// Lowest and highest finite y among points[from, to), as indices (-1 where there is none), taking
-// whole runs from their summaries in `runs`.
-void extremes(const QPointF* points, const std::vector<RunSummary>& runs, qsizetype from, qsizetype to,
-              qsizetype& low, qsizetype& high) {
-    low = -1;
-    high = -1;
-    double lowY = std::numeric_limits<double>::infinity();
-    double highY = -lowY;
-    const auto take = [&](qsizetype i, double y) {
-        if (y < lowY) {
-            lowY = y;
-            low = i;
-        }
-        if (y > highY) {
-            highY = y;
-            high = i;
-        }
-    };
-    const auto scan = [&](qsizetype a, qsizetype b) {
-        for (qsizetype i = a; i < b; ++i)
-            if (std::isfinite(points[i].y())) take(i, points[i].y());
-    };
-    const qsizetype firstWhole = std::min(to, (from + kRunLength - 1) / kRunLength * kRunLength);
-    const qsizetype endWhole = std::max(firstWhole, to / kRunLength * kRunLength);
-    scan(from, firstWhole);
-    for (qsizetype r = firstWhole / kRunLength; r < endWhole / kRunLength; ++r) {
-        const RunSummary& run = runs[static_cast<std::size_t>(r)];
-        if (run.low < 0) continue;
-        take(run.low, run.lowY);
-        take(run.high, run.highY);
-    }
-    scan(endWhole, to);
-}
-
-// The points of `points`, ascending in x, that paint the same polyline over x0..x1 drawn `columns`
-// pixel columns wide: in each column its first, lowest, highest and last finite point, in their order
-// (all its finite points where it has no more than kFewPoints, whose turns would show); outside x0..x1
-// only the nearest finite point on each side, for the segments crossing the edges.
-QList<QPointF> columnPoints(const QList<QPointF>& points, const std::vector<RunSummary>& runs, double x0,
-                            double x1, int columns) {
-    const QPointF* const all = points.constData();
-    const qsizetype n = points.size();
-    // Column of x: (x - x0) * columns / (x1 - x0), taken in halves so that no span overflows.
-    const double half0 = x0 / 2;
-    const double scale = columns / (x1 / 2 - half0);
-    const auto before = [&](double x, double column) { return (x / 2 - half0) * scale < column; };
-    // The first point from `from` on in `column` or a later one. It lies close to `from`, so a galloping
-    // search over the runs' first x finds its run, which is then searched alone: the points are too
-    // many to jump about in without missing the cache at every step.
-    const auto startOf = [&](qsizetype from, double column) {
-        const qsizetype count = static_cast<qsizetype>(runs.size());
-        const qsizetype next = from / kRunLength + 1;  // the run after the one holding `from`
-        qsizetype lo = next;
-        qsizetype probe = next;
-        for (qsizetype reach = 1;
-             probe < count && before(runs[static_cast<std::size_t>(probe)].firstX, column); reach *= 2) {
-            lo = probe + 1;
-            probe = next + reach;
-        }
-        probe = std::min(probe, count);
-        const auto startsBefore = [&](const RunSummary& run) { return before(run.firstX, column); };
-        const qsizetype run =
-            std::partition_point(runs.begin() + lo, runs.begin() + probe, startsBefore) - runs.begin() - 1;
-        const qsizetype first = std::max(from, run * kRunLength);
-        const qsizetype last = std::min(n, (run + 1) * kRunLength);
-        return std::partition_point(all + first, all + last,
-                                    [&](const QPointF& p) { return before(p.x(), column); }) -
-               all;
-    };
-
-    QList<QPointF> out;
-    out.reserve(std::min<qsizetype>(n, 4 * qsizetype(columns) + 2));
-    qsizetype start = startOf(0, 0);
-    for (qsizetype i = start - 1; i >= 0; --i) {
-        if (!isFinite(all[i])) continue;
-        out.append(all[i]);
-        break;
-    }
-    for (int c = 0; c < columns; ++c) {
-        const qsizetype end = startOf(start, c + 1);
-        if (end - start <= kFewPoints) {
-            for (qsizetype i = start; i < end; ++i)
-                if (std::isfinite(all[i].y())) out.append(all[i]);
-            start = end;
-            continue;
-        }
-        qsizetype first = start;
-        while (first < end && !std::isfinite(all[first].y()))
-            ++first;
-        if (first < end) {
-            qsizetype last = end - 1;
-            while (!std::isfinite(all[last].y()))
-                --last;
-            qsizetype low = -1;
-            qsizetype high = -1;
-            extremes(all, runs, first, last + 1, low, high);
-            qsizetype picked[] = {first, low, high, last};
-            std::sort(std::begin(picked), std::end(picked));
-            for (qsizetype k = 0; k < 4; ++k)
-                if (k == 0 || picked[k] != picked[k - 1]) out.append(all[picked[k]]);
-        }
-        start = end;
-    }
-    for (qsizetype i = start; i < n; ++i) {
-        if (!isFinite(all[i])) continue;
-        out.append(all[i]);
-        break;
-    }
-    return out;
-}
-
 }  // namespace
 
-void TrajectoryChartView::Interval::add(double v) {
-    if (!std::isfinite(v)) return;
-    lo = std::min(lo, v);
-    hi = std::max(hi, v);
-}
-
-void TrajectoryChartView::Interval::add(const Interval& other) {
-    lo = std::min(lo, other.lo);
-    hi = std::max(hi, other.hi);
-}
+struct TrajectoryChartView::Line {
+    const QLineSeries* source = nullptr;  // on the data chart, with all its points
+    QLineSeries* drawn = nullptr;         // its stand-in on the shown chart
+    Interval x;
+    Interval y;
+    bool ascending = true;                          // x never decreases and holds no NaN
+    std::vector<line_decimation::RunSummary> runs;  // of an ascending line, redone at the first redraw
+    bool runsStale = true;                          // after a change of its points
+};
 
 TrajectoryChartView::TrajectoryChartView(QWidget* parent)
     : QChartView(new QChart(), parent),
@@ -299,7 +104,9 @@ void TrajectoryChartView::addSeries(QLineSeries* line) {
     shown_->addSeries(drawn);
     drawn->attachAxis(shownX_);
     drawn->attachAxis(shownY_);
-    lines_[line].drawn = drawn;
+    Line& added = lines_.emplace_back();
+    added.source = line;
+    added.drawn = drawn;
     connect(line, &QXYSeries::penChanged, drawn, &QXYSeries::setPen);
     connect(line, &QAbstractSeries::visibleChanged, drawn,
             [line, drawn] { drawn->setVisible(line->isVisible()); });
@@ -315,18 +122,24 @@ void TrajectoryChartView::addSeries(QLineSeries* line) {
     // every point of it whenever they change, 100 ms a million points, for a chart nothing shows.
     line->setUseOpenGL(true);
     trackLine(line);
-    remeasure(line);
+    remeasure(*known(line));
     refreshRanges();
+}
+
+TrajectoryChartView::Line* TrajectoryChartView::known(const QLineSeries* line) {
+    const auto it =
+        std::find_if(lines_.begin(), lines_.end(), [line](const Line& l) { return l.source == line; });
+    return it == lines_.end() ? nullptr : &*it;
 }
 
 void TrajectoryChartView::trackLine(QLineSeries* line) {
     const auto whole = [this, line] {
-        remeasure(line);
+        remeasure(*known(line));
         refreshRanges();
     };
     connect(line, &QXYSeries::pointAdded, this, [this, line, whole](int index) {
         if (index != line->count() - 1) return whole();
-        Line& known = lines_[line];
+        Line& known = *this->known(line);
         const QPointF p = line->at(index);
         known.x.add(p.x());
         known.y.add(p.y());
@@ -340,14 +153,13 @@ void TrajectoryChartView::trackLine(QLineSeries* line) {
     connect(line, &QXYSeries::pointsRemoved, this, whole);
 }
 
-void TrajectoryChartView::remeasure(const QLineSeries* line) {
-    Line& known = lines_[line];
+void TrajectoryChartView::remeasure(Line& known) {
     known.x = Interval();
     known.y = Interval();
     known.ascending = true;
     known.runsStale = true;
     double previous = -std::numeric_limits<double>::infinity();
-    for (const QPointF& p : line->points()) {
+    for (const QPointF& p : known.source->points()) {
         known.x.add(p.x());
         known.y.add(p.y());
         known.ascending = known.ascending && previous <= p.x();  // false for NaN too
@@ -358,20 +170,16 @@ void TrajectoryChartView::remeasure(const QLineSeries* line) {
 void TrajectoryChartView::refreshRanges() {
     Interval allX;
     Interval allY;
-    for (const Line& known : std::as_const(lines_)) {
+    for (const Line& known : lines_) {
         allX.add(known.x);
         allY.add(known.y);
     }
-    const Interval& x = zoomed_ ? zoomX_ : allX;
-    const Interval& y = zoomed_ ? zoomY_ : allY;
-    const auto [x0, x1] = shownRange(x.lo, x.hi);
-    const auto [y0, y1] = shownRange(y.lo, y.hi);
-    // Marks from the view's size less the usual room for labels, not from the plot area: the plot area
-    // depends on the labels, and marks chosen from it could change it back and forth.
+    const auto x = axis_ticks::shownRange(zoomed_ ? zoomX_ : allX);
+    const auto y = axis_ticks::shownRange(zoomed_ ? zoomY_ : allY);
     for (QValueAxis* axis : {axisX_, shownX_})
-        showRange(axis, x0, x1, width() - kLabelRoomX, kPixelsPerMarkX);
+        axis_ticks::showRange(axis, x, Qt::Horizontal, size());
     for (QValueAxis* axis : {axisY_, shownY_})
-        showRange(axis, y0, y1, height() - kLabelRoomY, kPixelsPerMarkY);
+        axis_ticks::showRange(axis, y, Qt::Vertical, size());
     scheduleRedraw();
 }
 
@@ -385,15 +193,15 @@ void TrajectoryChartView::redrawLines() {
     const double x0 = shownX_->min();
     const double x1 = shownX_->max();
     const int columns = std::max(1, qCeil(shown_->plotArea().width()));
-    for (auto it = lines_.begin(); it != lines_.end(); ++it) {
-        const QList<QPointF> points = it.key()->points();
-        if (!it->ascending) {
-            it->drawn->replace(finitePoints(points));
+    for (Line& known : lines_) {
+        const QList<QPointF> points = known.source->points();
+        if (!known.ascending) {
+            known.drawn->replace(line_decimation::finitePoints(points));
             continue;
         }
-        if (it->runsStale) it->runs = summarise(points);
-        it->runsStale = false;
-        it->drawn->replace(columnPoints(points, it->runs, x0, x1, columns));
+        if (known.runsStale) known.runs = line_decimation::summarise(points);
+        known.runsStale = false;
+        known.drawn->replace(line_decimation::columnPoints(points, known.runs, x0, x1, columns));
     }
 }
 

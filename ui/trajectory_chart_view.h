@@ -1,37 +1,19 @@
 #pragma once
 
 #include <QChartView>
-#include <QHash>
 #include <QPointF>
 #include <QRectF>
-#include <limits>
 #include <vector>
+
+#include "axis_ticks.h"
 
 class QLineSeries;
 class QRubberBand;
 class QValueAxis;
 
-namespace chart_detail {
-
-// Points per run of a line's summary.
-inline constexpr qsizetype kRunLength = 64;
-
-// Of a run of kRunLength points of a line: the x of its first point, and its lowest and highest finite
-// point (indices, -1 for none, and their y), so that a redraw finds pixel columns and takes whole runs
-// without touching their points.
-struct RunSummary {
-    double firstX = 0;
-    qsizetype low = -1;
-    qsizetype high = -1;
-    double lowY = 0;
-    double highY = 0;
-};
-
-}  // namespace chart_detail
-
 // The trajectory chart: a chart view with a bottom x axis and a left y axis whose ranges cover exactly
 // the smallest to the largest finite x and y over every point of every line (where that is no range,
-// a sane one around it; see shownRange in the source).
+// a sane one around it; see axis_ticks::shownRange).
 //
 // Two charts. chart() is the data chart: it owns the lines, each with all its points, and the two axes,
 // which hold the ranges shown. It sits at no size in a scene of its own that nothing shows, because Qt
@@ -74,26 +56,11 @@ class TrajectoryChartView : public QChartView {
     void paintEvent(QPaintEvent* event) override;
 
   private:
-    // The smallest and largest finite value seen, empty (lo > hi) when there is none.
-    struct Interval {
-        double lo = std::numeric_limits<double>::infinity();
-        double hi = -std::numeric_limits<double>::infinity();
-        void add(double v);
-        void add(const Interval& other);
-        bool empty() const { return lo > hi; }
-    };
-    // What is known of one line of the data chart.
-    struct Line {
-        Interval x;
-        Interval y;
-        bool ascending = true;                       // x never decreases and holds no NaN
-        QLineSeries* drawn = nullptr;                // its stand-in on the shown chart
-        std::vector<chart_detail::RunSummary> runs;  // of an ascending line, redone at the first redraw
-        bool runsStale = true;                       // after a change of its points
-    };
+    struct Line;  // what is known of one line of the data chart
 
     void trackLine(QLineSeries* line);
-    void remeasure(const QLineSeries* line);
+    Line* known(const QLineSeries* line);
+    static void remeasure(Line& known);
     void refreshRanges();
     void scheduleRedraw();
     void redrawLines();
@@ -106,12 +73,12 @@ class TrajectoryChartView : public QChartView {
     QChart* shown_ = nullptr;
     QValueAxis* shownX_ = nullptr;
     QValueAxis* shownY_ = nullptr;
-    QHash<const QLineSeries*, Line> lines_;
+    std::vector<Line> lines_;  // in the order they were added
     bool redrawPending_ = false;
 
     bool zoomed_ = false;
-    Interval zoomX_;
-    Interval zoomY_;
+    axis_ticks::Interval zoomX_;
+    axis_ticks::Interval zoomY_;
 
     QRubberBand* rubberBand_ = nullptr;
     bool dragging_ = false;
