@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 
+#include "chart_access.h"
 #include "trajectory_chart_view.h"
 #include "unit2.h"
 
@@ -28,13 +29,8 @@ char* toString(const Range& r) {
     return QTest::toString(QStringLiteral("%1..%2").arg(r.lo, 0, 'g', 17).arg(r.hi, 0, 'g', 17));
 }
 
-QValueAxis* axisOf(TrajectoryChartView* view, Qt::Orientation orientation) {
-    const QList<QAbstractAxis*> axes = view->chart()->axes(orientation);
-    return axes.size() == 1 ? qobject_cast<QValueAxis*>(axes.first()) : nullptr;
-}
-
 Range rangeOf(TrajectoryChartView* view, Qt::Orientation orientation) {
-    QValueAxis* axis = axisOf(view, orientation);
+    QValueAxis* axis = chart_access::axis(view->chart(), orientation);
     return axis ? Range{axis->min(), axis->max()} : Range{kNaN, kNaN};
 }
 
@@ -208,7 +204,7 @@ void tst_TForm2::chartSettings() {
         Qt::Alignment side;
     } axes[] = {{Qt::Horizontal, Qt::AlignBottom}, {Qt::Vertical, Qt::AlignLeft}};
     for (const auto& expected : axes) {
-        QValueAxis* axis = axisOf(form.Chart1, expected.orientation);
+        QValueAxis* axis = chart_access::axis(chart, expected.orientation);
         QVERIFY(axis != nullptr);
         QCOMPARE(axis->alignment(), expected.side);
         QVERIFY(axis->isVisible());
@@ -242,8 +238,8 @@ void tst_TForm2::lineDefaults() {
         QVERIFY(!line->pointLabelsVisible());
         QVERIFY(line->name().isEmpty());
         QCOMPARE(line->attachedAxes().size(), 2);
-        QVERIFY(line->attachedAxes().contains(axisOf(form.Chart1, Qt::Horizontal)));
-        QVERIFY(line->attachedAxes().contains(axisOf(form.Chart1, Qt::Vertical)));
+        QVERIFY(line->attachedAxes().contains(chart_access::axis(chart, Qt::Horizontal)));
+        QVERIFY(line->attachedAxes().contains(chart_access::axis(chart, Qt::Vertical)));
     }
 }
 
@@ -296,7 +292,7 @@ void tst_TForm2::ranges() {
 
     // Marks lie inside the range at a readable interval that divides their anchor.
     for (Qt::Orientation orientation : {Qt::Horizontal, Qt::Vertical}) {
-        QValueAxis* axis = axisOf(shown.view, orientation);
+        QValueAxis* axis = chart_access::axis(shown.view->chart(), orientation);
         if (axis->tickType() == QValueAxis::TicksFixed) {
             QCOMPARE(axis->tickCount(), 2);
             continue;
@@ -333,13 +329,10 @@ void tst_TForm2::linesKeepAllPoints() {
     shown.form.resize(700, 500);
     QTRY_VERIFY(!shown.view->grab().isNull());
 
-    const QList<QAbstractSeries*> series = shown.view->chart()->series();
-    QCOMPARE(series.size(), given.size());
-    for (int k = 0; k < given.size(); ++k) {
-        auto* line = qobject_cast<QLineSeries*>(series[k]);
-        QVERIFY(line != nullptr);
-        QCOMPARE(line->points(), given[k]);
-    }
+    const QList<QLineSeries*> lines = chart_access::lines(shown.view->chart());
+    QCOMPARE(lines.size(), given.size());
+    for (int k = 0; k < given.size(); ++k)
+        QCOMPARE(lines[k]->points(), given[k]);
 }
 
 void tst_TForm2::zoomByDrag_data() {
