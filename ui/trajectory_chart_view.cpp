@@ -145,6 +145,7 @@ void TrajectoryChartView::trackLine(QLineSeries* line) {
         known.y.add(p.y());
         known.ascending =
             known.ascending && !std::isnan(p.x()) && (index == 0 || line->at(index - 1).x() <= p.x());
+        known.runsStale = true;  // the last run has grown, or a new one begun
         refreshRanges();
     });
     connect(line, &QXYSeries::pointsReplaced, this, whole);

@@ -138,6 +138,7 @@ class tst_TForm2 : public QObject {
     void zoomInsideZoomUndoesToFullExtent();
     void renderedLineColours();
     void denseLineShowsEveryExtreme();
+    void pointsAppendedAfterAPaintAreDrawn();
     void zoomedViewDrawsLinesCrossingIt_data();
     void zoomedViewDrawsLinesCrossingIt();
 };
@@ -524,6 +525,28 @@ void tst_TForm2::denseLineShowsEveryExtreme() {
     shown.form.resize(900, 650);
     QTRY_COMPARE(shown.view->size(), QSize(900, 650));
     check("resized");
+}
+
+void tst_TForm2::pointsAppendedAfterAPaintAreDrawn() {
+    // Dense enough that pixel columns take whole runs from their summaries, the appended points too.
+    constexpr int kFirst = 20000;
+    constexpr int kAll = kFirst + 640;
+    constexpr int kSpike = kFirst + 300;
+    ShownForm shown;
+    const QColor colour(0x30, 0x90, 0x30);
+    QLineSeries* line = addLine(shown.view, trajectory(kFirst, [](int i) { return (i % 7) * 0.1; }), colour);
+    QVERIFY(!shown.view->grab().isNull());
+
+    // Appended one by one after the first paint, with a spike among them.
+    for (int i = kFirst; i < kAll; ++i)
+        line->append(QPointF(i, i == kSpike ? 10.0 : (i % 7) * 0.1));
+    QCOMPARE(rangeOf(shown.view, Qt::Horizontal), (Range{0, kAll - 1}));
+    const QImage image = shown.view->grab().toImage();
+    const QRect plot = shown.view->plotArea().toAlignedRect();
+    const QRect inside = plot.adjusted(2, 2, -2, -2);
+    QVERIFY(columnsWith(image, inside, colour.rgb()) > inside.width() * 9 / 10);
+    const QPoint spike = toPixel(shown.view, QPointF(kSpike, 10));
+    QVERIFY(pixelsOf(image, QRect(spike.x() - 2, plot.top(), 5, 3), colour.rgb()) > 0);
 }
 
 void tst_TForm2::zoomedViewDrawsLinesCrossingIt_data() {
