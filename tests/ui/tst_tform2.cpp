@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "chart_access.h"
+#include "line_decimation.h"
 #include "trajectory_chart_view.h"
 #include "unit2.h"
 
@@ -116,6 +117,58 @@ QRgb commonest(const QImage& image, const QRect& area) {
     return best;
 }
 
+// What line_decimation::columnPoints keeps of an ascending line, found the slow way: each point's column
+// on its own, then per column its first, lowest, highest and last point of finite y (the first of equal
+// ones), or all of them in a column of few points; beyond the columns the nearest finite point each side.
+Points pointsByColumn(const Points& points, double x0, double x1, int columns) {
+    const double scale = columns / (x1 / 2 - x0 / 2);
+    const auto columnOf = [&](qsizetype i) { return std::floor((points[i].x() / 2 - x0 / 2) * scale); };
+    const auto finite = [&](qsizetype i) {
+        return std::isfinite(points[i].x()) && std::isfinite(points[i].y());
+    };
+    const qsizetype n = points.size();
+    Points out;
+    qsizetype i = 0;
+    while (i < n && columnOf(i) < 0)
+        ++i;
+    for (qsizetype k = i - 1; k >= 0; --k) {
+        if (!finite(k)) continue;
+        out.append(points[k]);
+        break;
+    }
+    while (i < n && columnOf(i) < columns) {
+        const qsizetype start = i;
+        const double column = columnOf(i);
+        QList<qsizetype> kept;
+        for (; i < n && columnOf(i) == column; ++i)
+            if (std::isfinite(points[i].y())) kept.append(i);
+        if (i - start > line_decimation::kFewPoints && !kept.isEmpty()) {
+            qsizetype low = kept.front();
+            qsizetype high = low;
+            for (qsizetype k : kept) {
+                if (points[k].y() < points[low].y()) low = k;
+                if (points[k].y() > points[high].y()) high = k;
+            }
+            kept = {kept.front(), low, high, kept.back()};
+            std::sort(kept.begin(), kept.end());
+            kept.erase(std::unique(kept.begin(), kept.end()), kept.end());
+        }
+        for (qsizetype k : kept)
+            out.append(points[k]);
+    }
+    for (; i < n; ++i) {
+        if (!finite(i)) continue;
+        out.append(points[i]);
+        break;
+    }
+    return out;
+}
+
+// Values that jump about without pattern, for lines whose extremes lie anywhere in a column.
+double noise(int i) {
+    return (i * 7919 % 1009) / 100.0 - 5;
+}
+
 }  // namespace
 
 Q_DECLARE_METATYPE(Range)
@@ -139,6 +192,8 @@ class tst_TForm2 : public QObject {
     void renderedLineColours();
     void denseLineShowsEveryExtreme();
     void pointsAppendedAfterAPaintAreDrawn();
+    void columnPointsAreEachColumnsExtremes_data();
+    void columnPointsAreEachColumnsExtremes();
     void zoomedViewDrawsLinesCrossingIt_data();
     void zoomedViewDrawsLinesCrossingIt();
 };
@@ -547,6 +602,61 @@ void tst_TForm2::pointsAppendedAfterAPaintAreDrawn() {
     QVERIFY(columnsWith(image, inside, colour.rgb()) > inside.width() * 9 / 10);
     const QPoint spike = toPixel(shown.view, QPointF(kSpike, 10));
     QVERIFY(pixelsOf(image, QRect(spike.x() - 2, plot.top(), 5, 3), colour.rgb()) > 0);
+}
+
+void tst_TForm2::columnPointsAreEachColumnsExtremes_data() {
+    QTest::addColumn<Points>("points");
+    QTest::addColumn<double>("x0");
+    QTest::addColumn<double>("x1");
+    QTest::addColumn<int>("columns");
+    using line_decimation::kRunLength;
+
+    QTest::addRow("column edges inside runs") << trajectory(5000, noise) << 0.0 << 4999.0 << 37;
+    QTest::addRow("one whole run a column")
+        << trajectory(kRunLength * 40, noise) << 0.0 << double(kRunLength * 40) << 40;
+    QTest::addRow("a view inside the line") << trajectory(5000, noise) << 1234.5 << 3210.25 << 53;
+    using line_decimation::kFewPoints;
+    for (qsizetype perColumn : {kFewPoints, kFewPoints + 1})
+        QTest::addRow("%d points a column", int(perColumn))
+            << trajectory(int(perColumn * 30), noise) << 0.0 << double(perColumn * 30) << 30;
+    QTest::addRow("more columns than points") << trajectory(10, noise) << 0.0 << 9.0 << 500;
+    QTest::addRow("equal values") << trajectory(3000, [](int) { return 2.0; }) << 0.0 << 2999.0 << 17;
+    QTest::addRow("no points") << Points{} << 0.0 << 1.0 << 10;
+
+    Points overflowed = trajectory(3000, noise);
+    for (qsizetype i = 0; i < overflowed.size(); ++i) {
+        // Three whole runs without a finite value, and overflow scattered over column ends.
+        if (i >= 10 * kRunLength && i < 13 * kRunLength) overflowed[i].setY(kNaN);
+        if (i % 97 == 0) overflowed[i].setY(kInf);
+        if (i % 89 == 0) overflowed[i].setY(-kInf);
+    }
+    QTest::addRow("overflow in runs and at column ends") << overflowed << 0.0 << 2999.0 << 29;
+    QTest::addRow("overflow beside the view") << overflowed << 700.0 << 1200.0 << 31;
+
+    Points steps;
+    for (int i = 0; i < 5000; ++i)
+        steps.append(QPointF(i / 50, noise(i)));
+    QTest::addRow("repeated x") << steps << 0.0 << 99.0 << 64;
+
+    Points huge;
+    for (int i = 0; i < 3000; ++i)
+        huge.append(QPointF(-1.6e308 + i * 1e305, noise(i) * 1e307));
+    QTest::addRow("x near the double limits") << huge << -1.7e308 << 1.7e308 << 41;
+
+    Points infiniteEnds = trajectory(2000, noise);
+    infiniteEnds.front().setX(-kInf);
+    infiniteEnds.back().setX(kInf);
+    QTest::addRow("infinite x at both ends") << infiniteEnds << 0.0 << 1999.0 << 45;
+}
+
+void tst_TForm2::columnPointsAreEachColumnsExtremes() {
+    QFETCH(Points, points);
+    QFETCH(double, x0);
+    QFETCH(double, x1);
+    QFETCH(int, columns);
+    const Points kept =
+        line_decimation::columnPoints(points, line_decimation::summarise(points), x0, x1, columns);
+    QCOMPARE(kept, pointsByColumn(points, x0, x1, columns));
 }
 
 void tst_TForm2::zoomedViewDrawsLinesCrossingIt_data() {
