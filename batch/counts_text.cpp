@@ -80,9 +80,10 @@ std::string countsText(const CountsFile& file, char separator) {
     text.push_back('\n');
     for (std::int32_t from = 1; from <= kStateCount; ++from) {
         text += symbolOfState(from);
-        for (std::int32_t to = 1; to <= 10; ++to) {
+        // The nine symbols' columns, then "other" (state 0) last.
+        for (std::int32_t to = 1; to <= kTableSize; ++to) {
             text.push_back('\t');
-            text += std::to_string(counts.successors(from, to % 10));
+            text += std::to_string(counts.successors(from, to % kTableSize));
         }
         text.push_back('\n');
     }
@@ -117,17 +118,17 @@ CountsFile readCounts(std::string_view text, char separator) {
     }
     if (lines[5] != kColumnHeaders) refuse(6, "expected the column headers S4 to W4 and \"other\"");
 
-    std::array<std::array<std::int64_t, 10>, 10> successors{};
+    detail::SuccessorCounts successors{};
     std::int64_t total = 0;
     for (std::int32_t from = 1; from <= kStateCount; ++from) {
         const std::size_t lineNumber = static_cast<std::size_t>(from) + 6;
         const std::vector<std::string_view> fields = splitFields(lines[lineNumber - 1]);
-        if (fields.size() != 11 || fields[0] != symbolOfState(from)) {
+        if (fields.size() != static_cast<std::size_t>(kTableSize) + 1 || fields[0] != symbolOfState(from)) {
             refuse(lineNumber, "expected " + std::string(symbolOfState(from)) + " and ten counts");
         }
-        for (std::int32_t to = 1; to <= 10; ++to) {
+        for (std::int32_t to = 1; to <= kTableSize; ++to) {
             std::int64_t& count =
-                successors[static_cast<std::size_t>(from)][static_cast<std::size_t>(to % 10)];
+                successors[static_cast<std::size_t>(from)][static_cast<std::size_t>(to % kTableSize)];
             if (!readCount(fields[static_cast<std::size_t>(to)], count))
                 refuse(lineNumber, "expected ten counts");
             if (__builtin_add_overflow(total, count, &total)) refuse(lineNumber, "the counts are too large");

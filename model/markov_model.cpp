@@ -92,17 +92,17 @@ void MarkovModel::EstymujPrawdopodobienstwa() {
     CellGrid& table = *stores_.StringGrid2;
     // Headers are never written by a command, so one read of them serves every cell.
     std::vector<std::string> headers;
-    for (int k = 1; k <= 9; ++k)
+    for (int k = 1; k <= kStateCount; ++k)
         headers.push_back(table.cell(0, k));
-    for (int k = 1; k <= 9; ++k)
+    for (int k = 1; k <= kStateCount; ++k)
         headers.push_back(table.cell(k, 0));
     const detail::SymbolCounts counts(headers, *stores_.Memo2);
 
     char text[kMaxNumberTextLength];
-    for (int i = 1; i <= 9; ++i) {
+    for (int i = 1; i <= kStateCount; ++i) {
         const std::string& a = headers[static_cast<std::size_t>(i - 1)];
-        for (int j = 1; j <= 9; ++j) {
-            const std::string& b = headers[static_cast<std::size_t>(9 + j - 1)];
+        for (int j = 1; j <= kStateCount; ++j) {
+            const std::string& b = headers[static_cast<std::size_t>(kStateCount + j - 1)];
             const std::size_t length =
                 printTransitionEstimate(text, counts.pairs(a, b), counts.singles(a), separator_);
             table.setCell(j, i, std::string_view(text, length));

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "state_alphabet.h"
 #include "text_store.h"
 
 namespace markov {
@@ -83,7 +84,7 @@ class MarkovModel {
     double W3Prawy = 0.0;
     std::int32_t LiczbaObserwacji = 0;
     std::vector<double> Trajektoria;
-    std::array<double, 10> Wartosci{};  // indexed 1..9 by state number; [0] unused
+    std::array<double, kTableSize> Wartosci{};  // indexed 1..9 by state number; [0] unused
 
   protected:
     // The next random draw in [0, 1): the generator's next 32-bit output divided by 2^32.

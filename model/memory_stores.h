@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "markov_model.h"
+#include "state_alphabet.h"
 #include "text_store.h"
 
 namespace markov {
@@ -54,7 +55,7 @@ class MemoryLines : public LineList {
 // A 10 x 10 grid of cells; cells outside it read as empty and ignore writes.
 class MemoryGrid : public CellGrid {
   public:
-    static constexpr int kSize = 10;
+    static constexpr int kSize = kTableSize;
     std::string cell(int column, int row) const override;
     void setCell(int column, int row, std::string_view text) override;
     // The header row and column hold the nine symbols, the body is empty: the table as the window starts.

@@ -16,7 +16,7 @@ std::int32_t drawColumn(TransitionRows& rows, std::int32_t row, Draw&& draw) {
     const double probability = draw();
     std::int32_t column = 1;
     double sum = rows.runningSum(row, column);
-    while (sum <= probability && column < 9) {
+    while (sum <= probability && column < kStateCount) {
         ++column;
         sum = rows.runningSum(row, column);
     }
@@ -30,9 +30,9 @@ std::int32_t drawColumn(TransitionRows& rows, std::int32_t row, Draw&& draw) {
 // state and value; `table` must outlive it and stay unchanged.
 class TrajectoryWalk {
   public:
-    TrajectoryWalk(const CellGrid& table, char separator, const std::array<double, 10>& values)
+    TrajectoryWalk(const CellGrid& table, char separator, const std::array<double, kTableSize>& values)
         : rows_(table, separator), values_(values) {
-        for (std::int32_t k = 1; k <= 9; ++k)
+        for (std::int32_t k = 1; k <= kStateCount; ++k)
             rowOfState_[static_cast<std::size_t>(k)] = rows_.rowOf(symbolOfState(k));
     }
 
@@ -51,8 +51,8 @@ class TrajectoryWalk {
 
   private:
     TransitionRows rows_;
-    std::array<double, 10> values_;
-    std::array<std::int32_t, 10> rowOfState_{};
+    std::array<double, kTableSize> values_;
+    std::array<std::int32_t, kTableSize> rowOfState_{};
     std::int32_t state_ = kStateR0;
     double value_ = 0.0;
 };

@@ -31,8 +31,8 @@ void TransitionCounts::append(const TransitionCounts& next) {
         return;
     }
     TransitionCounts merged = *this;
-    for (std::size_t from = 0; from < 10; ++from) {
-        for (std::size_t to = 0; to < 10; ++to)
+    for (std::size_t from = 0; from < kTableSize; ++from) {
+        for (std::size_t to = 0; to < kTableSize; ++to)
             merged.successors_[from][to] = checkedSum(successors_[from][to], next.successors_[from][to]);
     }
     if (last_ != 0) {
@@ -53,7 +53,7 @@ std::int64_t TransitionCounts::singles(std::int32_t from) const {
 }
 
 TransitionCounts TransitionCounts::restore(std::int64_t lines, std::int32_t first, std::int32_t last,
-                                           const std::array<std::array<std::int64_t, 10>, 10>& successors) {
+                                           const SuccessorCounts& successors) {
     TransitionCounts counts;
     counts.lines_ = lines;
     counts.first_ = first;
@@ -64,9 +64,9 @@ TransitionCounts TransitionCounts::restore(std::int64_t lines, std::int32_t firs
 
 void TransitionCounts::writeEstimates(CellGrid& table, char separator) const {
     char text[kMaxNumberTextLength];
-    for (std::int32_t i = 1; i <= 9; ++i) {
+    for (std::int32_t i = 1; i <= kStateCount; ++i) {
         const std::int64_t rowSingles = singles(i);
-        for (std::int32_t j = 1; j <= 9; ++j) {
+        for (std::int32_t j = 1; j <= kStateCount; ++j) {
             const std::size_t length = printTransitionEstimate(text, successors(i, j), rowSingles, separator);
             table.setCell(j, i, std::string_view(text, length));
         }

@@ -41,6 +41,9 @@ std::size_t printTransitionEstimate(char* out, std::int64_t pairs, std::int64_t 
 
 namespace detail {
 
+// Successor counts [from][to] by state number, 0 standing for a line that is no symbol.
+using SuccessorCounts = std::array<std::array<std::int64_t, kTableSize>, kTableSize>;
+
 // Successor counts of the nine symbols over lines given one at a time, so a series of any length is
 // counted in constant memory; counts of consecutive parts of a series merge into those of the whole.
 // Lines that are no symbol count as successors (column 0) but never as predecessors, as in the
@@ -79,7 +82,7 @@ class TransitionCounts {
     // every count non-negative, no successors from state 0, and the first and last state 0 when `lines`
     // is 0.
     static TransitionCounts restore(std::int64_t lines, std::int32_t first, std::int32_t last,
-                                    const std::array<std::array<std::int64_t, 10>, 10>& successors);
+                                    const SuccessorCounts& successors);
 
     // The estimation command's body over these counts, into a table whose headers are the nine symbols in
     // alphabet order: cell [j, i] gets the estimate of symbol j following symbol i, row by row. A row
@@ -91,7 +94,7 @@ class TransitionCounts {
     std::int64_t lines_ = 0;
     std::int32_t first_ = 0;
     std::int32_t last_ = 0;
-    std::array<std::array<std::int64_t, 10>, 10> successors_{};  // [from][to]; row 0 stays zero
+    SuccessorCounts successors_{};  // [from][to]; row 0 stays zero
 };
 
 }  // namespace detail

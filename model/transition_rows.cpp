@@ -6,13 +6,13 @@
 namespace markov::detail {
 
 TransitionRows::TransitionRows(const CellGrid& grid, char separator) : grid_(grid), separator_(separator) {
-    for (std::int32_t row = 1; row <= 9; ++row)
+    for (std::int32_t row = 1; row <= kStateCount; ++row)
         headers_[static_cast<std::size_t>(row)] = grid.cell(0, row);
 }
 
 std::int32_t TransitionRows::rowOf(std::string_view symbol) const {
     std::int32_t found = 0;
-    for (std::int32_t row = 1; row <= 9; ++row) {
+    for (std::int32_t row = 1; row <= kStateCount; ++row) {
         if (headers_[static_cast<std::size_t>(row)] == symbol) found = row;
     }
     return found;

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "state_alphabet.h"
 #include "text_store.h"
 
 namespace markov::detail {
@@ -29,15 +30,15 @@ class TransitionRows {
   private:
     struct RowState {
         std::int32_t parsed = 0;  // columns 1..parsed have their sums
-        std::array<double, 10> sums{};
+        std::array<double, kTableSize> sums{};
         std::string failure;  // message of the first refused cell, at column parsed + 1
     };
     void extend(RowState& state, std::int32_t row, std::int32_t column);
 
     const CellGrid& grid_;
     char separator_;
-    std::array<std::string, 10> headers_;
-    std::array<RowState, 10> rows_;
+    std::array<std::string, kTableSize> headers_;
+    std::array<RowState, kTableSize> rows_;
 };
 
 }  // namespace markov::detail
