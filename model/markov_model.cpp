@@ -143,7 +143,8 @@ void MarkovModel::WyznaczTrajektorie() {
     }
     Trajektoria[0] = 0.0;
 
-    // The state passes as its symbol, whose row is always looked up by header; per state that is fixed.
+    // Each step finds the current state's row by the symbol in the row headers. The headers cannot change
+    // during the command, so the walk looks each state's row up once instead of at every step.
     detail::TrajectoryWalk walk(*stores_.StringGrid2, separator_, Wartosci);
     char text[kMaxNumberTextLength];
     const auto draw = [this] { return nextDraw(); };

@@ -52,7 +52,7 @@ class TrajectoryWalk {
   private:
     TransitionRows rows_;
     std::array<double, kTableSize> values_;
-    std::array<std::int32_t, kTableSize> rowOfState_{};
+    std::array<std::int32_t, kTableSize> rowOfState_{};  // [state]: the row headed by its symbol, or 0
     std::int32_t state_ = kStateR0;
     double value_ = 0.0;
 };

@@ -8,7 +8,8 @@ jobs="$(nproc)"
 export QT_QPA_PLATFORM=offscreen
 
 echo "== build and test"
-cmake -S "$root" -B "$root/build/test" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMARKOV_WERROR=ON
+cmake -S "$root" -B "$root/build/test" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMARKOV_WERROR=ON \
+  -DMARKOV_PACKAGE_TESTS=ON
 cmake --build "$root/build/test" --parallel "$jobs"
 ctest --test-dir "$root/build/test" --output-on-failure --timeout 600
 

@@ -24,9 +24,9 @@ const QStringList kPictureFilters = {QStringLiteral("PNG image (*.png)"), QStrin
 
 TForm2::TForm2(QWidget* parent) : QDialog(parent), ui_(std::make_unique<Ui::TForm2>()) {
     ui_->setupUi(this);
-    // The generated code keeps only the size of a top-level window, but its place belongs to the
-    // definition too (the client area's, hence geometry and not the frame's move); a placed dialog is
-    // also not centred over its parent.
+    // The form's generated set-up applies only its size, so its place is set here. The coordinates are
+    // the client area's, which setGeometry places (move would place the frame). A dialog given a place
+    // is also no longer centred over its parent.
     setGeometry(433, 205, width(), height());
     fitToScreen(*this);
     Chart1 = ui_->Chart1;

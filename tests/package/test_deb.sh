@@ -20,6 +20,9 @@ echo "Depends: $depends"
 grep -q "libqt6widgets6" <<<"$depends"
 grep -q "libqt6charts6" <<<"$depends"
 grep -q "libqscintilla2-qt6-15" <<<"$depends"
+grep -q "libqt6svg6" <<<"$depends"
+recommends="$(dpkg-deb -f "$deb" Recommends)"
+grep -q "qt6-translations-l10n" <<<"$recommends"
 
 dpkg-deb -x "$deb" "$scratch/root"
 for path in usr/bin/markov usr/share/applications/org.markovtool.Markov.desktop \
