@@ -8,6 +8,7 @@
 #include "memory_stores.h"
 #include "number_text.h"
 #include "state_alphabet.h"
+#include "tab_lines.h"
 
 namespace markov::batch {
 
@@ -21,20 +22,6 @@ std::string_view stateText(std::int32_t state) {
     return state == 0 ? std::string_view("-") : symbolOfState(state);
 }
 
-[[noreturn]] void refuse(std::size_t lineNumber, const std::string& what) {
-    throw MarkovError("line " + std::to_string(lineNumber) + ": " + what);
-}
-
-std::vector<std::string_view> splitFields(std::string_view line) {
-    std::vector<std::string_view> fields;
-    for (;;) {
-        const std::size_t tab = line.find('\t');
-        fields.push_back(line.substr(0, tab));
-        if (tab == std::string_view::npos) return fields;
-        line.remove_prefix(tab + 1);
-    }
-}
-
 // A count: decimal digits only, at most int64's largest value.
 bool readCount(std::string_view text, std::int64_t& count) {
     if (text.empty() || text.front() < '0' || text.front() > '9') return false;
@@ -45,14 +32,14 @@ bool readCount(std::string_view text, std::int64_t& count) {
 // The value of a "key<TAB>value" line, refusing any other key.
 std::string_view valueOf(std::string_view line, std::string_view key, std::size_t lineNumber) {
     if (line.substr(0, key.size()) != key || line.size() == key.size() || line[key.size()] != '\t')
-        refuse(lineNumber, "expected \"" + std::string(key) + "\" and a tab");
+        refuseLine(lineNumber, "expected \"" + std::string(key) + "\" and a tab");
     return line.substr(key.size() + 1);
 }
 
 std::int32_t readState(std::string_view text, std::size_t lineNumber) {
     if (text == "-") return 0;
     const std::int32_t state = stateOfLine(text);
-    if (state == 0) refuse(lineNumber, "expected one of the nine symbols or \"-\"");
+    if (state == 0) refuseLine(lineNumber, "expected one of the nine symbols or \"-\"");
     return state;
 }
 
@@ -93,53 +80,53 @@ std::string countsText(const CountsFile& file, char separator) {
 CountsFile readCounts(std::string_view text, char separator) {
     std::vector<std::string_view> lines;
     forEachLine(text, [&](std::string_view line) { lines.push_back(line); });
-    if (lines.empty() || lines[0] != kFirstLine) refuse(1, "expected \"" + std::string(kFirstLine) + "\"");
-    if (lines.size() < kLineCount) refuse(lines.size() + 1, "the counts are cut short");
-    if (lines.size() > kLineCount) refuse(kLineCount + 1, "the counts end after 15 lines");
+    if (lines.empty() || lines[0] != kFirstLine) refuseLine(1, "expected \"" + std::string(kFirstLine) + "\"");
+    if (lines.size() < kLineCount) refuseLine(lines.size() + 1, "the counts are cut short");
+    if (lines.size() > kLineCount) refuseLine(kLineCount + 1, "the counts end after 15 lines");
 
     CountsFile file;
     std::int64_t lineCount = 0;
-    if (!readCount(valueOf(lines[1], "lines", 2), lineCount)) refuse(2, "expected a count of lines");
+    if (!readCount(valueOf(lines[1], "lines", 2), lineCount)) refuseLine(2, "expected a count of lines");
     const std::int32_t first = readState(valueOf(lines[2], "first", 3), 3);
     const std::int32_t last = readState(valueOf(lines[3], "last", 4), 4);
     const std::string_view bounds = valueOf(lines[4], "bounds", 5);
     if (bounds != "-") {
-        const std::vector<std::string_view> fields = splitFields(bounds);
-        if (fields.size() != 4) refuse(5, "expected four bounds R0, W1, W2, W3 or \"-\"");
+        const std::vector<std::string_view> fields = splitTabs(bounds);
+        if (fields.size() != 4) refuseLine(5, "expected four bounds R0, W1, W2, W3 or \"-\"");
         Bounds values{};
         for (std::size_t k = 0; k < 4; ++k) {
             try {
                 values[k] = parseNumber(fields[k], separator);
             } catch (const MarkovError& error) {
-                refuse(5, error.message());
+                refuseLine(5, error.message());
             }
         }
         file.bounds = values;
     }
-    if (lines[5] != kColumnHeaders) refuse(6, "expected the column headers S4 to W4 and \"other\"");
+    if (lines[5] != kColumnHeaders) refuseLine(6, "expected the column headers S4 to W4 and \"other\"");
 
     detail::SuccessorCounts successors{};
     std::int64_t total = 0;
     for (std::int32_t from = 1; from <= kStateCount; ++from) {
         const std::size_t lineNumber = static_cast<std::size_t>(from) + 6;
-        const std::vector<std::string_view> fields = splitFields(lines[lineNumber - 1]);
+        const std::vector<std::string_view> fields = splitTabs(lines[lineNumber - 1]);
         if (fields.size() != static_cast<std::size_t>(kTableSize) + 1 || fields[0] != symbolOfState(from)) {
-            refuse(lineNumber, "expected " + std::string(symbolOfState(from)) + " and ten counts");
+            refuseLine(lineNumber, "expected " + std::string(symbolOfState(from)) + " and ten counts");
         }
         for (std::int32_t to = 1; to <= kTableSize; ++to) {
             std::int64_t& count =
                 successors[static_cast<std::size_t>(from)][static_cast<std::size_t>(to % kTableSize)];
             if (!readCount(fields[static_cast<std::size_t>(to)], count))
-                refuse(lineNumber, "expected ten counts");
-            if (__builtin_add_overflow(total, count, &total)) refuse(lineNumber, "the counts are too large");
+                refuseLine(lineNumber, "expected ten counts");
+            if (__builtin_add_overflow(total, count, &total)) refuseLine(lineNumber, "the counts are too large");
         }
     }
     // What any series has: a successor for at most every line but the last, and no first or last line
     // when it is empty.
     if (total > (lineCount == 0 ? 0 : lineCount - 1))
-        refuse(2, "more successors are counted than the lines can have");
-    if (lineCount == 0 && (first != 0 || last != 0)) refuse(3, "an empty series has no first or last line");
-    if (lineCount == 1 && first != last) refuse(4, "a series of one line ends with its first line");
+        refuseLine(2, "more successors are counted than the lines can have");
+    if (lineCount == 0 && (first != 0 || last != 0)) refuseLine(3, "an empty series has no first or last line");
+    if (lineCount == 1 && first != last) refuseLine(4, "a series of one line ends with its first line");
     file.counts = detail::TransitionCounts::restore(lineCount, first, last, successors);
     return file;
 }

@@ -4,33 +4,14 @@
 
 #include "markov_error.h"
 #include "state_alphabet.h"
+#include "tab_lines.h"
 
 namespace markov::batch {
 
-namespace {
-
-constexpr int kTableLines = MemoryGrid::kSize;
-
-[[noreturn]] void refuse(std::size_t lineNumber, const std::string& what) {
-    throw MarkovError("line " + std::to_string(lineNumber) + ": " + what);
-}
-
-std::vector<std::string_view> splitCells(std::string_view line) {
-    std::vector<std::string_view> cells;
-    for (;;) {
-        const std::size_t tab = line.find('\t');
-        cells.push_back(line.substr(0, tab));
-        if (tab == std::string_view::npos) return cells;
-        line.remove_prefix(tab + 1);
-    }
-}
-
-}  // namespace
-
 std::string tableText(const CellGrid& table) {
     std::string text;
-    for (int row = 0; row < kTableLines; ++row) {
-        for (int column = 0; column < kTableLines; ++column) {
+    for (int row = 0; row < kTableSize; ++row) {
+        for (int column = 0; column < kTableSize; ++column) {
             if (column > 0) text.push_back('\t');
             text.append(table.cell(column, row));
         }
@@ -42,21 +23,21 @@ std::string tableText(const CellGrid& table) {
 MemoryGrid readTable(std::string_view text) {
     std::vector<std::string_view> lines;
     forEachLine(text, [&](std::string_view line) { lines.push_back(line); });
-    while (lines.size() > static_cast<std::size_t>(kTableLines) && lines.back().empty())
+    while (lines.size() > static_cast<std::size_t>(kTableSize) && lines.back().empty())
         lines.pop_back();
-    if (lines.size() > static_cast<std::size_t>(kTableLines))
-        refuse(kTableLines + 1, "the table ends after 10 lines, a header line and one line per symbol");
+    if (lines.size() > static_cast<std::size_t>(kTableSize))
+        refuseLine(kTableSize + 1, "the table ends after 10 lines, a header line and one line per symbol");
 
     MemoryGrid table;
-    for (std::size_t row = 0; row < static_cast<std::size_t>(kTableLines); ++row) {
+    for (std::size_t row = 0; row < static_cast<std::size_t>(kTableSize); ++row) {
         const std::size_t lineNumber = row + 1;
         if (row >= lines.size()) {
-            refuse(lineNumber,
+            refuseLine(lineNumber,
                    "the table is cut short: it needs 10 lines, a header line and one line per symbol");
         }
-        const std::vector<std::string_view> cells = splitCells(lines[row]);
-        if (cells.size() != static_cast<std::size_t>(kTableLines)) {
-            refuse(lineNumber, "a table line has 10 cells separated by tabs, this one has " +
+        const std::vector<std::string_view> cells = splitTabs(lines[row]);
+        if (cells.size() != static_cast<std::size_t>(kTableSize)) {
+            refuseLine(lineNumber, "a table line has 10 cells separated by tabs, this one has " +
                                    std::to_string(cells.size()));
         }
         if (row == 0) {
@@ -64,9 +45,9 @@ MemoryGrid readTable(std::string_view text) {
             for (std::size_t k = 1; k < cells.size(); ++k)
                 headers = headers && cells[k] == kSymbols[k - 1];
             if (!headers)
-                refuse(lineNumber, "the header line is an empty cell, then S4 S3 S2 S1 R0 W1 W2 W3 W4");
+                refuseLine(lineNumber, "the header line is an empty cell, then S4 S3 S2 S1 R0 W1 W2 W3 W4");
         } else if (cells[0] != kSymbols[row - 1]) {
-            refuse(lineNumber, "this line of the table starts with " + std::string(kSymbols[row - 1]));
+            refuseLine(lineNumber, "this line of the table starts with " + std::string(kSymbols[row - 1]));
         }
         for (std::size_t column = 0; column < cells.size(); ++column)
             table.setCell(static_cast<int>(column), static_cast<int>(row), cells[column]);

@@ -74,6 +74,13 @@ struct Windows {
     }
 };
 
+// New windows in place of `windows`, for a benchmark whose every iteration starts from a fresh window
+// (lines would pile up on the chart otherwise).
+Windows& freshWindows(std::optional<Windows>& windows) {
+    windows.reset();
+    return windows.emplace();
+}
+
 // Answers every modal window as soon as it shows: closes the colour dialog (a black line) and the chart
 // window. An error box means the benchmark's data is wrong: it is printed and the run stops, rather than
 // waiting for an answer that never comes.
@@ -155,9 +162,7 @@ void BM_TrajectoryByHand(benchmark::State& state) {
     std::optional<Windows> windows;
     for (auto _ : state) {
         state.PauseTiming();
-        windows.reset();
-        windows.emplace();
-        windows->form1->Memo2->replaceAll(observations);
+        freshWindows(windows).form1->Memo2->replaceAll(observations);
         MemoryModel memory(observations);
         markov::MarkovModel& model = memory.model;
         model.KonwertujDane();
@@ -219,9 +224,7 @@ void BM_Trajectory(benchmark::State& state) {
     std::optional<Windows> windows;
     for (auto _ : state) {
         state.PauseTiming();
-        windows.reset();
-        windows.emplace();
-        windows->form1->Memo1->replaceAll(observations);
+        freshWindows(windows).form1->Memo1->replaceAll(observations);
         windows->form1->Button2Click();  // the symbols fill Memo2, which the command then replaces
         windows->form1->Button3Click();
         windows->form1->LabeledEdit1->setText(QString::number(state.range(0)));
