@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QChart>
+#include <QChildEvent>
 #include <QGraphicsLayout>
 #include <QGraphicsScene>
 #include <QLineSeries>
@@ -61,6 +62,7 @@ void styleChart(QChart* chart, QValueAxis* x, QValueAxis* y) {
 }  // namespace
 
 struct TrajectoryChartView::Line {
+    const QObject* object = nullptr;      // the line as a QObject, to know it by while it is destroyed
     const QLineSeries* source = nullptr;  // on the data chart, with all its points
     QLineSeries* drawn = nullptr;         // its stand-in on the shown chart
     Interval x;
@@ -97,14 +99,22 @@ TrajectoryChartView::TrajectoryChartView(QWidget* parent)
     refreshRanges();
 }
 
-TrajectoryChartView::~TrajectoryChartView() = default;
+TrajectoryChartView::~TrajectoryChartView() {
+    // The lines go with the data chart after this, when nothing of the view is left to hear of it.
+    if (lineHolder_) lineHolder_->removeEventFilter(this);
+    for (const Line& known : lines_)
+        QObject::disconnect(known.source, nullptr, this, nullptr);
+    QObject::disconnect(shown_, nullptr, this, nullptr);
+}
 
 void TrajectoryChartView::addSeries(QLineSeries* line) {
+    if (known(line)) return;
     auto* drawn = new QLineSeries();
     shown_->addSeries(drawn);
     drawn->attachAxis(shownX_);
     drawn->attachAxis(shownY_);
     Line& added = lines_.emplace_back();
+    added.object = line;
     added.source = line;
     added.drawn = drawn;
     connect(line, &QXYSeries::penChanged, drawn, &QXYSeries::setPen);
@@ -112,6 +122,12 @@ void TrajectoryChartView::addSeries(QLineSeries* line) {
             [line, drawn] { drawn->setVisible(line->isVisible()); });
 
     chart()->addSeries(line);
+    // Qt Charts tells of no line leaving a chart, but the chart gives the line up: the object that holds
+    // the chart's lines loses a child.
+    if (!lineHolder_ && line->parent()) {
+        lineHolder_ = line->parent();
+        lineHolder_->installEventFilter(this);
+    }
     line->attachAxis(axisX_);
     line->attachAxis(axisY_);
     // After addSeries: adding applies the chart theme's colours, and a line is black until told otherwise.
@@ -126,13 +142,36 @@ void TrajectoryChartView::addSeries(QLineSeries* line) {
     refreshRanges();
 }
 
-TrajectoryChartView::Line* TrajectoryChartView::known(const QLineSeries* line) {
+TrajectoryChartView::Line* TrajectoryChartView::known(const QObject* line) {
     const auto it =
-        std::find_if(lines_.begin(), lines_.end(), [line](const Line& l) { return l.source == line; });
+        std::find_if(lines_.begin(), lines_.end(), [line](const Line& l) { return l.object == line; });
     return it == lines_.end() ? nullptr : &*it;
 }
 
+void TrajectoryChartView::forgetLine(const QObject* line) {
+    const Line* gone = known(line);
+    if (!gone) return;
+    QLineSeries* drawn = gone->drawn;
+    lines_.erase(lines_.begin() + (gone - lines_.data()));
+    QObject::disconnect(line, nullptr, this, nullptr);
+    shown_->removeSeries(drawn);
+    delete drawn;
+    refreshRanges();
+}
+
+bool TrajectoryChartView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == lineHolder_ && event->type() == QEvent::ChildRemoved) {
+        const QObject* child = static_cast<QChildEvent*>(event)->child();
+        const QList<QAbstractSeries*> onChart = chart()->series();
+        const bool left = std::none_of(onChart.cbegin(), onChart.cend(),
+                                       [child](const QAbstractSeries* series) { return series == child; });
+        if (left) forgetLine(child);
+    }
+    return QChartView::eventFilter(watched, event);
+}
+
 void TrajectoryChartView::trackLine(QLineSeries* line) {
+    connect(line, &QObject::destroyed, this, &TrajectoryChartView::forgetLine);
     const auto whole = [this, line] {
         remeasure(*known(line));
         refreshRanges();

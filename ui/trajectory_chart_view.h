@@ -27,6 +27,9 @@ class QValueAxis;
 // whose x values are not in ascending order has no columns to merge and is drawn with all its points.
 // Points with a non-finite coordinate are left out of the drawing; the line joins their neighbours.
 //
+// A line that leaves the data chart, taken off it (QChart::removeSeries, removeAllSeries) or deleted,
+// takes its stand-in along, and the ranges then cover the lines that are left.
+//
 // Mouse zoom: a left-button drag over the plot area zooms into the dragged rectangle (in either
 // direction; a drag under three pixels wide or high is taken as a click and ignored). A right click
 // undoes the zoom and shows the full extent of every line, those added while zoomed included. The zoom
@@ -54,12 +57,15 @@ class TrajectoryChartView : public QChartView {
     void mouseReleaseEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    // Hears of lines leaving the data chart.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     struct Line;  // what is known of one line of the data chart
 
     void trackLine(QLineSeries* line);
-    Line* known(const QLineSeries* line);
+    Line* known(const QObject* line);
+    void forgetLine(const QObject* line);
     static void remeasure(Line& known);
     void refreshRanges();
     void scheduleRedraw();
@@ -73,7 +79,8 @@ class TrajectoryChartView : public QChartView {
     QChart* shown_ = nullptr;
     QValueAxis* shownX_ = nullptr;
     QValueAxis* shownY_ = nullptr;
-    std::vector<Line> lines_;  // in the order they were added
+    std::vector<Line> lines_;        // in the order they were added
+    QObject* lineHolder_ = nullptr;  // what holds the data chart's lines, watched for one leaving
     bool redrawPending_ = false;
 
     bool zoomed_ = false;

@@ -169,9 +169,13 @@ double noise(int i) {
     return (i * 7919 % 1009) / 100.0 - 5;
 }
 
+// How a line leaves the chart.
+enum class Removal { RemovedThenDeleted, RemovedAndKept, Deleted, AllRemoved };
+
 }  // namespace
 
 Q_DECLARE_METATYPE(Range)
+Q_DECLARE_METATYPE(Removal)
 
 class tst_TForm2 : public QObject {
     Q_OBJECT
@@ -192,6 +196,8 @@ class tst_TForm2 : public QObject {
     void renderedLineColours();
     void denseLineShowsEveryExtreme();
     void pointsAppendedAfterAPaintAreDrawn();
+    void removedLineLeavesTheChart_data();
+    void removedLineLeavesTheChart();
     void columnPointsAreEachColumnsExtremes_data();
     void columnPointsAreEachColumnsExtremes();
     void zoomedViewDrawsLinesCrossingIt_data();
@@ -602,6 +608,86 @@ void tst_TForm2::pointsAppendedAfterAPaintAreDrawn() {
     QVERIFY(columnsWith(image, inside, colour.rgb()) > inside.width() * 9 / 10);
     const QPoint spike = toPixel(shown.view, QPointF(kSpike, 10));
     QVERIFY(pixelsOf(image, QRect(spike.x() - 2, plot.top(), 5, 3), colour.rgb()) > 0);
+}
+
+void tst_TForm2::removedLineLeavesTheChart_data() {
+    QTest::addColumn<Removal>("removal");
+    QTest::addRow("removed, then deleted") << Removal::RemovedThenDeleted;
+    QTest::addRow("removed and kept") << Removal::RemovedAndKept;
+    QTest::addRow("deleted on the chart") << Removal::Deleted;
+    QTest::addRow("all removed") << Removal::AllRemoved;
+}
+
+void tst_TForm2::removedLineLeavesTheChart() {
+    QFETCH(Removal, removal);
+    ShownForm shown;
+    QChart* chart = shown.view->chart();
+    const QColor stays(0x80, 0, 0x80);
+    const QColor leaves(0, 0xa0, 0x40);
+    QLineSeries* first = addLine(shown.view, trajectory(101, [](int i) { return i * 0.1; }), stays);
+    // Reaching further than the first both ways, and dense, so it has run summaries once painted.
+    QLineSeries* wide =
+        addLine(shown.view, trajectory(20001, [](int i) { return i % 2 ? 50.0 : -50.0; }), leaves);
+    QVERIFY(!shown.view->grab().isNull());
+
+    switch (removal) {
+        case Removal::RemovedThenDeleted:
+            chart->removeSeries(wide);
+            delete wide;
+            break;
+        case Removal::RemovedAndKept:
+            chart->removeSeries(wide);
+            break;
+        case Removal::Deleted:
+            delete wide;
+            break;
+        case Removal::AllRemoved:
+            chart->removeAllSeries();
+            break;
+    }
+    const bool none = removal == Removal::AllRemoved;
+    QCOMPARE(chart_access::lines(chart), none ? QList<QLineSeries*>{} : QList<QLineSeries*>{first});
+    const Range leftX = none ? Range{-1, 1} : Range{0, 100};
+    const Range leftY = none ? Range{-1, 1} : Range{0, 10};
+    QCOMPARE(rangeOf(shown.view, Qt::Horizontal), leftX);
+    QCOMPARE(rangeOf(shown.view, Qt::Vertical), leftY);
+    if (removal == Removal::RemovedAndKept) {
+        // Off the chart, its changes are not the chart's.
+        wide->replace(trajectory(11, [](int i) { return i * 200.0 - 1000; }));
+        QCOMPARE(rangeOf(shown.view, Qt::Vertical), leftY);
+    }
+
+    const auto drawnPixels = [&](const QColor& colour) {
+        const QImage image = shown.view->grab().toImage();
+        return pixelsOf(image, shown.view->plotArea().toAlignedRect().adjusted(2, 2, -2, -2), colour.rgb());
+    };
+    QCOMPARE(drawnPixels(leaves), 0);
+    QCOMPARE(drawnPixels(stays) > 0, !none);
+
+    // A new line, a zoom and its undo go on with the lines that are left.
+    const QColor later(0, 0, 0xc0);
+    addLine(shown.view, trajectory(51, [](int i) { return -2.0 * i; }), later);
+    const Range withLaterX{0, none ? 50.0 : 100.0};
+    const Range withLaterY{-100, none ? 0.0 : 10.0};
+    QCOMPARE(rangeOf(shown.view, Qt::Horizontal), withLaterX);
+    QCOMPARE(rangeOf(shown.view, Qt::Vertical), withLaterY);
+    QVERIFY(drawnPixels(later) > 0);
+    drag(shown.view, inPlot(shown.view, 0.2, 0.2), inPlot(shown.view, 0.6, 0.6));
+    QVERIFY(shown.view->isZoomed());
+    QCOMPARE(drawnPixels(leaves), 0);
+    rightClick(shown.view, inPlot(shown.view, 0.5, 0.5));
+    QCOMPARE(rangeOf(shown.view, Qt::Horizontal), withLaterX);
+    QCOMPARE(rangeOf(shown.view, Qt::Vertical), withLaterY);
+    QCOMPARE(drawnPixels(leaves), 0);
+
+    if (removal == Removal::RemovedAndKept) {
+        // Put back, it counts and shows again.
+        shown.view->addSeries(wide);
+        wide->setColor(leaves);
+        QCOMPARE(rangeOf(shown.view, Qt::Vertical), (Range{-1000, 1000}));
+        QVERIFY(drawnPixels(leaves) > 0);
+        QCOMPARE(chart_access::lines(chart).size(), 3);
+    }
 }
 
 void tst_TForm2::columnPointsAreEachColumnsExtremes_data() {
