@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <new>
 
 #include "line_decimation.h"
 
@@ -23,6 +24,19 @@ namespace {
 
 // Drags smaller than this in either direction are clicks.
 constexpr int kMinDragPixels = 3;
+
+// Runs `work` for a slot or an event handler of the view, out of which no exception may pass into Qt's
+// code. Running out of memory ends the work where it was and returns false: the caller keeps what it
+// showed and tries again later. Any other exception is a fault, and ends the program here.
+template <typename Work>
+bool withinMemory(Work&& work) noexcept {
+    try {
+        work();
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
 
 void styleAxis(QValueAxis* axis) {
     axis->setTitleVisible(false);
@@ -96,20 +110,23 @@ TrajectoryChartView::TrajectoryChartView(QWidget* parent)
 
     setRubberBand(QChartView::NoRubberBand);
     rubberBand_->hide();
-    refreshRanges();
+    layOut();
+    scheduleRedraw();
 }
 
 TrajectoryChartView::~TrajectoryChartView() {
     // The lines go with the data chart after this, when nothing of the view is left to hear of it.
     if (lineHolder_) lineHolder_->removeEventFilter(this);
     for (const Line& known : lines_)
-        QObject::disconnect(known.source, nullptr, this, nullptr);
+        QObject::disconnect(known.object, nullptr, this, nullptr);
     QObject::disconnect(shown_, nullptr, this, nullptr);
 }
 
 void TrajectoryChartView::addSeries(QLineSeries* line) {
     if (known(line)) return;
-    auto* drawn = new QLineSeries();
+    // Heard before the line is known, so the view never holds a line whose going it would miss.
+    connect(line, &QObject::destroyed, this, &TrajectoryChartView::forgetLine);
+    auto* drawn = new QLineSeries(shown_);
     shown_->addSeries(drawn);
     drawn->attachAxis(shownX_);
     drawn->attachAxis(shownY_);
@@ -118,8 +135,10 @@ void TrajectoryChartView::addSeries(QLineSeries* line) {
     added.source = line;
     added.drawn = drawn;
     connect(line, &QXYSeries::penChanged, drawn, &QXYSeries::setPen);
-    connect(line, &QAbstractSeries::visibleChanged, drawn,
-            [line, drawn] { drawn->setVisible(line->isVisible()); });
+    connect(line, &QAbstractSeries::visibleChanged, drawn, [line, drawn] {
+        // Out of memory: the stand-in keeps its visibility until the next change.
+        withinMemory([&] { drawn->setVisible(line->isVisible()); });
+    });
 
     chart()->addSeries(line);
     // Qt Charts tells of no line leaving a chart, but the chart gives the line up: the object that holds
@@ -137,9 +156,9 @@ void TrajectoryChartView::addSeries(QLineSeries* line) {
     // Marked for OpenGL, a line's points are handed on as they are: otherwise Qt Charts maps and paths
     // every point of it whenever they change, 100 ms a million points, for a chart nothing shows.
     line->setUseOpenGL(true);
-    trackLine(line);
+    trackPoints(line);
     remeasure(*known(line));
-    refreshRanges();
+    refresh();
 }
 
 TrajectoryChartView::Line* TrajectoryChartView::known(const QObject* line) {
@@ -154,9 +173,10 @@ void TrajectoryChartView::forgetLine(const QObject* line) {
     QLineSeries* drawn = gone->drawn;
     lines_.erase(lines_.begin() + (gone - lines_.data()));
     QObject::disconnect(line, nullptr, this, nullptr);
-    shown_->removeSeries(drawn);
+    // Deleted either way: a stand-in still on the shown chart takes itself off it.
+    withinMemory([&] { shown_->removeSeries(drawn); });
     delete drawn;
-    refreshRanges();
+    refresh();
 }
 
 bool TrajectoryChartView::eventFilter(QObject* watched, QEvent* event) {
@@ -170,22 +190,21 @@ bool TrajectoryChartView::eventFilter(QObject* watched, QEvent* event) {
     return QChartView::eventFilter(watched, event);
 }
 
-void TrajectoryChartView::trackLine(QLineSeries* line) {
-    connect(line, &QObject::destroyed, this, &TrajectoryChartView::forgetLine);
+void TrajectoryChartView::trackPoints(QLineSeries* line) {
     const auto whole = [this, line] {
-        remeasure(*known(line));
-        refreshRanges();
+        if (Line* changed = known(line)) remeasure(*changed);
+        refresh();
     };
     connect(line, &QXYSeries::pointAdded, this, [this, line, whole](int index) {
-        if (index != line->count() - 1) return whole();
-        Line& known = *this->known(line);
+        Line* changed = known(line);
+        if (!changed || index != line->count() - 1) return whole();
         const QPointF p = line->at(index);
-        known.x.add(p.x());
-        known.y.add(p.y());
-        known.ascending =
-            known.ascending && !std::isnan(p.x()) && (index == 0 || line->at(index - 1).x() <= p.x());
-        known.runsStale = true;  // the last run has grown, or a new one begun
-        refreshRanges();
+        changed->x.add(p.x());
+        changed->y.add(p.y());
+        changed->ascending =
+            changed->ascending && !std::isnan(p.x()) && (index == 0 || line->at(index - 1).x() <= p.x());
+        changed->runsStale = true;  // the last run has grown, or a new one begun
+        refresh();
     });
     connect(line, &QXYSeries::pointsReplaced, this, whole);
     connect(line, &QXYSeries::pointReplaced, this, whole);
@@ -207,7 +226,11 @@ void TrajectoryChartView::remeasure(Line& known) {
     }
 }
 
-void TrajectoryChartView::refreshRanges() {
+void TrajectoryChartView::layOut() {
+    if (shown_->size() != QSizeF(size())) {
+        shown_->resize(size());
+        setSceneRect(shown_->geometry());
+    }
     Interval allX;
     Interval allY;
     for (const Line& known : lines_) {
@@ -220,12 +243,17 @@ void TrajectoryChartView::refreshRanges() {
         axis_ticks::showRange(axis, x, Qt::Horizontal, size());
     for (QValueAxis* axis : {axisY_, shownY_})
         axis_ticks::showRange(axis, y, Qt::Vertical, size());
+}
+
+void TrajectoryChartView::refresh() {
+    layoutStale_ = !withinMemory([this] { layOut(); });
     scheduleRedraw();
 }
 
 void TrajectoryChartView::scheduleRedraw() {
     redrawPending_ = true;
-    viewport()->update();
+    // Out of memory: the next paint, whatever asks for it, redraws.
+    withinMemory([this] { viewport()->update(); });
 }
 
 void TrajectoryChartView::redrawLines() {
@@ -234,14 +262,19 @@ void TrajectoryChartView::redrawLines() {
     const double x1 = shownX_->max();
     const int columns = std::max(1, qCeil(shown_->plotArea().width()));
     for (Line& known : lines_) {
-        const QList<QPointF> points = known.source->points();
-        if (!known.ascending) {
-            known.drawn->replace(line_decimation::finitePoints(points));
-            continue;
-        }
-        if (known.runsStale) known.runs = line_decimation::summarise(points);
-        known.runsStale = false;
-        known.drawn->replace(line_decimation::columnPoints(points, known.runs, x0, x1, columns));
+        const bool redrawn = withinMemory([&] {
+            const QList<QPointF> points = known.source->points();
+            if (!known.ascending) {
+                known.drawn->replace(line_decimation::finitePoints(points));
+                return;
+            }
+            if (known.runsStale) known.runs = line_decimation::summarise(points);
+            known.runsStale = false;
+            known.drawn->replace(line_decimation::columnPoints(points, known.runs, x0, x1, columns));
+        });
+        // Out of memory: this stand-in stays as it was, the others are redrawn, and the next paint
+        // tries this one again.
+        if (!redrawn) redrawPending_ = true;
     }
 }
 
@@ -272,78 +305,100 @@ void TrajectoryChartView::zoomInto(const QRectF& viewportRect) {
     zoomed_ = true;
     zoomX_ = x;
     zoomY_ = y;
-    refreshRanges();
+    refresh();
 }
 
 void TrajectoryChartView::undoZoom() {
     zoomed_ = false;
-    refreshRanges();
+    refresh();
 }
 
-// The chart view's own mouse handling is bypassed: its zoom would fight the ranges kept here.
+// The chart view's own mouse handling is bypassed: its zoom would fight the ranges kept here. Out of
+// memory in a handler ends a drag, with no zoom.
 void TrajectoryChartView::mousePressEvent(QMouseEvent* event) {
-    const QPointF pos = event->position();
-    if (event->button() == Qt::LeftButton && plotArea().contains(pos)) {
-        dragging_ = true;
-        dragOrigin_ = pos;
-        dragEnd_ = pos;
-        rubberBand_->setGeometry(QRect(pos.toPoint(), QSize()));
-        rubberBand_->show();
-        event->accept();
-        return;
-    }
-    if (event->button() == Qt::RightButton) {
-        event->accept();
-        return;
-    }
-    QGraphicsView::mousePressEvent(event);
+    const bool handled = withinMemory([&] {
+        const QPointF pos = event->position();
+        if (event->button() == Qt::LeftButton && plotArea().contains(pos)) {
+            startDrag(pos);
+            event->accept();
+            return;
+        }
+        if (event->button() == Qt::RightButton) {
+            event->accept();
+            return;
+        }
+        QGraphicsView::mousePressEvent(event);
+    });
+    if (!handled) endDrag();
 }
 
 void TrajectoryChartView::mouseMoveEvent(QMouseEvent* event) {
-    if (!dragging_) {
-        QGraphicsView::mouseMoveEvent(event);
-        return;
-    }
-    const QRectF area = plotArea();
-    const QPointF pos = event->position();
-    dragEnd_ = QPointF(std::clamp(pos.x(), area.left(), area.right()),
-                       std::clamp(pos.y(), area.top(), area.bottom()));
-    rubberBand_->setGeometry(QRectF(dragOrigin_, dragEnd_).normalized().toRect());
-    event->accept();
+    const bool handled = withinMemory([&] {
+        if (!dragging_) {
+            QGraphicsView::mouseMoveEvent(event);
+            return;
+        }
+        extendDrag(event->position());
+        event->accept();
+    });
+    if (!handled) endDrag();
 }
 
 void TrajectoryChartView::mouseReleaseEvent(QMouseEvent* event) {
-    if (dragging_ && event->button() == Qt::LeftButton) {
-        mouseMoveEvent(event);
-        dragging_ = false;
-        rubberBand_->hide();
-        const QRectF band = QRectF(dragOrigin_, dragEnd_).normalized();
-        if (band.width() >= kMinDragPixels && band.height() >= kMinDragPixels) zoomInto(band);
-        event->accept();
-        return;
-    }
-    if (event->button() == Qt::RightButton) {
-        undoZoom();
-        event->accept();
-        return;
-    }
-    QGraphicsView::mouseReleaseEvent(event);
+    const bool handled = withinMemory([&] {
+        if (dragging_ && event->button() == Qt::LeftButton) {
+            extendDrag(event->position());
+            endDrag();
+            const QRectF band = QRectF(dragOrigin_, dragEnd_).normalized();
+            if (band.width() >= kMinDragPixels && band.height() >= kMinDragPixels) zoomInto(band);
+            event->accept();
+            return;
+        }
+        if (event->button() == Qt::RightButton) {
+            undoZoom();
+            event->accept();
+            return;
+        }
+        QGraphicsView::mouseReleaseEvent(event);
+    });
+    if (!handled) endDrag();
+}
+
+void TrajectoryChartView::startDrag(const QPointF& pos) {
+    dragOrigin_ = pos;
+    dragEnd_ = pos;
+    rubberBand_->setGeometry(QRect(pos.toPoint(), QSize()));
+    rubberBand_->show();
+    dragging_ = true;
+}
+
+void TrajectoryChartView::extendDrag(const QPointF& pos) {
+    const QRectF area = plotArea();
+    dragEnd_ = QPointF(std::clamp(pos.x(), area.left(), area.right()),
+                       std::clamp(pos.y(), area.top(), area.bottom()));
+    rubberBand_->setGeometry(QRectF(dragOrigin_, dragEnd_).normalized().toRect());
+}
+
+void TrajectoryChartView::endDrag() {
+    dragging_ = false;
+    withinMemory([this] { rubberBand_->hide(); });
 }
 
 // The chart view's own resize would lay the data chart out at the view's size; the shown chart is
 // laid out instead.
 void TrajectoryChartView::resizeEvent(QResizeEvent* event) {
-    QGraphicsView::resizeEvent(event);
-    shown_->resize(size());
-    setSceneRect(shown_->geometry());
-    refreshRanges();
+    withinMemory([&] { QGraphicsView::resizeEvent(event); });
+    refresh();
 }
 
+// Out of memory must not pass from here into Qt's painting: what could not be redone keeps what it
+// showed before and is tried again at the next paint.
 void TrajectoryChartView::paintEvent(QPaintEvent* event) {
+    if (layoutStale_) layoutStale_ = !withinMemory([this] { layOut(); });
     if (redrawPending_) {
         // The plot area first, so that one redraw serves this paint.
-        shown_->layout()->activate();
+        withinMemory([this] { shown_->layout()->activate(); });
         redrawLines();
     }
-    QGraphicsView::paintEvent(event);
+    withinMemory([&] { QGraphicsView::paintEvent(event); });
 }

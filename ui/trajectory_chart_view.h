@@ -30,6 +30,9 @@ class QValueAxis;
 // A line that leaves the data chart, taken off it (QChart::removeSeries, removeAllSeries) or deleted,
 // takes its stand-in along, and the ranges then cover the lines that are left.
 //
+// Running out of memory in a redraw leaves the stand-ins it could not redo as they were, and the next
+// paint tries them again; no exception leaves the view's slots and event handlers.
+//
 // Mouse zoom: a left-button drag over the plot area zooms into the dragged rectangle (in either
 // direction; a drag under three pixels wide or high is taken as a click and ignored). A right click
 // undoes the zoom and shows the full extent of every line, those added while zoomed included. The zoom
@@ -63,15 +66,23 @@ class TrajectoryChartView : public QChartView {
   private:
     struct Line;  // what is known of one line of the data chart
 
-    void trackLine(QLineSeries* line);
+    void trackPoints(QLineSeries* line);
     Line* known(const QObject* line);
     void forgetLine(const QObject* line);
     static void remeasure(Line& known);
-    void refreshRanges();
+    // Lays the shown chart out at the view's size and shows on both charts' axes the ranges of every
+    // line, or of the zoom. Throws std::bad_alloc when out of memory.
+    void layOut();
+    // After a change of the lines, the zoom or the size: the ranges at once, for whoever reads the axes
+    // next, and new stand-ins at the next paint. Out of memory leaves the ranges to the next paint.
+    void refresh();
     void scheduleRedraw();
     void redrawLines();
     void zoomInto(const QRectF& viewportRect);
     void undoZoom();
+    void startDrag(const QPointF& pos);
+    void extendDrag(const QPointF& pos);
+    void endDrag();
     QPointF valueAt(const QPointF& viewportPos) const;
 
     QValueAxis* axisX_ = nullptr;
@@ -81,7 +92,8 @@ class TrajectoryChartView : public QChartView {
     QValueAxis* shownY_ = nullptr;
     std::vector<Line> lines_;        // in the order they were added
     QObject* lineHolder_ = nullptr;  // what holds the data chart's lines, watched for one leaving
-    bool redrawPending_ = false;
+    bool layoutStale_ = false;       // the last layOut ran out of memory
+    bool redrawPending_ = false;     // the stand-ins are to be redone at the next paint
 
     bool zoomed_ = false;
     axis_ticks::Interval zoomX_;

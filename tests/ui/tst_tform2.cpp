@@ -4,8 +4,11 @@
 #include <QPalette>
 #include <QValueAxis>
 #include <QtTest>
+#include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
+#include <new>
 
 #include "chart_access.h"
 #include "line_decimation.h"
@@ -169,6 +172,19 @@ double noise(int i) {
     return (i * 7919 % 1009) / 100.0 - 5;
 }
 
+#if !defined(__SANITIZE_ADDRESS__)
+// While set, allocations through operator new of at least this many bytes fail: the view runs out of
+// memory where its own containers grow, and Qt's small objects and its malloc'd data are left alone.
+std::atomic<std::size_t> failingFrom{std::numeric_limits<std::size_t>::max()};
+
+struct LargeAllocationsFail {
+    explicit LargeAllocationsFail(std::size_t bytes) { failingFrom = bytes; }
+    ~LargeAllocationsFail() { failingFrom = std::numeric_limits<std::size_t>::max(); }
+    LargeAllocationsFail(const LargeAllocationsFail&) = delete;
+    LargeAllocationsFail& operator=(const LargeAllocationsFail&) = delete;
+};
+#endif
+
 // How a line leaves the chart.
 enum class Removal { RemovedThenDeleted, RemovedAndKept, Deleted, AllRemoved };
 
@@ -176,6 +192,21 @@ enum class Removal { RemovedThenDeleted, RemovedAndKept, Deleted, AllRemoved };
 
 Q_DECLARE_METATYPE(Range)
 Q_DECLARE_METATYPE(Removal)
+
+// AddressSanitizer brings an operator new of its own, whose blocks this delete could not free.
+#if !defined(__SANITIZE_ADDRESS__)
+void* operator new(std::size_t size) {
+    if (size >= failingFrom.load(std::memory_order_relaxed)) throw std::bad_alloc();
+    if (void* block = std::malloc(size == 0 ? 1 : size)) return block;
+    throw std::bad_alloc();
+}
+void operator delete(void* block) noexcept {
+    std::free(block);
+}
+void operator delete(void* block, std::size_t) noexcept {
+    std::free(block);
+}
+#endif
 
 class tst_TForm2 : public QObject {
     Q_OBJECT
@@ -198,6 +229,7 @@ class tst_TForm2 : public QObject {
     void pointsAppendedAfterAPaintAreDrawn();
     void removedLineLeavesTheChart_data();
     void removedLineLeavesTheChart();
+    void paintOutOfMemoryKeepsLinesUntilTheNext();
     void columnPointsAreEachColumnsExtremes_data();
     void columnPointsAreEachColumnsExtremes();
     void zoomedViewDrawsLinesCrossingIt_data();
@@ -688,6 +720,43 @@ void tst_TForm2::removedLineLeavesTheChart() {
         QVERIFY(drawnPixels(leaves) > 0);
         QCOMPARE(chart_access::lines(chart).size(), 3);
     }
+}
+
+void tst_TForm2::paintOutOfMemoryKeepsLinesUntilTheNext() {
+#if defined(__SANITIZE_ADDRESS__)
+    QSKIP("allocations cannot be made to fail beside AddressSanitizer's operator new");
+#else
+    // Dense, so that a redraw first summarises the line's runs: one block of over 100 kB. The ends fix
+    // the ranges at -2..2 whatever the halves do.
+    constexpr int kPoints = 200001;
+    const auto halves = [](double left, double right) {
+        Points points = trajectory(kPoints, [](int) { return 0.0; });
+        for (int i = 0; i < kPoints; ++i)
+            points[i].setY(i == 0 ? -2 : i == kPoints - 1 ? 2 : i < kPoints / 2 ? left : right);
+        return points;
+    };
+    ShownForm shown;
+    const QColor colour(0xb0, 0x30, 0x30);
+    QLineSeries* line = addLine(shown.view, halves(-1, 1), colour);
+    const auto shows = [&](QPointF value) {
+        const QImage image = shown.view->grab().toImage();
+        const QPoint at = toPixel(shown.view, value);
+        return pixelsOf(image, QRect(at - QPoint(2, 2), QSize(5, 5)), colour.rgb()) > 0;
+    };
+    QVERIFY(shows(QPointF(kPoints / 4, -1)));
+
+    line->replace(halves(1, -1));
+    QCOMPARE(rangeOf(shown.view, Qt::Vertical), (Range{-2, 2}));
+    {
+        const LargeAllocationsFail failing(64 * 1024);
+        // The paint goes on and shows the line as it was drawn before.
+        QVERIFY(shows(QPointF(kPoints / 4, -1)));
+        QVERIFY(!shows(QPointF(kPoints / 4, 1)));
+    }
+    // The next paint redraws it.
+    QVERIFY(shows(QPointF(kPoints / 4, 1)));
+    QVERIFY(!shows(QPointF(kPoints / 4, -1)));
+#endif
 }
 
 void tst_TForm2::columnPointsAreEachColumnsExtremes_data() {
