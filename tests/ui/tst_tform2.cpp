@@ -4,6 +4,7 @@
 #include <QPalette>
 #include <QValueAxis>
 #include <QtTest>
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
