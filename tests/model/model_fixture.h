@@ -6,6 +6,7 @@
 
 #include "markov_model.h"
 #include "memory_stores.h"
+#include "state_alphabet.h"
 
 namespace markov::testing {
 
@@ -23,6 +24,14 @@ class ModelFixture : public MemoryStores, public MarkovModel {
     std::size_t drawsLeft() const { return scripted_.size(); }
     double draw() { return nextDraw(); }
 
+    // The right bounds of R0, W1, W2 and W3 as a conversion leaves them, without one.
+    void setBounds(double r0, double w1, double w2, double w3) {
+        R0Prawy = r0;
+        W1Prawy = w1;
+        W2Prawy = w2;
+        W3Prawy = w3;
+    }
+
     // Lines of the output list.
     std::vector<std::string> output() const {
         std::vector<std::string> lines;
@@ -37,12 +46,12 @@ class ModelFixture : public MemoryStores, public MarkovModel {
     }
     // Fills body row `row` (1..9) with `cells` for columns 1..9.
     void setRow(int row, const std::vector<std::string>& cells) {
-        for (int j = 1; j <= 9; ++j)
+        for (int j = 1; j <= kStateCount; ++j)
             StringGrid2.setCell(j, row, cells[static_cast<std::size_t>(j - 1)]);
     }
     // Every body row gets `cells`.
     void setAllRows(const std::vector<std::string>& cells) {
-        for (int i = 1; i <= 9; ++i)
+        for (int i = 1; i <= kStateCount; ++i)
             setRow(i, cells);
     }
 
@@ -62,7 +71,7 @@ class ModelFixture : public MemoryStores, public MarkovModel {
 
 // A row of nine cells with `value` in column `column` (1..9) and "0" elsewhere.
 inline std::vector<std::string> rowWith(int column, const std::string& value = "1") {
-    std::vector<std::string> cells(9, "0");
+    std::vector<std::string> cells(kStateCount, "0");
     cells[static_cast<std::size_t>(column - 1)] = value;
     return cells;
 }

@@ -3,12 +3,14 @@
 #include <cmath>
 #include <limits>
 
-#include "markov_error.h"
+#include "failure.h"
 #include "model_fixture.h"
+#include "state_alphabet.h"
 
 namespace markov {
 namespace {
 
+using testing::failureOf;
 using testing::ModelFixture;
 
 TEST(AlphabetTest, NumbersToSymbols) {
@@ -33,7 +35,7 @@ TEST(AlphabetTest, NumbersToSymbols) {
 struct IncrementCase {
     const char* name;
     double r0, w1, w2, w3;
-    std::array<double, 9> expected;  // states 1..9
+    std::array<double, kStateCount> expected;  // states 1..9
 };
 
 class IncrementTest : public ::testing::TestWithParam<IncrementCase> {};
@@ -41,15 +43,13 @@ class IncrementTest : public ::testing::TestWithParam<IncrementCase> {};
 TEST_P(IncrementTest, RepresentativeIncrements) {
     const IncrementCase& c = GetParam();
     ModelFixture model;
-    model.R0Prawy = c.r0;
-    model.W1Prawy = c.w1;
-    model.W2Prawy = c.w2;
-    model.W3Prawy = c.w3;
+    model.setBounds(c.r0, c.w1, c.w2, c.w3);
     model.WyznaczWartosci();
-    for (std::size_t k = 1; k <= 9; ++k)
+    for (std::size_t k = 1; k <= kStateCount; ++k)
         EXPECT_EQ(model.Wartosci[k], c.expected[k - 1]) << "state " << k;
+    // S4..S1 mirror W4..W1.
     for (std::size_t k = 1; k <= 4; ++k)
-        EXPECT_EQ(model.Wartosci[k], -model.Wartosci[10 - k]) << k;
+        EXPECT_EQ(model.Wartosci[k], -model.Wartosci[kStateCount + 1 - k]) << k;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -68,10 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ClassifierTest, DefaultBoundsAndTheirEdges) {
     ModelFixture model;
-    model.R0Prawy = 0.5;
-    model.W1Prawy = 2;
-    model.W2Prawy = 5;
-    model.W3Prawy = 8;
+    model.setBounds(0.5, 2, 5, 8);
     const std::vector<std::pair<double, std::string>> cases = {
         {0.5, "R0"},       {0.51, "W1"},   {2, "W1"},
         {2.0000001, "W2"}, {5, "W2"},      {5.5, "W3"},
@@ -87,10 +84,7 @@ TEST(ClassifierTest, DefaultBoundsAndTheirEdges) {
 TEST(ClassifierTest, UnorderedBoundsFollowTheTestOrder) {
     ModelFixture model;
     // W1 below R0: no positive value can be W1, values past R0 fall through to the next test.
-    model.R0Prawy = 3;
-    model.W1Prawy = 1;
-    model.W2Prawy = 5;
-    model.W3Prawy = 8;
+    model.setBounds(3, 1, 5, 8);
     EXPECT_EQ(model.ZamienNaSymbol(2), "R0");
     EXPECT_EQ(model.ZamienNaSymbol(4), "W2");
     EXPECT_EQ(model.ZamienNaSymbol(-2), "R0");
@@ -107,12 +101,7 @@ class ConversionTest : public ::testing::Test {
   protected:
     void load(const std::string& text) { model.Memo1 = MemoryLines(text); }
     std::string failure() {
-        try {
-            model.KonwertujDane();
-        } catch (const MarkovError& error) {
-            return error.message();
-        }
-        return {};
+        return failureOf([&] { model.KonwertujDane(); });
     }
     ModelFixture model;
 };
@@ -174,12 +163,7 @@ TEST_F(ConversionTest, ObservationFailuresQuoteTheLineAsItStands) {
     for (const auto& [line, message] : cases) {
         ModelFixture fresh;
         fresh.Memo1 = MemoryLines("2\n" + line + "\n");
-        try {
-            fresh.KonwertujDane();
-            ADD_FAILURE() << "accepted " << line;
-        } catch (const MarkovError& error) {
-            EXPECT_EQ(error.message(), message);
-        }
+        EXPECT_EQ(failureOf([&] { fresh.KonwertujDane(); }), message) << line;
         EXPECT_EQ(fresh.output(), (std::vector<std::string>{"", "W1"})) << line;
     }
 }

@@ -3,6 +3,7 @@
 #include <random>
 #include <tuple>
 
+#include "failure.h"
 #include "markov_error.h"
 #include "model_fixture.h"
 #include "number_text.h"
@@ -11,6 +12,7 @@
 namespace markov {
 namespace {
 
+using testing::failureOf;
 using testing::ModelFixture;
 
 std::vector<std::string> withLeadingEmpty(std::vector<std::string> symbols) {
@@ -44,18 +46,9 @@ TEST(CounterTest, ShortListsCountNothing) {
 
 class EstimationTest : public ::testing::Test {
   protected:
-    void fillBody(const std::string& text) {
-        for (int i = 1; i <= 9; ++i)
-            for (int j = 1; j <= 9; ++j)
-                model.StringGrid2.setCell(j, i, text);
-    }
+    void fillBody(const std::string& text) { model.setAllRows(std::vector<std::string>(kStateCount, text)); }
     std::string failure() {
-        try {
-            model.EstymujPrawdopodobienstwa();
-        } catch (const MarkovError& error) {
-            return error.message();
-        }
-        return {};
+        return failureOf([&] { model.EstymujPrawdopodobienstwa(); });
     }
     ModelFixture model;
 };
@@ -73,9 +66,9 @@ TEST_F(EstimationTest, EveryStateSeenFillsAllCellsWithRowsSummingToOne) {
     // Each symbol is followed by three different ones, once each, so every row has three thirds.
     std::vector<std::string> lines{""};
     for (int round = 0; round < 3; ++round)
-        for (int k = 1; k <= 9; ++k) {
+        for (int k = 1; k <= kStateCount; ++k) {
             lines.emplace_back(symbolOfState(k));
-            lines.emplace_back(symbolOfState((k + round) % 9 + 1));
+            lines.emplace_back(symbolOfState((k + round) % kStateCount + 1));
         }
     model.setOutput(lines);
     model.EstymujPrawdopodobienstwa();
@@ -159,17 +152,17 @@ struct Outcome {
 
 std::vector<std::string> bodyCells(const ModelFixture& model) {
     std::vector<std::string> cells;
-    for (int i = 1; i <= 9; ++i)
-        for (int j = 1; j <= 9; ++j)
+    for (int i = 1; i <= kStateCount; ++i)
+        for (int j = 1; j <= kStateCount; ++j)
             cells.push_back(model.StringGrid2.cell(j, i));
     return cells;
 }
 
 Outcome referenceEstimation(ModelFixture& model) {
     Outcome outcome;
-    try {
-        for (int i = 1; i <= 9; ++i)
-            for (int j = 1; j <= 9; ++j) {
+    outcome.failure = failureOf([&] {
+        for (int i = 1; i <= kStateCount; ++i)
+            for (int j = 1; j <= kStateCount; ++j) {
                 const std::string a = model.StringGrid2.cell(0, i);
                 const std::string b = model.StringGrid2.cell(j, 0);
                 const std::int32_t pairs = model.ZbadajLiczbeWystapienDwochSymboli(a, b);
@@ -178,20 +171,14 @@ Outcome referenceEstimation(ModelFixture& model) {
                 model.StringGrid2.setCell(
                     j, i, printNumber(static_cast<double>(static_cast<long double>(pairs) / singles), '.'));
             }
-    } catch (const MarkovError& error) {
-        outcome.failure = error.message();
-    }
+    });
     outcome.cells = bodyCells(model);
     return outcome;
 }
 
 Outcome commandEstimation(ModelFixture& model) {
     Outcome outcome;
-    try {
-        model.EstymujPrawdopodobienstwa();
-    } catch (const MarkovError& error) {
-        outcome.failure = error.message();
-    }
+    outcome.failure = failureOf([&] { model.EstymujPrawdopodobienstwa(); });
     outcome.cells = bodyCells(model);
     return outcome;
 }
@@ -205,7 +192,7 @@ TEST(EstimationEquivalenceTest, OnePassMatchesCellByCellScans) {
         ModelFixture command;
         ModelFixture reference;
         // Mostly the standard headers; sometimes duplicated, empty or odd ones, as a hand-edited table might.
-        for (int k = 1; k <= 9; ++k) {
+        for (int k = 1; k <= kStateCount; ++k) {
             std::string row(symbolOfState(k));
             std::string column(symbolOfState(k));
             if (round % 3 == 1 && pick(4) == 0) row = texts[pick(texts.size())];
@@ -216,7 +203,8 @@ TEST(EstimationEquivalenceTest, OnePassMatchesCellByCellScans) {
             }
         }
         const std::size_t length = pick(round % 10 == 0 ? 4 : 400);
-        const std::size_t alphabet = round % 2 == 0 ? 9 : texts.size();
+        // `texts` starts with the symbols: every other round lists symbols alone.
+        const std::size_t alphabet = round % 2 == 0 ? kSymbols.size() : texts.size();
         std::vector<std::string> lines;
         for (std::size_t p = 0; p < length; ++p)
             lines.push_back(texts[pick(alphabet)]);

@@ -61,9 +61,9 @@ TEST(MemoryGridTest, HeadersAndBounds) {
     grid.setCell(3, 4, "0.25");
     EXPECT_EQ(grid.cell(3, 4), "0.25");
     EXPECT_EQ(grid.cell(4, 3), "");
-    grid.setCell(10, 0, "x");
+    grid.setCell(MemoryGrid::kSize, 0, "x");
     grid.setCell(-1, 2, "x");
-    EXPECT_EQ(grid.cell(10, 0), "");
+    EXPECT_EQ(grid.cell(MemoryGrid::kSize, 0), "");
     EXPECT_EQ(grid.cell(-1, 2), "");
 }
 

@@ -11,10 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "markov_error.h"
+#include "failure.h"
 
 namespace markov {
 namespace {
+
+using testing::failureOf;
+using testing::kNoFailure;
 
 constexpr char kSeparators[] = {'.', ','};
 
@@ -23,16 +26,6 @@ std::string withSeparator(std::string text, char separator) {
         if (c == '.') c = separator;
     }
     return text;
-}
-
-template <typename Call>
-std::string failureOf(Call&& call) {
-    try {
-        call();
-    } catch (const MarkovError& error) {
-        return error.message();
-    }
-    return "<no failure>";
 }
 
 std::string invalidFloat(const std::string& text) {
@@ -421,7 +414,7 @@ TEST(NumberTextRoundTrip, EveryPrintedValueParsesBackCloseAndStaysPut) {
             const std::string text(buffer, printNumberTo(buffer, x, separator));
             double back = 0.0;
             const std::string failure = failureOf([&] { back = parseNumber(text, separator); });
-            const bool ok = failure == "<no failure>" && std::fabs(back - x) <= roundTripTolerance(x) &&
+            const bool ok = failure == kNoFailure && std::fabs(back - x) <= roundTripTolerance(x) &&
                             parseNumber(printNumber(back, separator), separator) == back &&
                             parseNumber(withSeparator(text, '.'), ',') == back;
             if (!ok && ++failures <= 10) {

@@ -1,26 +1,18 @@
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <limits>
 
-#include "markov_error.h"
+#include "failure.h"
 #include "model_fixture.h"
 #include "number_text.h"
 
 namespace markov {
 namespace {
 
+using testing::failureOf;
+using testing::kNoFailure;
 using testing::ModelFixture;
 using testing::rowWith;
-
-std::string failureOf(const std::function<void()>& command) {
-    try {
-        command();
-    } catch (const MarkovError& error) {
-        return error.message();
-    }
-    return {};
-}
 
 TEST(RandomTest, DrawsAreMt19937OutputsOverTwoToThe32) {
     ModelFixture model;
@@ -61,7 +53,7 @@ TEST_F(StepTest, HalfAndHalfRowSplitsAtTheDraw) {
 }
 
 TEST_F(StepTest, RowsShortOfOneFallThroughToW4) {
-    model.setRow(1, std::vector<std::string>(9, "0"));
+    model.setRow(1, std::vector<std::string>(kStateCount, "0"));
     model.setRow(2,
                  {"0.33333333333333", "0.33333333333333", "0.33333333333333", "0", "0", "0", "0", "0", "0"});
     model.scriptDraws({0.0, 0.999, 0.999999999999995, 0.0});
@@ -98,10 +90,7 @@ class TrajectoryTest : public ::testing::Test {
   protected:
     // Bounds as after a conversion of the default texts.
     TrajectoryTest() {
-        model.R0Prawy = 0.5;
-        model.W1Prawy = 2;
-        model.W2Prawy = 5;
-        model.W3Prawy = 8;
+        model.setBounds(0.5, 2, 5, 8);
         model.seedRandom(12345);
     }
     std::string run(std::int32_t length) {
@@ -113,14 +102,14 @@ class TrajectoryTest : public ::testing::Test {
 
 TEST_F(TrajectoryTest, AllMassInR0GivesAFlatLine) {
     model.setAllRows(rowWith(5));
-    EXPECT_EQ(run(20), "");
+    EXPECT_EQ(run(20), kNoFailure);
     EXPECT_EQ(model.output(), std::vector<std::string>(20, "0"));
     EXPECT_EQ(model.Trajektoria, std::vector<double>(21, 0.0));
 }
 
 TEST_F(TrajectoryTest, AlwaysW4ClimbsByTheOuterIncrement) {
     model.setAllRows(rowWith(9));
-    EXPECT_EQ(run(4), "");
+    EXPECT_EQ(run(4), kNoFailure);
     EXPECT_EQ(model.Trajektoria, (std::vector<double>{0, 10, 20, 30, 40}));
     EXPECT_EQ(model.output(), (std::vector<std::string>{"10", "20", "30", "40"}));
     EXPECT_EQ(model.Wartosci[1], -10);
@@ -132,14 +121,14 @@ TEST_F(TrajectoryTest, TheStateMovesByItsSymbolsRow) {
     model.setRow(5, rowWith(6));
     model.setRow(6, rowWith(3));
     model.setRow(3, rowWith(5));
-    EXPECT_EQ(run(6), "");
+    EXPECT_EQ(run(6), kNoFailure);
     EXPECT_EQ(model.output(), (std::vector<std::string>{"1.25", "-2.25", "-2.25", "-1", "-4.5", "-4.5"}));
     EXPECT_EQ(model.Wartosci[3], -3.5);
 }
 
 TEST_F(TrajectoryTest, LengthZeroListsNothing) {
     model.setOutput({"S4", "R0"});
-    EXPECT_EQ(run(0), "");
+    EXPECT_EQ(run(0), kNoFailure);
     EXPECT_TRUE(model.output().empty());
     EXPECT_EQ(model.Trajektoria, std::vector<double>{0.0});
 }
@@ -159,7 +148,7 @@ TEST_F(TrajectoryTest, NegativeLengthsFailAfterClearingAndFillingIncrements) {
 TEST_F(TrajectoryTest, LengthsBeyondMemoryFailWithoutAllocating) {
     model.setAllRows(rowWith(5));
     model.setMaxTrajectoryLength(1000);
-    EXPECT_EQ(run(1000), "");
+    EXPECT_EQ(run(1000), kNoFailure);
     const std::string message = run(std::numeric_limits<std::int32_t>::max());
     EXPECT_EQ(message,
               "A trajectory of 2147483647 steps does not fit in memory; the longest allowed is 1000 steps");
@@ -167,7 +156,7 @@ TEST_F(TrajectoryTest, LengthsBeyondMemoryFailWithoutAllocating) {
     // With the default limit the largest length still fails cleanly, before its 16 GB are asked for.
     ModelFixture fresh;
     fresh.LiczbaObserwacji = std::numeric_limits<std::int32_t>::max();
-    EXPECT_NE(failureOf([&] { fresh.WyznaczTrajektorie(); }), "");
+    EXPECT_NE(failureOf([&] { fresh.WyznaczTrajektorie(); }), kNoFailure);
 }
 
 TEST_F(TrajectoryTest, EmptyTableFailsAtTheFirstStep) {
@@ -188,16 +177,13 @@ TEST_F(TrajectoryTest, RefusedCellStopsAtTheStepThatReachesIt) {
 
 TEST_F(TrajectoryTest, SuccessiveRunsContinueTheSequence) {
     model.setAllRows({"0.1", "0.1", "0.1", "0.1", "0.2", "0.1", "0.1", "0.1", "0.1"});
-    EXPECT_EQ(run(50), "");
+    EXPECT_EQ(run(50), kNoFailure);
     const std::vector<std::string> first = model.output();
-    EXPECT_EQ(run(50), "");
+    EXPECT_EQ(run(50), kNoFailure);
     EXPECT_NE(model.output(), first);
 
     ModelFixture again;
-    again.R0Prawy = 0.5;
-    again.W1Prawy = 2;
-    again.W2Prawy = 5;
-    again.W3Prawy = 8;
+    again.setBounds(0.5, 2, 5, 8);
     again.seedRandom(12345);
     again.setAllRows({"0.1", "0.1", "0.1", "0.1", "0.2", "0.1", "0.1", "0.1", "0.1"});
     again.LiczbaObserwacji = 50;
@@ -208,7 +194,7 @@ TEST_F(TrajectoryTest, SuccessiveRunsContinueTheSequence) {
 TEST_F(TrajectoryTest, ListingIsThePrintedTrajectory) {
     model.setAllRows({"0.1", "0.1", "0.1", "0.1", "0.2", "0.1", "0.1", "0.1", "0.1"});
     model.setDecimalSeparator(',');
-    EXPECT_EQ(run(500), "");
+    EXPECT_EQ(run(500), kNoFailure);
     ASSERT_EQ(model.output().size(), 500u);
     for (std::size_t i = 1; i <= 500; ++i) {
         EXPECT_EQ(model.output()[i - 1], printNumber(model.Trajektoria[i], ','));
@@ -218,7 +204,7 @@ TEST_F(TrajectoryTest, ListingIsThePrintedTrajectory) {
 TEST_F(TrajectoryTest, OverflowingValuesPrintWithoutFailing) {
     model.W3Prawy = 1e308;
     model.setAllRows(rowWith(9));
-    EXPECT_EQ(run(3), "");
+    EXPECT_EQ(run(3), kNoFailure);
     EXPECT_EQ(model.output()[0], "1E308");
     EXPECT_EQ(model.output()[1], "Inf");
 }
