@@ -5,45 +5,77 @@
 
 #include <Qsci/qsciscintillabase.h>
 
+#include <QByteArrayView>
 #include <QObject>
 #include <QString>
+#include <QStringDecoder>
 #include <QStringList>
 #include <QTableWidget>
 #include <QTableWidgetItem>
 #include <memory>
+#include <string>
+#include <string_view>
 
+#include "memory_stores.h"
 #include "text_box.h"
 
 namespace store_access {
 
-// The box's whole text with CR LF and CR read as '\n', every other character as it is.
+// `utf8` as text, every byte as the model reads it: a byte-order mark at the start stays a character of
+// the text, where QString::fromUtf8 would drop it.
+inline QString fromUtf8(std::string_view utf8) {
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    return decoder.decode(QByteArrayView(utf8.data(), qsizetype(utf8.size())));
+}
+
+// `utf8` with every line break of the boxes' line rule (markov::forEachLine: CR LF, LF and CR each end
+// a line) written as '\n', every other character as it is.
+inline QString withLfBreaks(std::string_view utf8) {
+    std::string out;
+    out.reserve(utf8.size());
+    markov::forEachLine(utf8, [&out](std::string_view line) {
+        out.append(line);
+        out.push_back('\n');
+    });
+    // forEachLine gives a last line without its break the same as one with it.
+    if (!utf8.empty() && utf8.back() != '\n' && utf8.back() != '\r') out.pop_back();
+    return fromUtf8(out);
+}
+
+// The entries of `utf8` by the boxes' line rule: a final line break does not start an empty last entry.
+inline QStringList linesOf(std::string_view utf8) {
+    QStringList lines;
+    markov::forEachLine(utf8, [&lines](std::string_view line) { lines << fromUtf8(line); });
+    return lines;
+}
+
+inline QStringList linesOf(const QString& text) {
+    const QByteArray utf8 = text.toUtf8();
+    return linesOf(std::string_view(utf8.constData(), std::size_t(utf8.size())));
+}
+
+// The box's whole text with its line breaks as '\n'.
 inline QString text(const TextBox* box) {
-    const std::string_view bytes = box->bytes();
-    QString all = QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
-    all.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    all.replace(u'\r', u'\n');
-    return all;
+    return withLfBreaks(box->bytes());
 }
 
 // What a box shows for `text` put into it: every line longer than TextBox::kLongestLine bytes broken
-// after that many bytes (moved on to the end of a character), CR LF and CR read as '\n'.
+// after that many bytes (moved on to the end of a character), its line breaks as '\n'.
 inline QString asShown(const QString& text) {
     QByteArray out;
     qsizetype run = 0;
     for (const char c : text.toUtf8()) {
         if (c == '\n' || c == '\r') {
             run = 0;
-        } else if (run >= qsizetype(TextBox::kLongestLine) && (static_cast<unsigned char>(c) & 0xC0) != 0x80) {
+        } else if (run >= qsizetype(TextBox::kLongestLine) &&
+                   (static_cast<unsigned char>(c) & 0xC0) != 0x80) {
             out.push_back('\n');
             run = 0;
         }
         if (c != '\n' && c != '\r') ++run;
         out.push_back(c);
     }
-    QString shown = QString::fromUtf8(out);
-    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    shown.replace(u'\r', u'\n');
-    return shown;
+    return withLfBreaks(std::string_view(out.constData(), std::size_t(out.size())));
 }
 
 inline void setText(TextBox* box, const QString& text) {
@@ -51,13 +83,9 @@ inline void setText(TextBox* box, const QString& text) {
     box->replaceAll(std::string_view(utf8.constData(), std::size_t(utf8.size())));
 }
 
-// The box's entries: one per line, where a final line break does not start an empty last entry.
+// The box's entries, as the model reads them.
 inline QStringList lines(const TextBox* box) {
-    const QString all = text(box);
-    if (all.isEmpty()) return {};
-    QStringList result = all.split(u'\n');
-    if (all.endsWith(u'\n')) result.removeLast();
-    return result;
+    return linesOf(box->bytes());
 }
 
 inline void setLines(TextBox* box, const QStringList& lines) {
