@@ -12,8 +12,10 @@
 #include <QtTest>
 #include <memory>
 
+#include "chart_access.h"
 #include "chart_picture.h"
 #include "modal_answers.h"
+#include "scaled_main.h"
 #include "trajectory_chart_view.h"
 #include "unit2.h"
 
@@ -27,7 +29,7 @@ class tst_ChartPicture : public QObject {
     QImage shown() const { return chartImage(*form_->Chart1).convertToFormat(QImage::Format_RGB32); }
 
     // Presses Ctrl+S in the chart window and answers its save dialog with `name` under `filter`.
-    void save(const QString& name, const QString& filter, QStringList* boxes = nullptr) {
+    void save(const QString& name, const QString& filter, BoxSeen* box = nullptr) {
         ModalAnswers answers;
         answers.then<QFileDialog>([&](QFileDialog* dialog) {
             // Picked as a user does, from the keyboard, so the dialog hears of the choice.
@@ -39,12 +41,7 @@ class tst_ChartPicture : public QObject {
             }
             chooseFile(dialog, dir_.filePath(name));
         });
-        if (boxes) {
-            answers.then<QMessageBox>([&](QMessageBox* box) {
-                *boxes << box->text();
-                box->button(QMessageBox::Ok)->click();
-            });
-        }
+        if (box) answers.then<QMessageBox>(recordThenOk(*box));
         QTest::keyClick(form_.get(), Qt::Key_S, Qt::ControlModifier);
         QTRY_VERIFY(answers.finished());
         QVERIFY2(answers.unexpected.isEmpty(), qPrintable(answers.unexpected.join(u'|')));
@@ -114,23 +111,18 @@ class tst_ChartPicture : public QObject {
 
     void failureToWriteNamesTheFile() {
         const QString path = dir_.filePath(QStringLiteral("missing/chart.png"));
-        const qsizetype lines = form_->Chart1->chart()->series().size();
-        QStringList boxes;
-        save(QStringLiteral("missing/chart.png"), QStringLiteral("PNG image (*.png)"), &boxes);
-        QCOMPARE(boxes.size(), 1);
-        QVERIFY2(boxes.front().startsWith("Unable to write file \"" + path + "\".\n\n"), qPrintable(boxes.front()));
+        const qsizetype lines = chart_access::lines(form_->Chart1->chart()).size();
+        BoxSeen box;
+        save(QStringLiteral("missing/chart.png"), QStringLiteral("PNG image (*.png)"), &box);
+        QVERIFY(box.shown);
+        QCOMPARE(box.message(), "Unable to write file \"" + path + "\".");
+        QVERIFY2(!box.note().isEmpty(), qPrintable(box.text));
         QVERIFY(!QFile::exists(path));
         QVERIFY(form_->isVisible());
-        QCOMPARE(form_->Chart1->chart()->series().size(), lines);
+        QCOMPARE(chart_access::lines(form_->Chart1->chart()).size(), lines);
     }
 };
 
-int main(int argc, char* argv[]) {
-    if (!qEnvironmentVariableIsSet("QT_SCALE_FACTOR")) qputenv("QT_SCALE_FACTOR", "2");
-    QApplication application(argc, argv);
-    QTEST_SET_MAIN_SOURCE_PATH
-    tst_ChartPicture test;
-    return QTest::qExec(&test, argc, argv);
-}
+MARKOV_TEST_MAIN_AT_SCALE_2(tst_ChartPicture)
 
 #include "tst_chart_picture.moc"

@@ -23,18 +23,21 @@
 #include <functional>
 #include <memory>
 
+#include "chart_access.h"
 #include "modal_answers.h"
+#include "scaled_main.h"
+#include "state_alphabet.h"
 #include "store_access.h"
+#include "test_inputs.h"
 #include "trajectory_chart_view.h"
 #include "unit1.h"
 #include "unit2.h"
+#include "window_pair.h"
 
 using Select = std::function<void(QTableWidget*)>;
 Q_DECLARE_METATYPE(Select)
 
 namespace {
-
-const QStringList kSymbols = {"S4", "S3", "S2", "S1", "R0", "W1", "W2", "W3", "W4"};
 
 // The body text the copy tests put into cell [column, row]: unique per cell, so a swapped row or column
 // shows.
@@ -46,9 +49,9 @@ QString bodyText(int column, int row) {
 QString wholeTable(const std::function<QString(int column, int row)>& body) {
     QStringList lines;
     lines << QString() + u'\t' + kSymbols.join(u'\t');
-    for (int row = 1; row <= 9; ++row) {
+    for (int row = 1; row <= markov::kStateCount; ++row) {
         QStringList cells = {kSymbols[row - 1]};
-        for (int column = 1; column <= 9; ++column)
+        for (int column = 1; column <= markov::kStateCount; ++column)
             cells << body(column, row);
         lines << cells.join(u'\t');
     }
@@ -99,24 +102,14 @@ QString accessibleText(QWidget* widget, QAccessible::Text which) {
 
 }  // namespace
 
-class tst_Desktop : public QObject {
+class tst_Desktop : public QObject, WindowPair {
     Q_OBJECT
 
-    std::unique_ptr<TForm1> form_;
-    std::unique_ptr<TForm2> chartWindow_;
     QTemporaryDir dir_;
 
-    QList<QLineSeries*> chartLines() const {
-        QList<QLineSeries*> result;
-        for (QAbstractSeries* series : chartWindow_->Chart1->chart()->series()) {
-            if (auto* line = qobject_cast<QLineSeries*>(series)) result << line;
-        }
-        return result;
-    }
-
     void fillBody() {
-        for (int row = 1; row <= 9; ++row) {
-            for (int column = 1; column <= 9; ++column)
+        for (int row = 1; row <= markov::kStateCount; ++row) {
+            for (int column = 1; column <= markov::kStateCount; ++column)
                 store_access::setCell(form_->StringGrid2, column, row, bodyText(column, row));
         }
     }
@@ -125,22 +118,11 @@ class tst_Desktop : public QObject {
     void initTestCase() { QVERIFY(dir_.isValid()); }
 
     void init() {
-        form_ = std::make_unique<TForm1>();
-        form_->setDecimalSeparator('.');
-        chartWindow_ = std::make_unique<TForm2>();
-        Form1 = form_.get();
-        Form2 = chartWindow_.get();
-        form_->show();
-        form_->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+        openWindows();
+        QVERIFY(activateMainWindow());
     }
 
-    void cleanup() {
-        Form2 = nullptr;
-        Form1 = nullptr;
-        chartWindow_.reset();
-        form_.reset();
-    }
+    void cleanup() { closeWindows(); }
 
     void copy_data() {
         QTest::addColumn<Select>("select");
@@ -345,12 +327,9 @@ class tst_Desktop : public QObject {
     void keyboardOnly() {
         // Every state followed by the next, W4 by S4, under the bounds typed below; with the default
         // bounds the values would give other symbols.
-        const QString path = dir_.filePath(QStringLiteral("cycle.txt"));
-        {
-            QFile file(path);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write("-5\r\n-3.5\r\n-2.5\r\n-1.5\r\n0\r\n1.5\r\n2.5\r\n3.5\r\n5\r\n-5\r\n");
-        }
+        const QString path = writeFile(dir_, QStringLiteral("cycle.txt"),
+                                       "-5\r\n-3.5\r\n-2.5\r\n-1.5\r\n0\r\n1.5\r\n2.5\r\n3.5\r\n5\r\n-5\r\n");
+        QVERIFY(!path.isEmpty());
         const auto tabTo = [](QWidget* next, int key = Qt::Key_Tab) {
             press(key);
             return QTest::qWaitFor([&] { return QApplication::focusWidget() == next; });
@@ -389,12 +368,12 @@ class tst_Desktop : public QObject {
         QCOMPARE(store_access::lines(form_->Memo1),
                  (QStringList{"-5", "-3.5", "-2.5", "-1.5", "0", "1.5", "2.5", "3.5", "5", "-5"}));
 
-        QLineEdit* edits[] = {form_->Edit1, form_->Edit2, form_->Edit3, form_->Edit4};
         const QStringList bounds = {"1", "2", "3", "4"};
         for (int k = 0; k < 4; ++k) {
-            QVERIFY(tabTo(edits[k]));
+            QLineEdit* edit = boundEdits()[std::size_t(k)];
+            QVERIFY(tabTo(edit));
             type(bounds[k]);
-            QCOMPARE(edits[k]->text(), bounds[k]);
+            QCOMPARE(edit->text(), bounds[k]);
         }
         QVERIFY(tabTo(form_->Button2));
         press(Qt::Key_Space);
@@ -403,7 +382,7 @@ class tst_Desktop : public QObject {
         QVERIFY(tabTo(form_->Button3));
         press(Qt::Key_Return);
         const auto successor = [](int column, int row) {
-            return column == row % 9 + 1 ? QStringLiteral("1") : QStringLiteral("0");
+            return column == row % markov::kStateCount + 1 ? QStringLiteral("1") : QStringLiteral("0");
         };
         QCOMPARE(store_access::cell(form_->StringGrid2, 2, 1), QStringLiteral("1"));
 
@@ -436,7 +415,7 @@ class tst_Desktop : public QObject {
 
         QVERIFY(answers.finished());
         QVERIFY2(answers.unexpected.isEmpty(), qPrintable(answers.unexpected.join(u'|')));
-        const QList<QLineSeries*> lines = chartLines();
+        const QList<QLineSeries*> lines = chart_access::lines(chartWindow_->Chart1->chart());
         QCOMPARE(lines.size(), 2);
         QCOMPARE(lines[0]->count(), 21);
         QCOMPARE(lines[0]->pen().color(), QColor(Qt::red));
@@ -460,9 +439,9 @@ class tst_Desktop : public QObject {
         form_->Button2->click();
         form_->Button3->click();
         QVERIFY2(answers.unexpected.isEmpty(), qPrintable(answers.unexpected.join(u'|')));
-        for (int row = 1; row <= 9; ++row) {
+        for (int row = 1; row <= markov::kStateCount; ++row) {
             double sum = 0;
-            for (int column = 1; column <= 9; ++column) {
+            for (int column = 1; column <= markov::kStateCount; ++column) {
                 bool ok = false;
                 sum += store_access::cell(form_->StringGrid2, column, row).toDouble(&ok);
                 QVERIFY(ok);
@@ -500,13 +479,7 @@ class tst_Desktop : public QObject {
     }
 };
 
-int main(int argc, char* argv[]) {
-    // Everything here runs on a screen of scale factor 2; the other window tests run at 1.
-    if (!qEnvironmentVariableIsSet("QT_SCALE_FACTOR")) qputenv("QT_SCALE_FACTOR", "2");
-    QApplication application(argc, argv);
-    QTEST_SET_MAIN_SOURCE_PATH
-    tst_Desktop test;
-    return QTest::qExec(&test, argc, argv);
-}
+// Everything here runs on a screen of scale factor 2; the other window tests run at 1.
+MARKOV_TEST_MAIN_AT_SCALE_2(tst_Desktop)
 
 #include "tst_desktop.moc"

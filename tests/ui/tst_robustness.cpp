@@ -2,29 +2,25 @@
 // lengths at the edge of the integers, and thousands of random edits and commands in any order. Whatever
 // happens, each command ends in a result or a message, and the window goes on working.
 
-#include <QAbstractButton>
 #include <QApplication>
-#include <QClipboard>
-#include <QGuiApplication>
 #include <QChart>
 #include <QChartView>
+#include <QClipboard>
 #include <QColorDialog>
-#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QGraphicsItem>
 #include <QGraphicsScene>
+#include <QGuiApplication>
 #include <QImage>
 #include <QLineEdit>
 #include <QLineSeries>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QPushButton>
-#include <QScreen>
 #include <QTableWidget>
 #include <QTemporaryDir>
-#include <QTextLayout>
 #include <QValueAxis>
 #include <QtTest>
 #include <array>
@@ -37,7 +33,6 @@
 #include <limits>
 #include <memory>
 #include <optional>
-#include <random>
 #include <string>
 #include <thread>
 
@@ -53,16 +48,16 @@
 #include "memory_stores.h"
 #include "modal_answers.h"
 #include "number_text.h"
+#include "random_input.h"
+#include "state_alphabet.h"
 #include "store_access.h"
+#include "test_inputs.h"
 #include "trajectory_chart_view.h"
 #include "unit1.h"
 #include "unit2.h"
+#include "window_pair.h"
 
 namespace {
-
-const QStringList kSymbols = {"S4", "S3", "S2", "S1", "R0", "W1", "W2", "W3", "W4"};
-const QStringList kDefaultBounds = {"0.5", "2", "5", "8"};
-const QString kAboutText = QStringLiteral("Autor: Wolnerath, Dravenholm");
 
 // Steps of the random walk for each decimal separator unless MARKOV_ROBUSTNESS_STEPS says otherwise;
 // fewer under AddressSanitizer, which makes each step several times slower.
@@ -77,14 +72,6 @@ const char* const kTickHazard =
 
 // Messages longer than this may be shortened for display; what shows must then begin like the message.
 constexpr qsizetype kLongMessage = 2000;
-
-QString fromStd(std::string_view text) {
-    return QString::fromUtf8(text.data(), qsizetype(text.size()));
-}
-
-QString printed(double x, char separator) {
-    return fromStd(markov::printNumber(x, separator));
-}
 
 // Whether an error box showed `message` (as the window would put it, full stop and note included).
 bool showsMessage(const QString& boxText, const QString& message) {
@@ -105,6 +92,12 @@ struct Seen {
     qsizetype linesOnShownChart = -1;
     QStringList fileDialogFolders;  // the folder of the file dialog each time it was answered
     QStringList other;              // anything that should not have come up
+
+    void add(const BoxSeen& box) {
+        (box.icon == QMessageBox::Critical ? errors : infos) << box.text;
+        boxesPlain = boxesPlain && box.plainText;
+        boxesOnScreen = boxesOnScreen && box.buttonsOnScreen;
+    }
 };
 
 // How the modal windows of one command are to be answered.
@@ -113,27 +106,6 @@ struct Answers {
     QString file;                                  // typed into the file dialog; empty: cancel
     std::function<void(QFileDialog*)> fileDialog;  // answers the file dialog instead, when set
 };
-
-// Types `path` into Qt's file dialog as a user would, after dropping any selection in its list (which
-// the dialog would prefer over the typed name).
-void typeFileName(QFileDialog* dialog, const QString& path) {
-    for (auto* view : dialog->findChildren<QAbstractItemView*>())
-        view->clearSelection();
-    if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
-        name->setFocus();
-        name->setText(path);
-    }
-}
-
-void pressOpen(QFileDialog* dialog) {
-    auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
-    QAbstractButton* open = buttons ? buttons->button(QDialogButtonBox::Open) : nullptr;
-    if (open) {
-        open->click();
-    } else {
-        dialog->reject();
-    }
-}
 
 // Whether Qt Charts' search for the first dynamic tick at or below an axis's minimum ends: it steps down
 // from the anchor past the minimum and then up again, and a step that overflows the doubles there, or is
@@ -174,77 +146,6 @@ bool defuseTickHazards(QChartView* view) {
     return found;
 }
 
-void answer(QWidget* widget, const Answers& how, Seen& seen) {
-    if (auto* box = qobject_cast<QMessageBox*>(widget)) {
-        (box->icon() == QMessageBox::Critical ? seen.errors : seen.infos) << box->text();
-        if (box->textFormat() != Qt::PlainText && Qt::mightBeRichText(box->text())) seen.boxesPlain = false;
-        // What matters is that the user can reach the buttons; Qt lets a box of unbreakable text overhang
-        // the screen's edge by its frame.
-        const QScreen* screen = box->screen();
-        for (QAbstractButton* button : box->buttons()) {
-            const QRect place(button->mapToGlobal(QPoint(0, 0)), button->size());
-            if (!screen || !screen->availableGeometry().contains(place)) seen.boxesOnScreen = false;
-        }
-        box->button(QMessageBox::Ok)->click();
-    } else if (auto* colours = qobject_cast<QColorDialog*>(widget)) {
-        seen.colourDialog = true;
-        // The line is on the chart by now and gets its points after this dialog, before the chart shows.
-        const QList<QAbstractSeries*> all =
-            Form2 ? Form2->Chart1->chart()->series() : QList<QAbstractSeries*>{};
-        if (auto* line = all.isEmpty() ? nullptr : qobject_cast<QXYSeries*>(all.back())) {
-            QObject::connect(
-                line, &QXYSeries::pointsReplaced, line,
-                [&seen] {
-                    if (defuseTickHazards(Form2->Chart1)) seen.tickHazard = true;
-                },
-                Qt::SingleShotConnection);
-        }
-        if (how.colour.isValid()) {
-            colours->setCurrentColor(how.colour);
-            colours->accept();
-        } else {
-            colours->reject();
-        }
-    } else if (auto* chartWindow = qobject_cast<TForm2*>(widget)) {
-        seen.chartShown = true;
-        if (defuseTickHazards(chartWindow->Chart1)) seen.tickHazard = true;
-        seen.linesOnShownChart = chartWindow->Chart1->chart()->series().size();
-        chartWindow->close();
-    } else if (auto* files = qobject_cast<QFileDialog*>(widget)) {
-        seen.fileDialogFolders << files->directory().absolutePath();
-        if (how.fileDialog) {
-            how.fileDialog(files);
-        } else if (how.file.isEmpty()) {
-            files->reject();
-        } else {
-            typeFileName(files, how.file);
-            pressOpen(files);
-        }
-    } else {
-        seen.other << QString::fromLatin1(widget->metaObject()->className());
-        widget->close();
-    }
-}
-
-// Runs `command`, answering whatever modal windows it opens by `how`.
-Seen answered(const std::function<void()>& command, const Answers& how = {}) {
-    Seen seen;
-    ModalAnswers answers;
-    // A command opens at most two modal windows; more are answered all the same and then reported.
-    for (int k = 0; k < 4; ++k)
-        answers.then<QWidget>([&](QWidget* widget) { answer(widget, how, seen); });
-    command();
-    seen.other << answers.unexpected;
-    return seen;
-}
-
-QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes) {
-    const QString path = dir.filePath(name);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) return {};
-    return path;
-}
-
 // The conversion command's outcome for these bound texts and observation lines: the bounds it parses
 // (up to a refused one), the symbols it appends, and its failure message, if any.
 struct Conversion {
@@ -263,10 +164,10 @@ Conversion convert(const QStringList& boundTexts, const QStringList& observation
             result.bounds[std::size_t(k)] = *fields[k];
         }
         for (const QString& line : observations)
-            result.symbols << fromStd(
+            result.symbols << store_access::fromUtf8(
                 model.ZamienNaSymbol(markov::parseNumber(line.toStdString(), separator)));
     } catch (const markov::MarkovError& e) {
-        result.failure = fromStd(e.message());
+        result.failure = store_access::fromUtf8(e.message());
     }
     return result;
 }
@@ -275,261 +176,7 @@ Conversion convert(const QStringList& boundTexts, const QStringList& observation
 const QByteArray kCycleFile = "-9\r\n-6\r\n-3\r\n-1\r\n0\r\n1\r\n3\r\n6\r\n9\r\n-9\r\n";
 const QStringList kCycleSymbols = kSymbols + QStringList{"S4"};
 
-// About `bytes` bytes of observations, one printed value per CR LF line, the same at every run.
-QByteArray numberFile(qsizetype bytes) {
-    std::mt19937 random(1234);
-    std::normal_distribution<double> change(0.0, 4.0);
-    QByteArray text;
-    text.reserve(bytes + 64);
-    char buffer[markov::kMaxNumberTextLength];
-    while (text.size() < bytes) {
-        text.append(buffer, qsizetype(markov::printNumberTo(buffer, change(random), '.')));
-        text.append("\r\n");
-    }
-    return text;
-}
-
-QByteArray randomBinary(qsizetype bytes) {
-    std::mt19937 random(77);
-    QByteArray data(bytes, '\0');
-    for (qsizetype i = 0; i < bytes; ++i) {
-        // A NUL in every 16 bytes or so on top of the ones chance brings.
-        data[i] = random() % 16 == 0 ? '\0' : char(random() & 0xFF);
-    }
-    return data;
-}
-
-QByteArray utf16(const QString& text, bool bigEndian) {
-    QByteArray bytes = bigEndian ? QByteArray("\xFE\xFF") : QByteArray("\xFF\xFE");
-    for (QChar c : text) {
-        const char high = char(c.unicode() >> 8);
-        const char low = char(c.unicode() & 0xFF);
-        bytes.append(bigEndian ? high : low);
-        bytes.append(bigEndian ? low : high);
-    }
-    return bytes;
-}
-
 enum class Pick { File, Folder, DeletedBeforeRead };
-
-// Random input of the kinds a user may type or paste, from one seeded generator.
-class RandomInput {
-  public:
-    RandomInput(std::uint32_t seed, char separator) : random_(seed), separator_(separator) {}
-
-    int below(int n) { return int(random_() % std::uint32_t(n)); }
-    bool chance(int percent) { return below(100) < percent; }
-
-    // A number text the parser takes, in one of its many forms.
-    QString number() {
-        static const QStringList edges = {
-            "0",
-            "-0",
-            " 7 ",
-            ".5",
-            "5.",
-            "+.5",
-            "1e5",
-            "1E+05",
-            "-2.5e-3",
-            "1e308",
-            "-1e308",
-            "1.7976931348623157e308",
-            "-1.79769313486232E308",
-            "1e-400",
-            "4.9e-324",
-            "0.5",
-        };
-        static const double scales[] = {1e-7, 0.01, 1, 4, 10, 1e3, 1e15, 1e100, 1e300, 1e307};
-        switch (below(7)) {
-            case 0:
-            case 1:
-            case 2:
-            case 3: {
-                const double scale = scales[below(int(std::size(scales)))];
-                return printed(normal_(random_) * scale, separator_);
-            }
-            case 4:
-                return edges[below(int(edges.size()))];
-            case 5:
-                return QString::number(below(41) - 20);
-            default: {
-                // Padding that the parser trims: spaces, tabs, NUL and other control characters.
-                static const QString pads[] = {" ", "\t", QString(QChar(0)), "\x01", "\x1F", "  \t"};
-                return pads[below(6)] + printed(normal_(random_), separator_) + pads[below(6)];
-            }
-        }
-    }
-
-    // A text just beside the number forms: other separators, overflow, words the parser refuses.
-    QString nearNumber() {
-        static const QStringList texts = {
-            "1e999", "-1e400", "0,5",   "1 000", "0x10", "Inf", "NaN", "--1",  "1e",
-            "+",     ".",      "1.2.3", "١٢",    "１",   "1e+", "e5",  "0.5.", "1,5,5",
-        };
-        if (chance(30)) return printed(normal_(random_) * 4, separator_ == '.' ? ',' : '.');
-        return texts[below(int(texts.size()))];
-    }
-
-    // Random text: symbols, markup, control characters, other scripts, empty, or a very long line.
-    QString junk() {
-        switch (below(7)) {
-            case 0:
-                return QString();
-            case 1:
-                return chance(70) ? kSymbols[below(9)]
-                                  : QStringList{"r0", "S10", "W", " R0", "R0 "}[below(5)];
-            case 2: {
-                static const QStringList texts = {"<b>1</b>", "&amp;", "%1",  "\"",         "\\",
-                                                  "'",        "<",     "a&b", "<!-- x -->", "%s%s%n"};
-                return texts[below(int(texts.size()))];
-            }
-            case 3:
-            case 4: {
-                QString text;
-                const int length = 1 + below(24);
-                for (int k = 0; k < length; ++k)
-                    text += character();
-                return text;
-            }
-            case 5: {
-                // Longer than the parser reads, so the message quotes it whole.
-                const int length = 256 + below(chance(20) ? 20000 : 2000);
-                QString text(length, u'7');
-                if (chance(50)) {
-                    for (int k = 0; k < length; k += 1 + below(40))
-                        text[k] = character();
-                }
-                return text;
-            }
-            default:
-                return nearNumber();
-        }
-    }
-
-    // A line of Memo1: mostly numbers.
-    QString observation() { return chance(80) ? number() : junk(); }
-
-    // Lines joined as a user's paste may join them: LF, CR LF or CR, with or without a final break.
-    QString joined(const QStringList& lines) {
-        static const QString breaks[] = {"\n", "\n", "\r\n", "\r", QString(QChar(QChar::ParagraphSeparator))};
-        const QString& lineBreak = breaks[below(5)];
-        QString text = lines.join(lineBreak);
-        if (!lines.isEmpty() && chance(60)) text += lineBreak;
-        return text;
-    }
-
-    QString observationText() {
-        QStringList lines;
-        switch (below(6)) {
-            case 0:
-            case 1:
-            case 2: {
-                const int count = below(80);
-                for (int k = 0; k < count; ++k)
-                    lines << number();
-                if (!lines.isEmpty() && chance(40)) lines[below(int(lines.size()))] = junk();
-                break;
-            }
-            case 3: {
-                const int count = 1 + below(10);
-                for (int k = 0; k < count; ++k)
-                    lines << observation();
-                break;
-            }
-            case 4:
-                return QStringList{"", "\n", "\n\n", " ", "\r\n\r\n"}[below(5)];
-            default: {
-                // Every state twice at least, so a following estimation can fill the table.
-                const QStringList cycle = {"-9", "-6", "-3", "-1", "0", "1", "3", "6", "9"};
-                const int rounds = 2 + below(6);
-                for (int r = 0; r < rounds; ++r) {
-                    for (int k = 0; k < 9; ++k)
-                        lines << cycle[chance(70) ? k : below(9)];
-                }
-                break;
-            }
-        }
-        return joined(lines);
-    }
-
-    QString outputText() {
-        QStringList lines;
-        switch (below(5)) {
-            case 0:
-            case 1: {
-                // A symbol list such as a conversion writes, often holding every state with a successor.
-                lines << QString();
-                const int count = 10 + below(200);
-                for (int k = 0; k < count; ++k)
-                    lines << kSymbols[below(9)];
-                break;
-            }
-            case 2:
-                return QStringList{"", "\n", "\n\n", "S4"}[below(4)];
-            case 3: {
-                const int count = 1 + below(20);
-                for (int k = 0; k < count; ++k)
-                    lines << (chance(60) ? kSymbols[below(9)] : junk());
-                break;
-            }
-            default: {
-                const int count = 1 + below(30);
-                for (int k = 0; k < count; ++k)
-                    lines << number();
-                break;
-            }
-        }
-        return joined(lines);
-    }
-
-    QString boundText(int k) {
-        const int kind = below(100);
-        if (kind < 50)
-            return separator_ == '.' ? kDefaultBounds[k] : QString(kDefaultBounds[k]).replace(u'.', u',');
-        if (kind < 70) return printed(std::abs(normal_(random_)) * (k + 1) * 2, separator_);
-        if (kind < 80) return number();
-        if (kind < 94) return QStringList{"1e308", "-1e308", "1.7e308", "0", "-1"}[below(5)];
-        if (kind < 98) return junk();
-        return QString();
-    }
-
-    // A length text: mostly short walks, and the texts at and past the ends of the integers, which fail
-    // before anything is allocated. Nothing between a few thousand and the longest allowed, which would
-    // take this test minutes per run.
-    QString lengthText() {
-        static const QStringList edges = {
-            "2147483647", "-2147483648", "0x7FFFFFFF",  "$7FFFFFFF", "0x80000000", "0xFFFFFFFF", "-1",
-            "-2",         "2147483648",  "99999999999", "20000001",  "0",          "$1A",        "%101",
-            "&17",        "x10",         " 12",         "\t3",       "12 ",        "",           "abc",
-            "1e3",        "12.0",        "+5",          "-0",        "0x",         "%2",         "&8",
-        };
-        if (chance(15)) return edges[below(int(edges.size()))];
-        if (chance(5)) return junk();
-        return QString::number(chance(90) ? below(300) : below(3000));
-    }
-
-    QColor colour() { return chance(50) ? QColor() : QColor(below(256), below(256), below(256)); }
-
-  private:
-    QChar character() {
-        static const char16_t extra[] = {u'ą',   u'€',   0x00A0, 0x2028, 0x2029, 0xFEFF, 0xFFFC, 0x200B,
-                                         0xFFFD, 0xD83D, 0xDE00, 0x0085, u'\t',  u'\r',  u'\n'};
-        switch (below(4)) {
-            case 0:
-            case 1:
-                return QChar(char16_t(0x20 + below(0x5F)));
-            case 2:
-                return QChar(char16_t(chance(90) ? below(0x20) : 0x7F));
-            default:
-                return QChar(extra[below(int(std::size(extra)))]);
-        }
-    }
-
-    std::mt19937 random_;
-    std::normal_distribution<double> normal_{0.0, 1.0};
-    char separator_;
-};
 
 std::uint32_t fromEnvironment(const char* name, std::uint32_t fallback) {
     const char* text = std::getenv(name);
@@ -555,11 +202,9 @@ QString shown(const QString& text) {
 
 Q_DECLARE_METATYPE(Pick)
 
-class tst_Robustness : public QObject {
+class tst_Robustness : public QObject, WindowPair {
     Q_OBJECT
 
-    std::unique_ptr<TForm1> form_;
-    std::unique_ptr<TForm2> chartWindow_;
     QTemporaryDir dir_;
 
     QChart* chart() const { return chartWindow_->Chart1->chart(); }
@@ -568,31 +213,66 @@ class tst_Robustness : public QObject {
     QValueAxis* axis(Qt::Orientation orientation) const { return chart_access::axis(chart(), orientation); }
 
     void makeWindows(char separator, std::uint32_t seed) {
-        cleanup();
-        form_ = std::make_unique<TForm1>();
-        form_->setDecimalSeparator(separator);
+        openWindows(separator);
         form_->seedRandom(seed);
-        chartWindow_ = std::make_unique<TForm2>();
-        Form1 = form_.get();
-        Form2 = chartWindow_.get();
-        form_->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
-    }
-
-    void setBounds(const QStringList& bounds) {
-        QLineEdit* edits[] = {form_->Edit1, form_->Edit2, form_->Edit3, form_->Edit4};
-        for (int k = 0; k < 4; ++k)
-            edits[k]->setText(bounds[k]);
+        QVERIFY(showMainWindow());
     }
 
     QStringList boundTexts() const {
-        return {form_->Edit1->text(), form_->Edit2->text(), form_->Edit3->text(), form_->Edit4->text()};
+        QStringList texts;
+        for (const QLineEdit* edit : boundEdits())
+            texts << edit->text();
+        return texts;
+    }
+
+    // Runs `command`, answering whatever modal windows it opens by `how`.
+    Seen answered(const std::function<void()>& command, const Answers& how = {}) {
+        Seen seen;
+        ModalAnswers answers;
+        answers.whenever<QMessageBox>([&](QMessageBox* box) {
+            BoxSeen shown;
+            recordThenOk(shown)(box);
+            seen.add(shown);
+        });
+        answers.whenever<QColorDialog>([&](QColorDialog* dialog) {
+            seen.colourDialog = true;
+            // The line is on the chart by now and gets its points after this dialog, before the chart shows.
+            if (!lines().isEmpty()) {
+                QLineSeries* line = lines().back();
+                QObject::connect(
+                    line, &QXYSeries::pointsReplaced, line,
+                    [this, &seen] {
+                        if (defuseTickHazards(chartWindow_->Chart1)) seen.tickHazard = true;
+                    },
+                    Qt::SingleShotConnection);
+            }
+            pickColour(dialog, how.colour);
+        });
+        answers.whenever<TForm2>([&](TForm2* window) {
+            seen.chartShown = true;
+            if (defuseTickHazards(window->Chart1)) seen.tickHazard = true;
+            seen.linesOnShownChart = window->Chart1->chart()->series().size();
+            window->close();
+        });
+        answers.whenever<QFileDialog>([&](QFileDialog* dialog) {
+            seen.fileDialogFolders << dialog->directory().absolutePath();
+            if (how.fileDialog) {
+                how.fileDialog(dialog);
+            } else if (how.file.isEmpty()) {
+                dialog->reject();
+            } else {
+                chooseFile(dialog, how.file);
+            }
+        });
+        command();
+        seen.other << answers.unexpected;
+        return seen;
     }
 
     // Every body row of the table: state `successors[row - 1]` follows with certainty.
     void fillTable(const QList<int>& successors) {
-        for (int row = 1; row <= 9; ++row) {
-            for (int column = 1; column <= 9; ++column) {
+        for (int row = 1; row <= markov::kStateCount; ++row) {
+            for (int column = 1; column <= markov::kStateCount; ++column) {
                 store_access::setCell(
                     form_->StringGrid2, column, row,
                     column == successors[row - 1] ? QStringLiteral("1") : QStringLiteral("0"));
@@ -647,7 +327,7 @@ class tst_Robustness : public QObject {
     // After whatever came before: a small load, a conversion and an estimation run cleanly, and the
     // table holds probabilities.
     void verifyKeepsWorking() {
-        setBounds(kDefaultBounds);
+        setBoundTexts(kDefaultBounds);
         const QString path = writeFile(dir_, QStringLiteral("small.txt"), kCycleFile);
         QVERIFY(!path.isEmpty());
         const Seen load = answered([&] { form_->Button1->click(); }, {QColor(), path, {}});
@@ -663,9 +343,9 @@ class tst_Robustness : public QObject {
 
         const Seen estimation = answered([&] { form_->Button3->click(); });
         QVERIFY2(estimation.errors.isEmpty(), qPrintable(estimation.errors.join(u'|')));
-        for (int row = 1; row <= 9; ++row) {
+        for (int row = 1; row <= markov::kStateCount; ++row) {
             double sum = 0;
-            for (int column = 1; column <= 9; ++column) {
+            for (int column = 1; column <= markov::kStateCount; ++column) {
                 const double p =
                     markov::parseNumber(store_access::cell(form_->StringGrid2, column, row).toStdString(),
                                         form_->decimalSeparator());
@@ -750,21 +430,21 @@ class tst_Robustness : public QObject {
 
     void randomEstimation() {
         const QString output = store_access::text(form_->Memo2);
-        markov::MemoryLines list(output.toStdString());
-        markov::MemoryText unused;
-        markov::MemoryGrid table;
-        for (int row = 0; row < 10; ++row) {
-            for (int column = 0; column < 10; ++column)
+        markov::MemoryStores stores;
+        stores.Memo2 = markov::MemoryLines(output.toStdString());
+        markov::MemoryGrid& table = stores.StringGrid2;
+        for (int row = 0; row < markov::kTableSize; ++row) {
+            for (int column = 0; column < markov::kTableSize; ++column)
                 table.setCell(column, row, store_access::cell(form_->StringGrid2, column, row).toStdString());
         }
         markov::MarkovModel model;
         model.setDecimalSeparator(walk_.separator);
-        model.bindStores({nullptr, &list, &table, &unused, &unused, &unused, &unused});
+        model.bindStores(stores.view());
         QString failure;
         try {
             model.EstymujPrawdopodobienstwa();
         } catch (const markov::MarkovError& e) {
-            failure = fromStd(e.message());
+            failure = store_access::fromUtf8(e.message());
         }
 
         const Seen seen = answered([&] { form_->Button3->click(); });
@@ -772,10 +452,10 @@ class tst_Robustness : public QObject {
                                            : QStringLiteral("estimation failed")];
         QVERIFY2(seen.other.isEmpty(), qPrintable(seen.other.join(u'|')));
         QCOMPARE(seen.errors, failure.isEmpty() ? QStringList{} : QStringList{errorBoxText(failure)});
-        for (int row = 0; row < 10; ++row) {
-            for (int column = 0; column < 10; ++column) {
+        for (int row = 0; row < markov::kTableSize; ++row) {
+            for (int column = 0; column < markov::kTableSize; ++column) {
                 QCOMPARE(store_access::cell(form_->StringGrid2, column, row),
-                         fromStd(table.cell(column, row)));
+                         store_access::fromUtf8(table.cell(column, row)));
             }
         }
         QVERIFY(store_access::text(form_->Memo2) == output);
@@ -797,7 +477,7 @@ class tst_Robustness : public QObject {
         try {
             length = markov::parseInteger(lengthText.toStdString());
         } catch (const markov::MarkovError& e) {
-            refused = fromStd(e.message());
+            refused = store_access::fromUtf8(e.message());
         }
         const auto verifyNothingDrawn = [&] {
             QVERIFY(!seen.colourDialog && !seen.chartShown);
@@ -834,7 +514,7 @@ class tst_Robustness : public QObject {
             const double point = form_->Trajektoria[std::size_t(i)];
             QCOMPARE(listing[i - 1], printed(point, walk_.separator));
             bool isStep = false;
-            for (int state = 1; state <= 9; ++state) {
+            for (int state = 1; state <= markov::kStateCount; ++state) {
                 const long double sum = static_cast<long double>(form_->Wartosci[std::size_t(state)]) +
                                         static_cast<long double>(form_->Trajektoria[std::size_t(i - 1)]);
                 if (static_cast<double>(sum) == point) isStep = true;
@@ -889,7 +569,7 @@ class tst_Robustness : public QObject {
             QVERIFY2(seen.errors.isEmpty(), qPrintable(seen.errors.join(u'|')));
             const std::string text =
                 markov::decodeFileText(std::string_view(bytes.constData(), std::size_t(bytes.size())));
-            QVERIFY(store_access::text(form_->Memo1) == store_access::asShown(fromStd(text)));
+            QVERIFY(store_access::text(form_->Memo1) == store_access::asShown(store_access::fromUtf8(text)));
         } else {
             if (kind == 2) {
                 QCOMPARE(seen.errors,
@@ -925,15 +605,12 @@ class tst_Robustness : public QObject {
             store_access::setText(form_->Memo2, text);
         } else if (action < 26) {
             note(QStringLiteral("default bounds"));
-            QStringList bounds = kDefaultBounds;
-            if (walk_.separator != '.') bounds.replaceInStrings(QStringLiteral("."), QString(QChar(u',')));
-            setBounds(bounds);
+            setBoundTexts(defaultBoundsWith(walk_.separator));
         } else if (action < 30) {
             const int k = input.below(4);
             const QString text = input.boundText(k);
             note(QStringLiteral("Edit%1 = %2").arg(k + 1).arg(shown(text)));
-            QLineEdit* edits[] = {form_->Edit1, form_->Edit2, form_->Edit3, form_->Edit4};
-            edits[k]->setText(text);
+            boundEdits()[std::size_t(k)]->setText(text);
         } else if (action < 38) {
             const QString text = input.lengthText();
             note(QStringLiteral("LabeledEdit1 = %1").arg(shown(text)));
@@ -964,7 +641,7 @@ class tst_Robustness : public QObject {
         QTRY_VERIFY(ran);
         QVERIFY(!QApplication::activeModalWidget());
         QVERIFY(!chartWindow_->isVisible());
-        for (int k = 1; k <= 9; ++k) {
+        for (int k = 1; k <= markov::kStateCount; ++k) {
             QCOMPARE(store_access::cell(form_->StringGrid2, k, 0), kSymbols[k - 1]);
             QCOMPARE(store_access::cell(form_->StringGrid2, 0, k), kSymbols[k - 1]);
         }
@@ -979,12 +656,7 @@ class tst_Robustness : public QObject {
 
     void init() { makeWindows('.', 20240601); }
 
-    void cleanup() {
-        Form2 = nullptr;
-        Form1 = nullptr;
-        chartWindow_.reset();
-        form_.reset();
-    }
+    void cleanup() { closeWindows(); }
 
     void hostileFile_data() {
         QTest::addColumn<QByteArray>("bytes");
@@ -995,9 +667,9 @@ class tst_Robustness : public QObject {
         const QByteArray binary = randomBinary(64 * 1024);
         QTest::addRow("random binary with NUL bytes")
             << binary << Pick::File
-            << store_access::asShown(fromStd(markov::decodeFileText(
-                                             std::string_view(binary.constData(), std::size_t(binary.size())))))
-                   .section(u'\n', 0, 0)
+            << store_access::linesOf(store_access::asShown(store_access::fromUtf8(markov::decodeFileText(
+                                         std::string_view(binary.constData(), std::size_t(binary.size()))))))
+                   .value(0)
             << -1;
         // Read as UTF-8, the byte-order mark is two '?' and every other byte of the text a NUL; a CR before
         // a NUL ends a line of its own, so each CR LF gives an entry more.
@@ -1019,7 +691,8 @@ class tst_Robustness : public QObject {
             << int(numbers.count("\r\n"));
         // Shown, and so read, as lines of the longest length a box lays out.
         QTest::addRow("one line of 10 MB")
-            << QByteArray(10 * 1000 * 1000, '7') + "\r\n" << Pick::File << QString(TextBox::kLongestLine, u'7')
+            << QByteArray(10 * 1000 * 1000, '7') + "\r\n"
+            << Pick::File << QString(TextBox::kLongestLine, u'7')
             << int((10 * 1000 * 1000 + TextBox::kLongestLine - 1) / TextBox::kLongestLine);
         QTest::addRow("only line breaks")
             << QByteArray("\r\n\n\r").repeated(1000) << Pick::File << QString() << 3000;
@@ -1059,8 +732,7 @@ class tst_Robustness : public QObject {
                         return;
                     }
                     typed = true;
-                    typeFileName(dialog, path);
-                    pressOpen(dialog);
+                    chooseFile(dialog, path);
                 };
                 break;
             case Pick::DeletedBeforeRead:
@@ -1068,7 +740,7 @@ class tst_Robustness : public QObject {
                 how.fileDialog = [path](QFileDialog* dialog) {
                     typeFileName(dialog, path);
                     QVERIFY(QFile::remove(path));
-                    pressOpen(dialog);
+                    confirmFileDialog(dialog);
                 };
                 break;
         }
@@ -1088,7 +760,7 @@ class tst_Robustness : public QObject {
             QVERIFY2(load.errors.isEmpty(), qPrintable(load.errors.join(u'|').left(500)));
             const std::string decoded =
                 markov::decodeFileText(std::string_view(bytes.constData(), std::size_t(bytes.size())));
-            const QString text = store_access::asShown(fromStd(decoded));
+            const QString text = store_access::asShown(store_access::fromUtf8(decoded));
             QVERIFY(store_access::text(form_->Memo1) == text);
             const QStringList loaded = store_access::lines(form_->Memo1);
             if (lineCount >= 0) QCOMPARE(loaded.size(), lineCount);
@@ -1185,7 +857,7 @@ class tst_Robustness : public QObject {
         QFETCH(int, length);
         QFETCH(QStringList, listing);
 
-        setBounds(bounds);
+        setBoundTexts(bounds);
         store_access::setLines(form_->Memo1, observations);
         const Seen conversion = answered([&] { form_->Button2->click(); });
         QVERIFY2(conversion.errors.isEmpty(), qPrintable(conversion.errors.join(u'|')));

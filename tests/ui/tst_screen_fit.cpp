@@ -6,13 +6,16 @@
 #include "screen_fit.h"
 #include "unit1.h"
 #include "unit2.h"
+#include "window_pair.h"
 
 // Runs on a 1280 x 1024 screen at scale factor 2, 640 x 512 logical pixels: neither window fits where
 // it is defined.
-class tst_ScreenFit : public QObject {
+class tst_ScreenFit : public QObject, WindowPair {
     Q_OBJECT
 
   private slots:
+    void cleanup() { closeWindows(); }
+
     void fittedGeometry_data() {
         QTest::addColumn<QRect>("client");
         QTest::addColumn<QMargins>("frame");
@@ -45,42 +48,42 @@ class tst_ScreenFit : public QObject {
     }
 
     void mainWindowIsMovedThenNarrowed() {
-        TForm1 form;
-        form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
-        const QRect available = form.screen()->availableGeometry();
+        openWindows();
+        QVERIFY(showMainWindow());
+        const QRect available = form_->screen()->availableGeometry();
         QCOMPARE(available.size(), QSize(640, 512));
-        QVERIFY2(available.contains(form.frameGeometry()),
-                 qPrintable(QStringLiteral("frame %1,%2 %3x%4")
-                                .arg(form.frameGeometry().x())
-                                .arg(form.frameGeometry().y())
-                                .arg(form.frameGeometry().width())
-                                .arg(form.frameGeometry().height())));
-        QCOMPARE(form.frameGeometry().width(), available.width());
-        QCOMPARE(form.centralWidget()->height(), 426);  // the height fits and is kept
-        QCOMPARE(form.Panel1->geometry().right(), form.centralWidget()->width() - 1);
+        const QRect frame = form_->frameGeometry();
+        QVERIFY2(available.contains(frame), qPrintable(QStringLiteral("frame %1,%2 %3x%4")
+                                                           .arg(frame.x())
+                                                           .arg(frame.y())
+                                                           .arg(frame.width())
+                                                           .arg(frame.height())));
+        QCOMPARE(frame.width(), available.width());
+        QCOMPARE(form_->centralWidget()->height(), 426);  // the height fits and is kept
+        QCOMPARE(form_->Panel1->geometry().right(), form_->centralWidget()->width() - 1);
     }
 
     void chartWindowIsMovedOnly() {
-        TForm2 chartWindow;
-        chartWindow.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&chartWindow));
-        QVERIFY(chartWindow.screen()->availableGeometry().contains(chartWindow.frameGeometry()));
-        QCOMPARE(chartWindow.size(), QSize(522, 390));
-        QCOMPARE(chartWindow.frameGeometry().right(), chartWindow.screen()->availableGeometry().right());
+        openWindows();
+        chartWindow_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(chartWindow_.get()));
+        const QRect available = chartWindow_->screen()->availableGeometry();
+        QVERIFY(available.contains(chartWindow_->frameGeometry()));
+        QCOMPARE(chartWindow_->size(), QSize(522, 390));
+        QCOMPARE(chartWindow_->frameGeometry().right(), available.right());
     }
 
     // A window moved off the screen comes back when it is shown again.
     void chartWindowReturnsWhenShownAgain() {
-        TForm2 chartWindow;
-        chartWindow.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&chartWindow));
-        chartWindow.hide();
-        chartWindow.move(-400, 300);
-        chartWindow.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&chartWindow));
-        QVERIFY(chartWindow.screen()->availableGeometry().contains(chartWindow.frameGeometry()));
-        QCOMPARE(chartWindow.frameGeometry().left(), 0);
+        openWindows();
+        chartWindow_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(chartWindow_.get()));
+        chartWindow_->hide();
+        chartWindow_->move(-400, 300);
+        chartWindow_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(chartWindow_.get()));
+        QVERIFY(chartWindow_->screen()->availableGeometry().contains(chartWindow_->frameGeometry()));
+        QCOMPARE(chartWindow_->frameGeometry().left(), 0);
     }
 };
 

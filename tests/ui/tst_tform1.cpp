@@ -1,8 +1,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QColorDialog>
-#include <QDialogButtonBox>
-#include <QFile>
 #include <QFileDialog>
 #include <QFrame>
 #include <QHeaderView>
@@ -15,15 +13,9 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QSignalSpy>
 #include <QTableWidget>
 #include <QTemporaryDir>
-#include <QTextBlock>
-#include <QTextDocument>
-#include <QTextLayout>
-#include <QTimer>
 #include <QtTest>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <new>
@@ -32,75 +24,36 @@
 #include "command_guard.h"
 #include "markov_error.h"
 #include "modal_answers.h"
+#include "state_alphabet.h"
 #include "store_access.h"
+#include "test_inputs.h"
 #include "unit1.h"
 #include "widget_stores.h"
+#include "window_pair.h"
 
 using Command = std::function<void()>;
 Q_DECLARE_METATYPE(Command)
 
 namespace {
 
-// What a message box showed.
-struct BoxSeen {
-    bool shown = false;
-    QString caption;
-    QString text;
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-    QMessageBox::StandardButtons buttons;
-    QAbstractButton* defaultButton = nullptr;
-    QAbstractButton* okButton = nullptr;
-    QAbstractButton* cancelButton = nullptr;
-    QAbstractButton* escapeButton = nullptr;
-    bool parentless = false;
-
-    void record(QMessageBox* box) {
-        shown = true;
-        caption = box->windowTitle();
-        text = box->text();
-        icon = box->icon();
-        buttons = box->standardButtons();
-        defaultButton = box->defaultButton();
-        okButton = box->button(QMessageBox::Ok);
-        cancelButton = box->button(QMessageBox::Cancel);
-        escapeButton = box->escapeButton();
-        parentless = box->parentWidget() == nullptr;
-    }
-};
-
 QString fileNameField(QFileDialog* dialog) {
     auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
     return name ? name->text() : QStringLiteral("<no name field>");
 }
 
-void clickOk(QMessageBox* box) {
-    box->button(QMessageBox::Ok)->click();
-}
-
-QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes) {
-    const QString path = dir.filePath(name);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) return {};
-    return path;
-}
-
-const QString kNoteStart = QStringLiteral("\n\n");
-const QStringList kSymbols = {"S4", "S3", "S2", "S1", "R0", "W1", "W2", "W3", "W4"};
-
 }  // namespace
 
-class tst_TForm1 : public QObject {
+class tst_TForm1 : public QObject, WindowPair {
     Q_OBJECT
 
-    std::unique_ptr<TForm1> form_;
     QTemporaryDir dir_;
 
     // Body of the grid, rows 1..9, each row's cells joined by spaces.
     QStringList gridBody() const {
         QStringList rows;
-        for (int row = 1; row <= 9; ++row) {
+        for (int row = 1; row <= markov::kStateCount; ++row) {
             QStringList cells;
-            for (int column = 1; column <= 9; ++column)
+            for (int column = 1; column <= markov::kStateCount; ++column)
                 cells << store_access::cell(form_->StringGrid2, column, row);
             rows << cells.join(u' ');
         }
@@ -112,10 +65,7 @@ class tst_TForm1 : public QObject {
         BoxSeen box;
         ModalAnswers answers;
         answers.then<QFileDialog>([&](QFileDialog* d) { chooseFile(d, path); });
-        answers.then<QMessageBox>([&](QMessageBox* b) {
-            box.record(b);
-            clickOk(b);
-        });
+        answers.then<QMessageBox>(recordThenOk(box));
         form_->Button1->click();
         return box;
     }
@@ -124,10 +74,7 @@ class tst_TForm1 : public QObject {
     BoxSeen clickAnsweringError(QPushButton* button) {
         BoxSeen box;
         ModalAnswers answers;
-        answers.then<QMessageBox>([&](QMessageBox* b) {
-            box.record(b);
-            clickOk(b);
-        });
+        answers.then<QMessageBox>(recordThenOk(box));
         button->click();
         return box;
     }
@@ -136,13 +83,11 @@ class tst_TForm1 : public QObject {
     void initTestCase() { QVERIFY(dir_.isValid()); }
 
     void init() {
-        form_ = std::make_unique<TForm1>();
-        form_->setDecimalSeparator('.');
-        form_->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+        openWindows();
+        QVERIFY(showMainWindow());
     }
 
-    void cleanup() { form_.reset(); }
+    void cleanup() { closeWindows(); }
 
     void components_data() {
         QTest::addColumn<QString>("name");
@@ -240,8 +185,8 @@ class tst_TForm1 : public QObject {
 
     void grid() {
         QTableWidget* grid = form_->StringGrid2;
-        QCOMPARE(grid->columnCount(), 10);
-        QCOMPARE(grid->rowCount(), 10);
+        QCOMPARE(grid->columnCount(), markov::kTableSize);
+        QCOMPARE(grid->rowCount(), markov::kTableSize);
         QVERIFY(!grid->horizontalHeader()->isVisible());
         QVERIFY(!grid->verticalHeader()->isVisible());
         QVERIFY(grid->showGrid());
@@ -251,8 +196,8 @@ class tst_TForm1 : public QObject {
         QVERIFY(!grid->tabKeyNavigation());
 
         const QBrush face = form_->palette().button();
-        for (int row = 0; row < 10; ++row) {
-            for (int column = 0; column < 10; ++column) {
+        for (int row = 0; row < grid->rowCount(); ++row) {
+            for (int column = 0; column < grid->columnCount(); ++column) {
                 const QString where = QStringLiteral("[%1, %2]").arg(column).arg(row);
                 const bool header = row == 0 || column == 0;
                 QString expected;
@@ -305,10 +250,7 @@ class tst_TForm1 : public QObject {
         // A line wider than the box wraps on screen and stays one entry.
         store_access::setText(form_->Memo1, QString(200, u'7'));
         QTRY_VERIFY(store_access::screenLinesOf(form_->Memo1, 0) > 1);
-        form_->Edit1->setText(QStringLiteral("1e300"));
-        form_->Edit2->setText(QStringLiteral("1e300"));
-        form_->Edit3->setText(QStringLiteral("1e300"));
-        form_->Edit4->setText(QStringLiteral("1e300"));
+        setBoundTexts(QStringList(4, QStringLiteral("1e300")));
         QVERIFY(!clickAnsweringError(form_->Button2).shown);
         QCOMPARE(store_access::lines(form_->Memo2), (QStringList{QString(), QStringLiteral("R0")}));
     }
@@ -411,8 +353,8 @@ class tst_TForm1 : public QObject {
         const BoxSeen box = load(path);
         QVERIFY2(!box.shown, qPrintable(box.text));
         QCOMPARE(store_access::lines(form_->Memo1), expected);
-        QCOMPARE(changes.count(),
-                 store_access::changesOfOneReplacement(QStringLiteral("old\nlines\n"), store_access::text(form_->Memo1)));
+        QCOMPARE(changes.count(), store_access::changesOfOneReplacement(QStringLiteral("old\nlines\n"),
+                                                                        store_access::text(form_->Memo1)));
         QCOMPARE(store_access::lines(form_->Memo2), QStringList{QString()});
         QCOMPARE(form_->Edit1->text(), QStringLiteral("0.5"));
         QCOMPARE(store_access::cell(form_->StringGrid2, 1, 1), QString());
@@ -451,9 +393,7 @@ class tst_TForm1 : public QObject {
             answers.then<QFileDialog>([&](QFileDialog* d) {
                 folder = d->directory().absolutePath();
                 name = fileNameField(d);
-                if (auto* field = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
-                    field->setText(QStringLiteral("half typed"));
-                }
+                typeFileName(d, QStringLiteral("half typed"));
                 d->reject();
             });
             form_->Button1->click();
@@ -484,7 +424,7 @@ class tst_TForm1 : public QObject {
         const QString path = dir_.filePath(QStringLiteral("no such file.txt"));
         const BoxSeen box = load(path);
         QVERIFY(box.shown);
-        QCOMPARE(box.text.section(kNoteStart, 0, 0), QStringLiteral("Unable to open file \"%1\".").arg(path));
+        QCOMPARE(box.message(), QStringLiteral("Unable to open file \"%1\".").arg(path));
         QCOMPARE(store_access::lines(form_->Memo1), QStringList{"kept"});
     }
 
@@ -536,12 +476,11 @@ class tst_TForm1 : public QObject {
         QTest::addColumn<QStringList>("output");
         QTest::addColumn<double>("r0");
         QTest::addColumn<double>("w3");
-        const QStringList defaults = {"0.5", "2", "5", "8"};
         QTest::addRow("third observation")
-            << QStringList{"1", "-1", "x", "3"} << defaults << QStringLiteral("\"x\" is an invalid float.")
-            << QStringList{"", "W1", "S1"} << 0.5 << 8.0;
+            << QStringList{"1", "-1", "x", "3"} << kDefaultBounds
+            << QStringLiteral("\"x\" is an invalid float.") << QStringList{"", "W1", "S1"} << 0.5 << 8.0;
         QTest::addRow("first observation")
-            << QStringList{"", "1"} << defaults << QStringLiteral("\"\" is an invalid float.")
+            << QStringList{"", "1"} << kDefaultBounds << QStringLiteral("\"\" is an invalid float.")
             << QStringList{""} << 0.5 << 8.0;
         QTest::addRow("third bound") << QStringList{"1"} << QStringList{"0.25", "2", "abc", "8"}
                                      << QStringLiteral("\"abc\" is an invalid float.") << QStringList{""}
@@ -561,20 +500,17 @@ class tst_TForm1 : public QObject {
         QFETCH(double, r0);
         QFETCH(double, w3);
         store_access::setLines(form_->Memo1, observations);
-        QLineEdit* edits[] = {form_->Edit1, form_->Edit2, form_->Edit3, form_->Edit4};
-        for (int k = 0; k < 4; ++k)
-            edits[k]->setText(bounds[k]);
+        setBoundTexts(bounds);
 
         const BoxSeen box = clickAnsweringError(form_->Button2);
         QVERIFY(box.shown);
-        QCOMPARE(box.text.section(kNoteStart, 0, 0), message);
+        QCOMPARE(box.message(), message);
         QCOMPARE(store_access::lines(form_->Memo2), output);
         QCOMPARE(form_->R0Prawy, r0);
         QCOMPARE(form_->W3Prawy, w3);
         QCOMPARE(store_access::lines(form_->Memo1), observations);
 
-        for (QLineEdit* edit : edits)
-            edit->setText(QStringLiteral("1"));
+        setBoundTexts(QStringList(4, QStringLiteral("1")));
         store_access::setLines(form_->Memo1, {"-2"});
         QVERIFY(!clickAnsweringError(form_->Button2).shown);
         QCOMPARE(store_access::lines(form_->Memo2), output + QStringList{"S4"});
@@ -585,14 +521,14 @@ class tst_TForm1 : public QObject {
         store_access::setLines(form_->Memo2, QStringList{""} + kSymbols + QStringList{"S4"});
         QVERIFY(!clickAnsweringError(form_->Button3).shown);
         QStringList expected;
-        for (int row = 1; row <= 9; ++row) {
+        for (int row = 1; row <= markov::kStateCount; ++row) {
             QStringList cells;
-            for (int column = 1; column <= 9; ++column)
-                cells << (column == row % 9 + 1 ? "1" : "0");
+            for (int column = 1; column <= markov::kStateCount; ++column)
+                cells << (column == row % markov::kStateCount + 1 ? "1" : "0");
             expected << cells.join(u' ');
         }
         QCOMPARE(gridBody(), expected);
-        for (int k = 1; k <= 9; ++k) {
+        for (int k = 1; k <= markov::kStateCount; ++k) {
             QCOMPARE(store_access::cell(form_->StringGrid2, k, 0), kSymbols[k - 1]);
             QCOMPARE(store_access::cell(form_->StringGrid2, 0, k), kSymbols[k - 1]);
         }
@@ -604,7 +540,7 @@ class tst_TForm1 : public QObject {
         store_access::setLines(form_->Memo2, {"", "S4", "S4", "S3"});
         const BoxSeen box = clickAnsweringError(form_->Button3);
         QVERIFY(box.shown);
-        QCOMPARE(box.text.section(kNoteStart, 0, 0), QStringLiteral("Invalid floating point operation."));
+        QCOMPARE(box.message(), QStringLiteral("Invalid floating point operation."));
         QStringList body = gridBody();
         QCOMPARE(body.takeFirst(), QStringLiteral("0.5 0.5 0 0 0 0 0 0 0"));
         for (const QString& row : body)
@@ -614,7 +550,7 @@ class tst_TForm1 : public QObject {
         store_access::setLines(form_->Memo1, {"-7"});
         QVERIFY(!clickAnsweringError(form_->Button2).shown);
         QCOMPARE(store_access::lines(form_->Memo2), (QStringList{"", "S4", "S4", "S3", "S3"}));
-        QCOMPARE(clickAnsweringError(form_->Button3).text.section(kNoteStart, 0, 0),
+        QCOMPARE(clickAnsweringError(form_->Button3).message(),
                  QStringLiteral("Invalid floating point operation."));
         QCOMPARE(gridBody().front(), QStringLiteral("0.5 0.5 0 0 0 0 0 0 0"));
         QCOMPARE(store_access::cell(form_->StringGrid2, 2, 2), QStringLiteral("1"));
@@ -646,10 +582,7 @@ class tst_TForm1 : public QObject {
         QFETCH(QString, firstParagraph);
         BoxSeen box;
         ModalAnswers answers;
-        answers.then<QMessageBox>([&](QMessageBox* b) {
-            box.record(b);
-            clickOk(b);
-        });
+        answers.then<QMessageBox>(recordThenOk(box));
         bool ranOn = false;
         runGuarded([&] {
             command();
@@ -660,8 +593,8 @@ class tst_TForm1 : public QObject {
         QCOMPARE(box.caption, QStringLiteral("tst_tform1"));
         QCOMPARE(box.caption, applicationTitle());
         QCOMPARE(box.icon, QMessageBox::Critical);
-        QCOMPARE(box.text.section(kNoteStart, 0, 0), firstParagraph);
-        const QString note = box.text.section(kNoteStart, 1);
+        QCOMPARE(box.message(), firstParagraph);
+        const QString note = box.note();
         QVERIFY2(note.contains(QStringLiteral("OK")) && note.contains(QStringLiteral("Cancel")),
                  qPrintable(note));
         QCOMPARE(box.buttons, QMessageBox::Ok | QMessageBox::Cancel);
@@ -713,14 +646,11 @@ class tst_TForm1 : public QObject {
         store_access::setLines(form_->Memo1, {"1"});
         BoxSeen box;
         ModalAnswers answers;
-        answers.then<QMessageBox>([&](QMessageBox* b) {
-            box.record(b);
-            clickOk(b);
-        });
+        answers.then<QMessageBox>(recordThenOk(box));
         QTest::mouseClick(form_->INFO, Qt::LeftButton, {},
                           form_->INFO->actionGeometry(form_->MenuItem1).center());
         QTRY_VERIFY(box.shown);
-        QCOMPARE(box.text, QStringLiteral("Autor: Wolnerath, Dravenholm"));
+        QCOMPARE(box.text, kAboutText);
         QCOMPARE(box.caption, QStringLiteral("tst_tform1"));
         QCOMPARE(box.icon, QMessageBox::Information);
         QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
@@ -767,7 +697,7 @@ class tst_TForm1 : public QObject {
         QStringList read;
         for (std::size_t p = 0; p < list.count(); ++p) {
             const std::string_view line = list.line(p);
-            read << QString::fromUtf8(line.data(), qsizetype(line.size()));
+            read << store_access::fromUtf8(line);
         }
         QCOMPARE(read, lines);
     }
@@ -839,7 +769,8 @@ class tst_TForm1 : public QObject {
     }
 
     void tableCells() {
-        QTableWidget table(10, 10);
+        constexpr int size = markov::kTableSize;
+        QTableWidget table(size, size);
         TableCells cells(table);
         QCOMPARE(cells.cell(3, 4), std::string());
         cells.setCell(3, 4, "0,25");
@@ -847,10 +778,10 @@ class tst_TForm1 : public QObject {
         QVERIFY(!(table.item(4, 3)->flags() & Qt::ItemIsEditable));
         cells.setCell(3, 4, "\xC5\xBC");
         QCOMPARE(cells.cell(3, 4), std::string("\xC5\xBC"));
-        cells.setCell(10, 0, "x");
+        cells.setCell(size, 0, "x");
         cells.setCell(-1, 0, "x");
-        cells.setCell(0, 10, "x");
-        QCOMPARE(cells.cell(10, 0), std::string());
+        cells.setCell(0, size, "x");
+        QCOMPARE(cells.cell(size, 0), std::string());
         QCOMPARE(cells.cell(0, -1), std::string());
     }
 };

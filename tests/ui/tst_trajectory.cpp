@@ -18,11 +18,13 @@
 
 #include "chart_access.h"
 #include "modal_answers.h"
-#include "number_text.h"
+#include "state_alphabet.h"
 #include "store_access.h"
+#include "test_inputs.h"
 #include "trajectory_chart_view.h"
 #include "unit1.h"
 #include "unit2.h"
+#include "window_pair.h"
 
 namespace {
 
@@ -54,11 +56,8 @@ const QList<QColor> kCustomColours = {
 
 }  // namespace
 
-class tst_Trajectory : public QObject {
+class tst_Trajectory : public QObject, WindowPair {
     Q_OBJECT
-
-    std::unique_ptr<TForm1> form_;
-    std::unique_ptr<TForm2> chartWindow_;
 
     QChart* chart() const { return chartWindow_->Chart1->chart(); }
 
@@ -89,12 +88,7 @@ class tst_Trajectory : public QObject {
             }
             seen.chartHiddenAtColourDialog = !chartWindow_->isVisible();
             if (edit) edit(dialog);
-            if (pick.isValid()) {
-                dialog->setCurrentColor(pick);
-                dialog->accept();
-            } else {
-                dialog->reject();
-            }
+            pickColour(dialog, pick);
         });
         answers.then<TForm2>([&](TForm2* window) {
             seen.chartShownModal = window == chartWindow_.get() && window->isModal();
@@ -111,9 +105,9 @@ class tst_Trajectory : public QObject {
 
     // Every state goes to S4 or W4 with even odds: a walk of steps of -2 and 2, the bounds being zero.
     void fillTable() {
-        for (int row = 1; row <= 9; ++row) {
-            for (int column = 1; column <= 9; ++column) {
-                const bool outer = column == 1 || column == 9;
+        for (int row = 1; row <= markov::kStateCount; ++row) {
+            for (int column = 1; column <= markov::kStateCount; ++column) {
+                const bool outer = column == 1 || column == markov::kStateCount;
                 store_access::setCell(form_->StringGrid2, column, row,
                                       outer ? QStringLiteral("0.5") : QStringLiteral("0"));
             }
@@ -134,33 +128,23 @@ class tst_Trajectory : public QObject {
         const int n = form_->LiczbaObserwacji;
         QCOMPARE(line->count(), n + 1);
         QCOMPARE(line->at(0), QPointF(0, 0));
-        QStringList printed;
+        QStringList listing;
         for (int i = 0; i <= n; ++i) {
             QCOMPARE(line->at(i), QPointF(i, form_->Trajektoria[std::size_t(i)]));
-            if (i > 0) printed << QString::fromStdString(markov::printNumber(line->at(i).y(), '.'));
+            if (i > 0) listing << printed(line->at(i).y(), '.');
         }
-        QCOMPARE(store_access::lines(form_->Memo2), printed);
+        QCOMPARE(store_access::lines(form_->Memo2), listing);
     }
 
   private slots:
     void init() {
-        form_ = std::make_unique<TForm1>();
-        form_->setDecimalSeparator('.');
+        openWindows();
         form_->seedRandom(20240601);
-        chartWindow_ = std::make_unique<TForm2>();
-        Form1 = form_.get();
-        Form2 = chartWindow_.get();
         fillTable();
-        form_->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+        QVERIFY(showMainWindow());
     }
 
-    void cleanup() {
-        Form2 = nullptr;
-        Form1 = nullptr;
-        chartWindow_.reset();
-        form_.reset();
-    }
+    void cleanup() { closeWindows(); }
 
     // The line is added before the colour dialog opens, gets its points in one replacement after it, and
     // stays black when the dialog is cancelled; then the chart window shows modally until closed.
@@ -335,24 +319,21 @@ class tst_Trajectory : public QObject {
         const double yMin = axis(Qt::Vertical)->min();
         const double yMax = axis(Qt::Vertical)->max();
         if (emptyTable) {
-            for (int row = 1; row <= 9; ++row) {
-                for (int column = 1; column <= 9; ++column)
+            for (int row = 1; row <= markov::kStateCount; ++row) {
+                for (int column = 1; column <= markov::kStateCount; ++column)
                     store_access::setCell(form_->StringGrid2, column, row, {});
             }
         }
         store_access::setLines(form_->Memo2, {"kept"});
 
         form_->LabeledEdit1->setText(length);
-        QString shown;
+        BoxSeen box;
         ModalAnswers answers;
-        answers.then<QMessageBox>([&](QMessageBox* box) {
-            shown = box->text();
-            box->button(QMessageBox::Ok)->click();
-        });
+        answers.then<QMessageBox>(recordThenOk(box));
         form_->Button4->click();
         QVERIFY2(answers.unexpected.isEmpty(), qPrintable(answers.unexpected.join(u'|')));
         QVERIFY(answers.finished());
-        QCOMPARE(shown.section(QStringLiteral("\n\n"), 0, 0), message);
+        QCOMPARE(box.message(), message);
 
         QCOMPARE(lines().size(), 1);
         QCOMPARE(lines().front()->points(), before);

@@ -9,37 +9,38 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QtTest>
+#include <functional>
 
 #include "command_guard.h"
 #include "markov_error.h"
 #include "modal_answers.h"
 #include "translations.h"
 #include "unit1.h"
+#include "window_pair.h"
 
 namespace {
 
-QStringList buttonTexts(QWidget* dialog) {
+// The texts of the Part widgets (buttons, labels) in the Dialog that `open` brings up, which is then
+// cancelled. Parts without a text, such as icon buttons, are left out.
+template <class Dialog, class Part>
+QStringList textsIn(const std::function<void()>& open) {
     QStringList texts;
-    for (const QAbstractButton* button : dialog->findChildren<QAbstractButton*>()) {
-        if (!button->text().isEmpty()) texts << button->text();
-    }
-    return texts;
-}
-
-QStringList labelTexts(QWidget* dialog) {
-    QStringList texts;
-    for (const QLabel* label : dialog->findChildren<QLabel*>())
-        texts << label->text();
+    ModalAnswers answers;
+    answers.then<Dialog>([&](Dialog* dialog) {
+        for (const Part* part : dialog->template findChildren<Part*>()) {
+            if (!part->text().isEmpty()) texts << part->text();
+        }
+        dialog->reject();
+    });
+    open();
     return texts;
 }
 
 }  // namespace
 
 // Runs under a Polish desktop: the standard dialogs speak Polish, the program's own words stay.
-class tst_Translations : public QObject {
+class tst_Translations : public QObject, WindowPair {
     Q_OBJECT
-
-    std::unique_ptr<TForm1> form_;
 
   private slots:
     void initTestCase() {
@@ -48,36 +49,22 @@ class tst_Translations : public QObject {
     }
 
     void init() {
-        form_ = std::make_unique<TForm1>();
-        form_->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+        openWindows();
+        QVERIFY(showMainWindow());
     }
 
-    void cleanup() { form_.reset(); }
+    void cleanup() { closeWindows(); }
 
     void openDialogIsPolish() {
-        QStringList buttons;
-        ModalAnswers answers;
-        answers.then<QFileDialog>([&](QFileDialog* dialog) {
-            buttons = buttonTexts(dialog);
-            dialog->reject();
-        });
-        QTest::mouseClick(form_->Button1, Qt::LeftButton);
-        QTRY_VERIFY(answers.finished());
+        const QStringList buttons = textsIn<QFileDialog, QAbstractButton>(
+            [this] { QTest::mouseClick(form_->Button1, Qt::LeftButton); });
         QVERIFY2(buttons.contains(QStringLiteral("Anuluj")), qPrintable(buttons.join(u'|')));
         QVERIFY(!buttons.contains(QStringLiteral("Cancel")));
         QCOMPARE(form_->Button1->text(), QStringLiteral("wczytaj dane"));
     }
 
     void colourDialogIsPolish() {
-        QStringList labels;
-        ModalAnswers answers;
-        answers.then<QColorDialog>([&](QColorDialog* dialog) {
-            labels = labelTexts(dialog);
-            dialog->reject();
-        });
-        form_->ColorDialog1->exec();
-        QTRY_VERIFY(answers.finished());
+        const QStringList labels = textsIn<QColorDialog, QLabel>([this] { form_->ColorDialog1->exec(); });
         QVERIFY2(labels.contains(QStringLiteral("&Kolory podstawowe")), qPrintable(labels.join(u'|')));
     }
 
