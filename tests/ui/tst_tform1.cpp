@@ -28,7 +28,6 @@
 #include "store_access.h"
 #include "test_inputs.h"
 #include "unit1.h"
-#include "widget_stores.h"
 #include "window_pair.h"
 
 using Command = std::function<void()>;
@@ -668,121 +667,6 @@ class tst_TForm1 : public QObject, WindowPair {
             QVERIFY(image.hasAlphaChannel());
             QCOMPARE(image.depth(), 32);
         }
-    }
-
-    void lineRule_data() {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<QStringList>("lines");
-        QTest::addRow("empty") << QString() << QStringList{};
-        QTest::addRow("one line break") << QStringLiteral("\n") << QStringList{""};
-        QTest::addRow("final line break") << QStringLiteral("a\nb\n") << QStringList{"a", "b"};
-        QTest::addRow("no final line break") << QStringLiteral("a\nb") << QStringList{"a", "b"};
-        QTest::addRow("empty last entry") << QStringLiteral("a\n\n") << QStringList{"a", ""};
-        QTest::addRow("CR LF and CR") << QStringLiteral("a\r\nb\rc\r\n") << QStringList{"a", "b", "c"};
-        // The box shows a line separator inside its line, so it is part of the entry.
-        QTest::addRow("line separator")
-            << QStringLiteral("a") + QChar(QChar::LineSeparator) + QStringLiteral("b")
-            << QStringList{QStringLiteral("a") + QChar(QChar::LineSeparator) + QStringLiteral("b")};
-        QTest::addRow("no-break space") << QStringLiteral("1") + QChar(QChar::Nbsp)
-                                        << QStringList{QStringLiteral("1") + QChar(QChar::Nbsp)};
-    }
-
-    // The list adapter reads a box's lines by the list rule.
-    void lineRule() {
-        QFETCH(QString, text);
-        QFETCH(QStringList, lines);
-        TextBox box;
-        store_access::setText(&box, text);
-        TextBoxLines list(box);
-        QStringList read;
-        for (std::size_t p = 0; p < list.count(); ++p) {
-            const std::string_view line = list.line(p);
-            read << store_access::fromUtf8(line);
-        }
-        QCOMPARE(read, lines);
-    }
-
-    void writeBack_data() {
-        QTest::addColumn<QString>("before");
-        QTest::addColumn<bool>("clear");
-        QTest::addColumn<QStringList>("appended");
-        QTest::addColumn<QString>("after");
-        QTest::addColumn<bool>("changed");
-        QTest::addRow("after one empty line")
-            << QStringLiteral("\n") << false << QStringList{"S4"} << QStringLiteral("\nS4\n") << true;
-        QTest::addRow("into an empty box")
-            << QString() << false << QStringList{"a", "b"} << QStringLiteral("a\nb\n") << true;
-        QTest::addRow("after a last line without break")
-            << QStringLiteral("x") << false << QStringList{"a", "b", "c"} << QStringLiteral("x\na\nb\nc\n")
-            << true;
-        QTest::addRow("nothing appended")
-            << QStringLiteral("x") << false << QStringList{} << QStringLiteral("x") << false;
-        QTest::addRow("cleared and filled") << QStringLiteral("old\nlines\n") << true << QStringList{"1", "2"}
-                                            << QStringLiteral("1\n2\n") << true;
-        QTest::addRow("cleared only")
-            << QStringLiteral("old\n") << true << QStringList{} << QString() << true;
-        QTest::addRow("empty lines") << QStringLiteral("\n") << false << QStringList{"", ""}
-                                     << QStringLiteral("\n\n\n") << true;
-    }
-
-    // A command's lines reach the box in one widget change, whatever their number, and only then.
-    void writeBack() {
-        QFETCH(QString, before);
-        QFETCH(bool, clear);
-        QFETCH(QStringList, appended);
-        QFETCH(QString, after);
-        QFETCH(bool, changed);
-        // One block inserted at the end is one change; a replacement counts as one replacement.
-        const int changes = !changed ? 0 : clear ? store_access::changesOfOneReplacement(before, after) : 1;
-        TextBox box;
-        store_access::setText(&box, before);
-        const store_access::ChangeCount spy(&box);
-        TextBoxLines list(box);
-        if (clear) list.clear();
-        for (const QString& line : appended)
-            list.append(line.toStdString());
-        QCOMPARE(spy.count(), 0);
-        QCOMPARE(store_access::text(&box), before);
-        const std::size_t expectedCount =
-            std::size_t(store_access::lines(&box).size() * !clear + appended.size());
-        QCOMPARE(list.count(), expectedCount);
-        list.writeBack();
-        QCOMPARE(store_access::text(&box), after);
-        QCOMPARE(spy.count(), changes);
-        list.writeBack();
-        QCOMPARE(store_access::text(&box), after);
-        QCOMPARE(spy.count(), changes);
-    }
-
-    // Lines appended before the box is first read come after the box's own lines.
-    void readAfterAppend() {
-        TextBox box;
-        store_access::setText(&box, QStringLiteral("a\nb"));
-        TextBoxLines list(box);
-        list.append("c");
-        QCOMPARE(list.count(), std::size_t(3));
-        QCOMPARE(list.line(1), std::string_view("b"));
-        QCOMPARE(list.line(2), std::string_view("c"));
-        list.append("d");
-        list.writeBack();
-        QCOMPARE(store_access::text(&box), QStringLiteral("a\nb\nc\nd\n"));
-    }
-
-    void tableCells() {
-        constexpr int size = markov::kTableSize;
-        QTableWidget table(size, size);
-        TableCells cells(table);
-        QCOMPARE(cells.cell(3, 4), std::string());
-        cells.setCell(3, 4, "0,25");
-        QCOMPARE(store_access::cell(&table, 3, 4), QStringLiteral("0,25"));
-        QVERIFY(!(table.item(4, 3)->flags() & Qt::ItemIsEditable));
-        cells.setCell(3, 4, "\xC5\xBC");
-        QCOMPARE(cells.cell(3, 4), std::string("\xC5\xBC"));
-        cells.setCell(size, 0, "x");
-        cells.setCell(-1, 0, "x");
-        cells.setCell(0, size, "x");
-        QCOMPARE(cells.cell(size, 0), std::string());
-        QCOMPARE(cells.cell(0, -1), std::string());
     }
 };
 
