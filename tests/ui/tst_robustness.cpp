@@ -251,7 +251,7 @@ class tst_Robustness : public QObject, WindowPair {
         answers.whenever<TForm2>([&](TForm2* window) {
             seen.chartShown = true;
             if (defuseTickHazards(window->Chart1)) seen.tickHazard = true;
-            seen.linesOnShownChart = window->Chart1->chart()->series().size();
+            seen.linesOnShownChart = chart_access::lines(window->Chart1->chart()).size();
             window->close();
         });
         answers.whenever<QFileDialog>([&](QFileDialog* dialog) {
@@ -465,7 +465,7 @@ class tst_Robustness : public QObject, WindowPair {
         const QString lengthText = form_->LabeledEdit1->text();
         const QStringList outputBefore = store_access::lines(form_->Memo2);
         const std::int32_t lengthBefore = form_->LiczbaObserwacji;
-        const QList<QAbstractSeries*> before = chart()->series();
+        const QList<QLineSeries*> before = lines();
         const QColor colour = input.colour();
 
         const Seen seen = answered([&] { form_->Button4->click(); }, {colour, {}, {}});
@@ -481,7 +481,7 @@ class tst_Robustness : public QObject, WindowPair {
         }
         const auto verifyNothingDrawn = [&] {
             QVERIFY(!seen.colourDialog && !seen.chartShown);
-            QVERIFY(chart()->series() == before);
+            QVERIFY(lines() == before);
         };
         if (!length) {
             ++walk_.outcomes[QStringLiteral("length refused")];
@@ -535,10 +535,9 @@ class tst_Robustness : public QObject, WindowPair {
         QVERIFY(seen.colourDialog && seen.chartShown);
         QVERIFY2(!seen.tickHazard, kTickHazard);
         QCOMPARE(seen.linesOnShownChart, before.size() + 1);
-        const QList<QAbstractSeries*> after = chart()->series();
+        const QList<QLineSeries*> after = lines();
         QCOMPARE(after.size(), before.size() + 1);
-        auto* line = qobject_cast<QLineSeries*>(after.back());
-        QVERIFY(line);
+        const QLineSeries* line = after.back();
         verifyLine(line);
         QCOMPARE(line->pen().color(), colour.isValid() ? colour : QColor(Qt::black));
         verifyAxes();
@@ -634,7 +633,7 @@ class tst_Robustness : public QObject, WindowPair {
 
     // What must hold after any step: the window takes events, no modal window is left open, the headers
     // are the symbols, and the chart only ever gains lines.
-    void verifyInvariants(const QList<QAbstractSeries*>& seriesBefore) {
+    void verifyInvariants(const QList<QLineSeries*>& linesBefore) {
         bool ran = false;
         QMetaObject::invokeMethod(
             form_.get(), [&ran] { ran = true; }, Qt::QueuedConnection);
@@ -646,9 +645,9 @@ class tst_Robustness : public QObject, WindowPair {
             QCOMPARE(store_access::cell(form_->StringGrid2, 0, k), kSymbols[k - 1]);
         }
         QCOMPARE(store_access::cell(form_->StringGrid2, 0, 0), QString());
-        const QList<QAbstractSeries*> now = chart()->series();
-        QVERIFY(now.size() >= seriesBefore.size());
-        QVERIFY(now.mid(0, seriesBefore.size()) == seriesBefore);
+        const QList<QLineSeries*> now = lines();
+        QVERIFY(now.size() >= linesBefore.size());
+        QVERIFY(now.mid(0, linesBefore.size()) == linesBefore);
     }
 
   private slots:
@@ -1069,10 +1068,10 @@ class tst_Robustness : public QObject, WindowPair {
         } report{walk_};
 
         for (walk_.step = 0; walk_.step < steps; ++walk_.step) {
-            const QList<QAbstractSeries*> series = chart()->series();
+            const QList<QLineSeries*> linesBefore = lines();
             randomStep(input);
             if (QTest::currentTestFailed()) return;
-            verifyInvariants(series);
+            verifyInvariants(linesBefore);
             if (QTest::currentTestFailed()) return;
             if (walk_.step % 250 == 249) {
                 verifyPaints();
@@ -1082,8 +1081,7 @@ class tst_Robustness : public QObject, WindowPair {
         QStringList outcomes;
         for (auto it = walk_.outcomes.cbegin(); it != walk_.outcomes.cend(); ++it)
             outcomes << QStringLiteral("%1 %2").arg(it.key()).arg(it.value());
-        qInfo("%d steps, %lld lines on the chart; %s", steps,
-              static_cast<long long>(chart()->series().size()),
+        qInfo("%d steps, %lld lines on the chart; %s", steps, static_cast<long long>(lines().size()),
               qPrintable(outcomes.join(QStringLiteral(", "))));
     }
 };
