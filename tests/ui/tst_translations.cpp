@@ -20,15 +20,15 @@
 
 namespace {
 
-// The texts of the Part widgets (buttons, labels) in the Dialog that `open` brings up, which is then
-// cancelled. Parts without a text, such as icon buttons, are left out.
-template <class Dialog, class Part>
+// The texts of the Control widgets (buttons, labels) in the Dialog that `open` brings up, which is then
+// cancelled. Controls without a text, such as icon buttons, are left out.
+template <class Dialog, class Control>
 QStringList textsIn(const std::function<void()>& open) {
     QStringList texts;
     ModalAnswers answers;
     answers.then<Dialog>([&](Dialog* dialog) {
-        for (const Part* part : dialog->template findChildren<Part*>()) {
-            if (!part->text().isEmpty()) texts << part->text();
+        for (const Control* control : dialog->template findChildren<Control*>()) {
+            if (!control->text().isEmpty()) texts << control->text();
         }
         dialog->reject();
     });
