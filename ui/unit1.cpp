@@ -136,7 +136,6 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent), ui_(std::make_unique<Ui::
 
     // The definition's 850 x 446 assumes a 20-pixel menu bar; the client area is what must be 850 x 426.
     setGeometry(267, 202, 850, INFO->sizeHint().height() + kClientHeight);
-    fitToScreen(*this);
     centralWidget()->installEventFilter(this);
     placePanel();
 
@@ -148,7 +147,7 @@ TForm1::~TForm1() = default;
 
 void TForm1::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
-    // Once shown the window may have a frame, which must fit too.
+    // At every showing, before the window appears: its frame, once it has one, must fit too.
     fitToScreen(*this);
 }
 

@@ -28,18 +28,7 @@ TForm2::TForm2(QWidget* parent) : QDialog(parent), ui_(std::make_unique<Ui::TFor
     // the client area's, which setGeometry places (move would place the frame). A dialog given a place
     // is also no longer centred over its parent.
     setGeometry(433, 205, width(), height());
-    fitToScreen(*this);
     Chart1 = ui_->Chart1;
-
-    SaveChartDialog = new QFileDialog(this);
-    SaveChartDialog->setObjectName(QStringLiteral("SaveChartDialog"));
-    SaveChartDialog->setAcceptMode(QFileDialog::AcceptSave);
-    SaveChartDialog->setNameFilters(kPictureFilters);
-    SaveChartDialog->setDefaultSuffix(QStringLiteral("png"));
-    connect(SaveChartDialog, &QFileDialog::filterSelected, SaveChartDialog, [this](const QString& filter) {
-        SaveChartDialog->setDefaultSuffix(filter == kPictureFilters[1] ? QStringLiteral("svg")
-                                                                        : QStringLiteral("png"));
-    });
 
     auto* save = new QShortcut(QKeySequence::Save, this);
     connect(save, &QShortcut::activated, this, [this] { runGuarded([this] { saveChart(); }); });
@@ -51,11 +40,23 @@ TForm2::~TForm2() = default;
 
 void TForm2::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    // Once shown the window may have a frame, which must fit too.
+    // At every showing, before the window appears: its frame, once it has one, must fit too.
     fitToScreen(*this);
 }
 
 void TForm2::saveChart() {
+    // Made at the first save rather than at start-up, which most sessions never need.
+    if (!SaveChartDialog) {
+        SaveChartDialog = new QFileDialog(this);
+        SaveChartDialog->setObjectName(QStringLiteral("SaveChartDialog"));
+        SaveChartDialog->setAcceptMode(QFileDialog::AcceptSave);
+        SaveChartDialog->setNameFilters(kPictureFilters);
+        SaveChartDialog->setDefaultSuffix(QStringLiteral("png"));
+        connect(SaveChartDialog, &QFileDialog::filterSelected, SaveChartDialog, [this](const QString& filter) {
+            SaveChartDialog->setDefaultSuffix(filter == kPictureFilters[1] ? QStringLiteral("svg")
+                                                                            : QStringLiteral("png"));
+        });
+    }
     if (SaveChartDialog->exec() != QDialog::Accepted) return;
     QString path = SaveChartDialog->selectedFiles().value(0);
     if (path.isEmpty()) return;

@@ -24,7 +24,7 @@ class TForm2 : public QDialog {
     void copyChart();
 
     TrajectoryChartView* Chart1 = nullptr;
-    QFileDialog* SaveChartDialog = nullptr;
+    QFileDialog* SaveChartDialog = nullptr;  // made at the first save
 
   protected:
     void showEvent(QShowEvent* event) override;
