@@ -12,27 +12,19 @@
 
 namespace markov::batch {
 
-namespace {
-
-[[noreturn]] void throwUnableToOpen(const std::string& name) {
-    throw MarkovError("Unable to open file \"" + name + "\"");
-}
-
-}  // namespace
-
 FileInput::FileInput(const std::string& name) : name_(name) {
     if (name == "-") {
         fd_ = STDIN_FILENO;
     } else {
         // No controlling terminal taken over, nothing inherited by a child.
         fd_ = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-        if (fd_ < 0) throwUnableToOpen(name);
+        if (fd_ < 0) throw MarkovError::unableToOpen(name);
         owned_ = true;
     }
     struct stat status {};
     if (::fstat(fd_, &status) != 0 || S_ISDIR(status.st_mode)) {
         if (owned_) ::close(fd_);
-        throwUnableToOpen(name);
+        throw MarkovError::unableToOpen(name);
     }
     // Standard input may stand anywhere in its file, where ranges from its start would read too much.
     if (S_ISREG(status.st_mode) && owned_) regularSize_ = static_cast<std::int64_t>(status.st_size);
@@ -46,7 +38,7 @@ std::size_t FileInput::read(char* buffer, std::size_t size) {
     for (;;) {
         const ssize_t got = ::read(fd_, buffer, size);
         if (got >= 0) return static_cast<std::size_t>(got);
-        if (errno != EINTR) throwUnableToOpen(name_);
+        if (errno != EINTR) throw MarkovError::unableToOpen(name_);
     }
 }
 
@@ -62,7 +54,7 @@ std::size_t FileRangeInput::read(char* buffer, std::size_t size) {
         }
         // A regular file that shrank while being read ends where it now ends.
         if (got == 0) return 0;
-        if (errno != EINTR) throwUnableToOpen(file_.name());
+        if (errno != EINTR) throw MarkovError::unableToOpen(file_.name());
     }
 }
 

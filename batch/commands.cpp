@@ -1,20 +1,19 @@
 #include "commands.h"
 
-#include <time.h>
-
 #include <algorithm>
-#include <array>
 #include <cstring>
 #include <exception>
 #include <thread>
-#include <vector>
 
 #include "file_text.h"
 #include "line_reader.h"
-#include "markov_model.h"
+#include "markov_error.h"
 #include "memory_stores.h"
 #include "number_text.h"
+#include "random_draws.h"
+#include "state_alphabet.h"
 #include "table_text.h"
+#include "text_split.h"
 #include "trajectory_walk.h"
 
 namespace markov::batch {
@@ -22,36 +21,20 @@ namespace markov::batch {
 namespace {
 
 constexpr std::size_t kMaxTableBytes = std::size_t{1} << 20;
+// Counts files are a few hundred bytes; this bounds what a wrong file name can make us read.
+constexpr std::size_t kMaxCountsBytes = std::size_t{1} << 16;
 // Below this a file is counted in one part: threads would cost more than they save.
 constexpr std::int64_t kMinBytesPerPart = std::int64_t{1} << 20;
 // How far past a planned cut the next line end is looked for before the cut is dropped.
 constexpr std::int64_t kCutSearchBytes = std::int64_t{1} << 20;
 
-// The window's conversion takes its bounds from the edit boxes; here they come from the command line.
-class Classifier : public MarkovModel {
-  public:
-    explicit Classifier(const Bounds& bounds) {
-        R0Prawy = bounds[0];
-        W1Prawy = bounds[1];
-        W2Prawy = bounds[2];
-        W3Prawy = bounds[3];
-    }
-};
-
-// The window's model with its generator, its draws taken one by one for a walk that keeps no stores.
-class Simulator : public Classifier {
-  public:
-    using Classifier::Classifier;
-    double draw() { return MarkovModel::nextDraw(); }
-};
-
-// The state of a line of numbers, or a LineFailure with the message the window shows for that line.
-std::int32_t stateOfObservation(const LineReader& reader, std::string_view line, const MarkovModel& model,
+// The state of a line of numbers, or a failure at that line with the message the window shows for it.
+std::int32_t stateOfObservation(const LineReader& reader, std::string_view line, const Bounds& bounds,
                                 char separator) {
     if (reader.overlong()) {
-        throw LineFailure(reader.lineNumber(), "a line of more than " +
-                                                   std::to_string(LineReader::kMaxLineBytes) +
-                                                   " bytes is an invalid float");
+        throw MarkovError::atLine(reader.lineNumber(), "a line of more than " +
+                                                           std::to_string(LineReader::kMaxLineBytes) +
+                                                           " bytes is an invalid float");
     }
     double x = 0.0;
     try {
@@ -64,22 +47,22 @@ std::int32_t stateOfObservation(const LineReader& reader, std::string_view line,
         } catch (const MarkovError& decoded) {
             message = decoded.message();
         }
-        throw LineFailure(reader.lineNumber(), message);
+        throw MarkovError::atLine(reader.lineNumber(), message);
     }
-    return stateOfLine(model.ZamienNaSymbol(x));
+    return stateOf(x, bounds);
 }
 
-detail::TransitionCounts countStream(ByteInput& input, bool atStreamStart, const Classifier* classifier,
-                                     char separator) {
+TransitionCounts countStream(ByteInput& input, bool atStreamStart, const std::optional<Bounds>& bounds,
+                             char separator) {
     LineReader reader(input, atStreamStart);
-    detail::TransitionCounts counts;
+    TransitionCounts counts;
     std::string_view line;
-    if (classifier == nullptr) {
+    if (!bounds) {
         while (reader.next(line))
             counts.add(reader.overlong() ? 0 : stateOfLine(line));
     } else {
         while (reader.next(line))
-            counts.add(stateOfObservation(reader, line, *classifier, separator));
+            counts.add(stateOfObservation(reader, line, *bounds, separator));
     }
     return counts;
 }
@@ -107,56 +90,52 @@ std::vector<std::int64_t> cutsOf(const FileInput& file, int parts) {
     return cuts;
 }
 
+CountsFile readCountsFile(const std::string& name, char separator) {
+    FileInput input(name);
+    try {
+        return readCounts(readAll(input, kMaxCountsBytes, "this is no counts file: it is too long"), separator);
+    } catch (const MarkovError& error) {
+        throw error.inFile(name);
+    }
+}
+
 }  // namespace
 
 Bounds parseBounds(std::string_view list, char separator) {
     const char between = separator == ',' && list.find(';') != std::string_view::npos ? ';' : ',';
-    std::vector<std::string_view> fields;
-    for (;;) {
-        const std::size_t at = list.find(between);
-        fields.push_back(list.substr(0, at));
-        if (at == std::string_view::npos) break;
-        list.remove_prefix(at + 1);
-    }
+    const std::vector<std::string_view> fields = splitAt(list, between);
     if (fields.size() != 4) {
         throw UsageError("--bounds takes four numbers R0,W1,W2,W3 (with --decimal-comma: R0;W1;W2;W3), not " +
                          std::to_string(fields.size()));
     }
-    Bounds bounds{};
-    for (std::size_t k = 0; k < 4; ++k)
-        bounds[k] = parseNumber(fields[k], separator);
-    return bounds;
+    return {.r0 = parseNumber(fields[0], separator),
+            .w1 = parseNumber(fields[1], separator),
+            .w2 = parseNumber(fields[2], separator),
+            .w3 = parseNumber(fields[3], separator)};
 }
 
 void convertSeries(ByteInput& input, const Bounds& bounds, char separator, Output& out) {
-    const Classifier classifier(bounds);
     LineReader reader(input);
     std::string_view line;
     while (reader.next(line)) {
-        const std::int32_t state = stateOfObservation(reader, line, classifier, separator);
-        const std::string_view symbol = symbolOfState(state);
+        const std::string_view symbol = symbolOfState(stateOfObservation(reader, line, bounds, separator));
         const char text[3] = {symbol[0], symbol[1], '\n'};
         out.write(std::string_view(text, 3));
     }
 }
 
-detail::TransitionCounts countSeries(ByteInput& input, const std::optional<Bounds>& bounds, char separator) {
-    if (!bounds) return countStream(input, true, nullptr, separator);
-    const Classifier classifier(*bounds);
-    return countStream(input, true, &classifier, separator);
+TransitionCounts countSeries(ByteInput& input, const std::optional<Bounds>& bounds, char separator) {
+    return countStream(input, true, bounds, separator);
 }
 
-detail::TransitionCounts countFile(FileInput& file, const std::optional<Bounds>& bounds, char separator,
-                                   int jobs) {
+TransitionCounts countFile(FileInput& file, const std::optional<Bounds>& bounds, char separator, int jobs) {
     const std::int64_t size = file.regularSize();
     const int parts = size < 0 ? 1 : static_cast<int>(std::min<std::int64_t>(jobs, size / kMinBytesPerPart));
     if (parts <= 1) return countSeries(file, bounds, separator);
 
-    std::optional<Classifier> classifier;
-    if (bounds) classifier.emplace(*bounds);
     const std::vector<std::int64_t> cuts = cutsOf(file, parts);
     struct Part {
-        detail::TransitionCounts counts;
+        TransitionCounts counts;
         std::exception_ptr failure;
     };
     std::vector<Part> results(cuts.size() - 1);
@@ -166,21 +145,20 @@ detail::TransitionCounts countFile(FileInput& file, const std::optional<Bounds>&
             threads.emplace_back([&, k] {
                 try {
                     FileRangeInput range(file, cuts[k], cuts[k + 1]);
-                    results[k].counts =
-                        countStream(range, k == 0, classifier ? &*classifier : nullptr, separator);
+                    results[k].counts = countStream(range, k == 0, bounds, separator);
                 } catch (...) {
                     results[k].failure = std::current_exception();
                 }
             });
         }
     }
-    detail::TransitionCounts whole;
+    TransitionCounts whole;
     for (const Part& part : results) {
         if (part.failure) {
             try {
                 std::rethrow_exception(part.failure);
-            } catch (const LineFailure& failure) {
-                throw LineFailure(whole.lines() + failure.line(), failure.message());
+            } catch (const MarkovError& failure) {
+                throw failure.movedOn(whole.lines());
             }
         }
         whole.append(part.counts);
@@ -188,14 +166,39 @@ detail::TransitionCounts countFile(FileInput& file, const std::optional<Bounds>&
     return whole;
 }
 
-void writeEstimates(const detail::TransitionCounts& counts, char separator, Output& out) {
-    MemoryGrid table = MemoryGrid::withSymbolHeaders();
-    try {
-        counts.writeEstimates(table, separator);
-    } catch (const MarkovError&) {
-        out.write(tableText(table));
-        throw;
+CountsFile mergeCountsFiles(const std::vector<std::string>& names, char separator) {
+    CountsFile merged;
+    std::string boundsFrom;
+    for (const std::string& name : names) {
+        const CountsFile part = readCountsFile(name, separator);
+        if (part.bounds) {
+            if (merged.bounds && *merged.bounds != *part.bounds) {
+                throw MarkovError::atLine(kBoundsLine, "its numbers were classified with other bounds than those of " +
+                                                           boundsFrom)
+                    .inFile(name);
+            }
+            if (!merged.bounds) boundsFrom = name;
+            merged.bounds = part.bounds;
+        }
+        try {
+            merged.counts.append(part.counts);
+        } catch (const MarkovError& error) {
+            throw MarkovError::atLine(lineThatOverflows(merged.counts, part.counts),
+                                      error.message() + " to those of the files before it")
+                .inFile(name);
+        }
     }
+    return merged;
+}
+
+void writeEstimates(const TransitionCounts& counts, char separator, Output& out) {
+    if (const std::int32_t state = counts.firstStateWithoutSuccessor(); state != 0) {
+        // The window's message, and which symbol its estimation stopped at.
+        throw MarkovError("Invalid floating point operation: " + std::string(symbolOfState(state)) +
+                          " is never followed by another line, so its row cannot be estimated");
+    }
+    MemoryGrid table = MemoryGrid::withSymbolHeaders();
+    counts.writeEstimates(table, separator);
     out.write(tableText(table));
 }
 
@@ -212,33 +215,22 @@ void simulateTrajectory(std::int32_t steps, ByteInput& tableInput, std::uint32_t
         "the table is longer than " + std::to_string(kMaxTableBytes) + " bytes; it has 10 short lines");
     const MemoryGrid table = readTable(decodeFileText(text));
 
-    Simulator model(bounds);
-    model.WyznaczWartosci();
-    model.seedRandom(seed);
-    detail::TrajectoryWalk walk(table, separator, model.Wartosci);
-    const auto draw = [&model] { return model.draw(); };
+    RandomDraws draws(seed);
+    TrajectoryWalk walk(table, separator, increments(bounds));
     for (std::int32_t i = 1; i <= steps; ++i) {
         double point = 0.0;
         try {
-            point = walk.next(draw);
+            point = walk.next(draws);
         } catch (const MarkovError& error) {
             // Row r of the table is its line r + 1, under the header line.
-            throw LineFailure(walk.currentRow() + 1, error.message());
+            throw MarkovError::atLine(walk.currentRow() + 1, error.message());
         }
-        out.writeWith(kMaxNumberTextLength + 1, [&](char* text) {
-            const std::size_t length = printNumberTo(text, point, separator);
-            text[length] = '\n';
+        out.writeWith(kMaxNumberTextLength + 1, [&](char* pointText) {
+            const std::size_t length = printNumberTo(pointText, point, separator);
+            pointText[length] = '\n';
             return length + 1;
         });
     }
-}
-
-std::uint32_t clockSeed() {
-    timespec now{};
-    clock_gettime(CLOCK_BOOTTIME, &now);
-    const auto milliseconds =
-        static_cast<std::uint64_t>(now.tv_sec) * 1000u + static_cast<std::uint64_t>(now.tv_nsec) / 1'000'000u;
-    return static_cast<std::uint32_t>(milliseconds);
 }
 
 }  // namespace markov::batch

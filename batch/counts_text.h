@@ -5,12 +5,10 @@
 #include <string>
 #include <string_view>
 
+#include "classification.h"
 #include "transition_counts.h"
 
 namespace markov::batch {
-
-// The bounds R0, W1, W2, W3 a series of numbers was classified with; none for a series of symbols.
-using Bounds = std::array<double, 4>;
 
 // Counts as `estimate --counts` writes them and `--from-counts` reads them back: plain text, tab-separated.
 //
@@ -23,15 +21,22 @@ using Bounds = std::array<double, 4>;
 //   S4<TAB>0<TAB>0 ... 0<TAB>0       nine rows: how often the row's symbol is directly followed by each
 //   ...                              symbol, and by a line that is none ("other")
 struct CountsFile {
-    detail::TransitionCounts counts;
-    std::optional<Bounds> bounds;
+    TransitionCounts counts;
+    std::optional<Bounds> bounds;  // none for a series of symbols
 };
 
 // The text of `file`, numbers of the bounds in the number printer's layout with `separator`.
 std::string countsText(const CountsFile& file, char separator);
 
-// Reads counts text back, bounds with the number parser and `separator`. Throws MarkovError
-// "line N: <what is wrong>" for text of any other form and for counts that no series can have.
+// Reads counts text back, bounds with the number parser and `separator`. Throws a MarkovError at the
+// line that is wrong for text of any other form and for counts that no series can have.
 CountsFile readCounts(std::string_view text, char separator);
+
+// The line of the counts text of `next` whose count does not fit when added to `counts`, as
+// TransitionCounts::append finds it; 0 when they add up.
+std::size_t lineThatOverflows(const TransitionCounts& counts, const TransitionCounts& next);
+
+// The counts text's line that holds the bounds.
+inline constexpr std::size_t kBoundsLine = 5;
 
 }  // namespace markov::batch

@@ -6,12 +6,13 @@
 #include <cstring>
 
 #include "file_text.h"
+#include "line_rule.h"
 
 namespace markov::batch {
 
 namespace {
 
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+constexpr std::size_t kByteOrderMarkSize = 3;
 
 // The first position from `p` on whose byte is at most '\r' (both line ends are), or `end`. Looks at
 // eight bytes at once: a byte below 14 is one whose subtraction borrows into its top bit while that bit
@@ -40,22 +41,21 @@ LineReader::LineReader(ByteInput& input, bool atStreamStart, std::size_t blockSi
 
 bool LineReader::next(std::string_view& line) {
     if (!markChecked_) {
-        while (end_ < kByteOrderMark.size() && !atEnd_)
+        while (end_ < kByteOrderMarkSize && !atEnd_)
             refill();
-        if (std::string_view(buffer_.data(), end_).substr(0, kByteOrderMark.size()) == kByteOrderMark)
-            begin_ = scan_ = kByteOrderMark.size();
+        const std::string_view held(buffer_.data(), end_);
+        begin_ = scan_ = held.size() - withoutByteOrderMark(held).size();
         markChecked_ = true;
     }
     for (;;) {
         const char* data = buffer_.data();
         std::size_t p = scan_;
         while ((p = findControl(data, p, end_)) < end_) {
-            const char c = data[p];
-            if (c == '\n') return emit(line, p, p + 1);
-            if (c == '\r') {
-                if (p + 1 < end_) return emit(line, p, data[p + 1] == '\n' ? p + 2 : p + 1);
-                if (atEnd_) return emit(line, p, p + 1);
-                break;  // whether an LF follows is in the next block
+            if (isLineEnd(data[p])) {
+                // Whether an LF follows a CR at the end of the held bytes is in the next block.
+                if (data[p] == '\r' && p + 1 == end_ && !atEnd_) break;
+                const std::string_view held(data, end_);
+                return emit(line, p, p + lineEndLength(held, p));
             }
             ++p;
         }
@@ -98,10 +98,10 @@ void LineReader::refill() {
 }
 
 std::string windowText(std::string_view rawLine) {
-    // The decoder drops one leading mark; the one put in front makes it keep the line's own.
-    std::string marked(kByteOrderMark);
-    marked.append(rawLine);
-    return decodeFileText(marked);
+    std::string text;
+    text.reserve(rawLine.size());
+    appendRepairedUtf8(rawLine, text);
+    return text;
 }
 
 }  // namespace markov::batch

@@ -11,8 +11,7 @@
 namespace markov::batch {
 
 // The lines of a byte stream as the window makes them of a loaded file: a byte-order mark at the start of
-// the stream dropped, CR LF, LF and a lone CR each ending a line, and a final line end starting no empty
-// line. Reads a block at a time and holds at most one block and one line, whatever the stream's size.
+// the stream dropped, and the program's line rule (line_rule.h). Reads a block at a time and holds at most one block and one line, whatever the stream's size.
 class LineReader {
   public:
     static constexpr std::size_t kBlockSize = std::size_t{1} << 20;

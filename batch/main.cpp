@@ -3,15 +3,15 @@
 
 #include <CLI/CLI.hpp>
 #include <cerrno>
-#include <charconv>
 #include <cstdint>
+#include <exception>
 #include <iostream>
-#include <new>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "byte_input.h"
+#include "clock_seed.h"
 #include "commands.h"
 #include "counts_text.h"
 #include "markov_error.h"
@@ -19,27 +19,16 @@
 
 namespace {
 
-using markov::MarkovError;
+using namespace markov;
 using namespace markov::batch;
 
 constexpr int kFailed = 1;
 constexpr int kBadUsage = 2;
-// Counts files are a few hundred bytes; this bounds what a wrong file name can make us read.
-constexpr std::size_t kMaxCountsBytes = std::size_t{1} << 16;
-
-constexpr const char* kUsage =
-    "Usage: markov-batch convert [--bounds R0,W1,W2,W3] [--decimal-comma] [FILE|-]\n"
-    "       markov-batch estimate [--bounds R0,W1,W2,W3 | --symbols] [--counts] [--jobs N] "
-    "[--decimal-comma]\n"
-    "                             [FILE|-]\n"
-    "       markov-batch estimate --from-counts FILE... [--counts] [--decimal-comma]\n"
-    "       markov-batch simulate --steps N [--seed S] [--bounds R0,W1,W2,W3] [--decimal-comma] [TABLE|-]\n"
-    "       markov-batch --help | --version\n";
 
 constexpr const char* kDescription =
     "The analysis of the Markov chain tool's window for scripts and for files of any size: observations\n"
     "(one number per line) become the symbols S4 S3 S2 S1 R0 W1 W2 W3 W4, their transition table is\n"
-    "estimated, and trajectories are drawn from a table, with the window's exact texts.";
+    "estimated, and trajectories are drawn from a table, with the window's exact texts.\n";
 
 constexpr const char* kFooter = R"(Commands:
   convert     One symbol per line, as the window's conversion appends them: x > 0 is R0 up to R0,
@@ -86,14 +75,15 @@ Counts format (plain text, tab-separated, 15 lines):
   ...                                          and by a line that is no symbol; one row per symbol
 Files merged with --from-counts must have the same bounds, or "-".
 
-Failures: the window's own message on standard error, with the line where there is one (line N is the
-N-th line of the input; of the table for simulate) and a full stop, for instance
-  line 17: "abc" is an invalid float.
-  Invalid floating point operation.     (estimate: a symbol that is never followed by another; the table
-                                        is printed as the window would hold it, filled up to that cell)
-  Unable to open file "PATH".
-and exit status 1; what was written before the failure stays written. Bad usage prints the usage and
-exits with status 2. Success exits with 0.
+Failures: "markov-batch: " and the window's own message on standard error, with the file and line where
+they are known (line N is the N-th line of the input; of the table for simulate) and a full stop, for
+instance
+  markov-batch: line 17: "abc" is an invalid float.
+  markov-batch: Invalid floating point operation: S4 is never followed by another line, so its row
+                cannot be estimated.          (estimate prints no table then)
+  markov-batch: Unable to open file "PATH".
+and exit status 1; what convert and simulate wrote before the failure stays written. Bad usage prints
+the usage and exits with status 2. Success exits with 0.
 
 Examples:
   markov-batch convert examples/observations.txt
@@ -104,37 +94,37 @@ Examples:
   printf '%s\n' part.* | xargs -P 2 -I{} sh -c 'markov-batch estimate --counts -- "$1" > "$1.counts"' _ {}
   markov-batch estimate --from-counts part.*.counts      (split's names sort in the order of the parts))";
 
-// The window's error box shows a message with a full stop at its end.
-std::string withFullStop(std::string message) {
-    if (message.empty() || message.back() != '.') message.push_back('.');
-    return message;
-}
-
-void writeError(const std::string& text) {
-    std::string_view rest = text;
-    while (!rest.empty()) {
-        const ssize_t sent = ::write(STDERR_FILENO, rest.data(), rest.size());
+void writeError(std::string_view text) {
+    while (!text.empty()) {
+        const ssize_t sent = ::write(STDERR_FILENO, text.data(), text.size());
         if (sent <= 0) {
             if (sent < 0 && errno == EINTR) continue;
             return;
         }
-        rest.remove_prefix(static_cast<std::size_t>(sent));
+        text.remove_prefix(static_cast<std::size_t>(sent));
     }
 }
 
-int badUsage(const std::string& what) {
-    writeError("markov-batch: " + what + "\n" + kUsage + "Run 'markov-batch --help' for more.\n");
+// Messages on standard error start with the program's name, as command-line tools' do.
+void writeMessage(const std::string& message) {
+    writeError("markov-batch: " + message + "\n");
+}
+
+// CLI11's usage line of every command.
+std::string usageText(const CLI::App& app) {
+    const CLI::Formatter formatter;
+    std::string text;
+    for (const CLI::App* command : app.get_subcommands([](const CLI::App*) { return true; }))
+        text += formatter.make_usage(command, "markov-batch " + command->get_name());
+    return text;
+}
+
+int badUsage(const CLI::App& app, const std::string& what) {
+    writeError("markov-batch: " + what + "\n" + usageText(app) + "Run 'markov-batch --help' for more.\n");
     return kBadUsage;
 }
 
-std::uint32_t parseSeed(const std::string& text) {
-    std::uint32_t seed = 0;
-    const auto result = std::from_chars(text.data(), text.data() + text.size(), seed);
-    if (text.empty() || result.ec != std::errc() || result.ptr != text.data() + text.size())
-        throw UsageError("--seed takes a whole number from 0 to 4294967295, not \"" + text + "\"");
-    return seed;
-}
-
+// What the command line says; each command's callback reads its part.
 struct Arguments {
     std::string boundsText;
     bool decimalComma = false;
@@ -143,51 +133,26 @@ struct Arguments {
     int jobs = 1;
     std::vector<std::string> fromCounts;
     std::string steps;
-    std::string seed;
+    std::uint32_t seed = 0;
     std::string file = "-";
+
+    char separator() const { return decimalComma ? ',' : '.'; }
+    Bounds bounds() const { return boundsText.empty() ? kDefaultBounds : parseBounds(boundsText, separator()); }
 };
 
-// The merged counts of the files, in order, all read before anything is written.
-CountsFile mergeCountsFiles(const std::vector<std::string>& names, char separator) {
-    CountsFile merged;
-    std::string boundsFrom;
-    for (const std::string& name : names) {
-        CountsFile part;
-        try {
-            FileInput input(name);
-            part = readCounts(readAll(input, kMaxCountsBytes, "this is no counts file: it is too long"),
-                              separator);
-        } catch (const MarkovError& error) {
-            // The open failure already names the file.
-            if (error.message().rfind("Unable to open file", 0) == 0) throw;
-            throw MarkovError(name + ": " + error.message());
-        }
-        if (part.bounds) {
-            if (merged.bounds && *merged.bounds != *part.bounds) {
-                throw MarkovError(name + ": its numbers were classified with other bounds than those of " +
-                                  boundsFrom);
-            }
-            if (!merged.bounds) boundsFrom = name;
-            merged.bounds = part.bounds;
-        }
-        try {
-            merged.counts.append(part.counts);
-        } catch (const MarkovError& error) {
-            throw MarkovError(name + ": " + error.message());
-        }
-    }
-    return merged;
+void runConvert(const Arguments& arguments, Output& out) {
+    const Bounds bounds = arguments.bounds();
+    FileInput input(arguments.file);
+    convertSeries(input, bounds, arguments.separator(), out);
 }
 
-int runEstimate(const Arguments& arguments, char separator, Output& out) {
+void runEstimate(const Arguments& arguments, Output& out) {
+    const char separator = arguments.separator();
     CountsFile result;
     if (!arguments.fromCounts.empty()) {
         result = mergeCountsFiles(arguments.fromCounts, separator);
     } else {
-        if (!arguments.symbols) {
-            result.bounds =
-                arguments.boundsText.empty() ? kDefaultBounds : parseBounds(arguments.boundsText, separator);
-        }
+        if (!arguments.symbols) result.bounds = arguments.bounds();
         FileInput input(arguments.file);
         result.counts = countFile(input, result.bounds, separator, arguments.jobs);
     }
@@ -196,41 +161,26 @@ int runEstimate(const Arguments& arguments, char separator, Output& out) {
     } else {
         writeEstimates(result.counts, separator, out);
     }
-    return 0;
 }
 
-int run(CLI::App& app, const Arguments& arguments, Output& out) {
-    const char separator = arguments.decimalComma ? ',' : '.';
-    const CLI::App* command = app.get_subcommands().front();
-    const std::string name = command->get_name();
-    const auto bounds = [&] {
-        return arguments.boundsText.empty() ? kDefaultBounds : parseBounds(arguments.boundsText, separator);
-    };
-    if (name == "convert") {
-        const Bounds parsed = bounds();
-        FileInput input(arguments.file);
-        convertSeries(input, parsed, separator, out);
-        return 0;
-    }
-    if (name == "estimate") return runEstimate(arguments, separator, out);
-    const std::uint32_t seed = arguments.seed.empty() ? clockSeed() : parseSeed(arguments.seed);
+void runSimulate(const Arguments& arguments, bool seeded, Output& out) {
+    const std::uint32_t seed = seeded ? arguments.seed : clockSeed();
     // The window reads its length box first, and takes the bounds from its last conversion.
     const std::int32_t steps = parseSteps(arguments.steps);
-    const Bounds parsed = bounds();
+    const Bounds bounds = arguments.bounds();
     FileInput table(arguments.file);
-    simulateTrajectory(steps, table, seed, parsed, separator, out);
-    return 0;
+    simulateTrajectory(steps, table, seed, bounds, arguments.separator(), out);
 }
 
-}  // namespace
+// Decimal digits only: CLI11 would read a leading 0 as octal and 0x as hexadecimal.
+std::string decimalDigits(std::string& text) {
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos)
+        return "takes a whole number from 0 to 4294967295, not \"" + text + "\"";
+    text.erase(0, std::min(text.find_first_not_of('0'), text.size() - 1));
+    return {};
+}
 
-int main(int argc, char** argv) {
-    CLI::App app{std::string(kDescription) + "\n\n" + kUsage, "markov-batch"};
-    app.set_version_flag("--version", std::string("markov-batch ") + MARKOV_VERSION);
-    app.require_subcommand(1);
-    app.footer(kFooter);
-
-    Arguments arguments;
+void addCommands(CLI::App& app, Arguments& arguments, Output& out) {
     const auto boundsOption = [&](CLI::App* command) {
         return command
             ->add_option("--bounds", arguments.boundsText, "right bounds of R0, W1, W2, W3 (0.5,2,5,8)")
@@ -247,6 +197,7 @@ int main(int argc, char** argv) {
     convert
         ->add_option("FILE", arguments.file, "observations, one number per line (- or none: standard input)")
         ->type_name("");
+    convert->callback([&] { runConvert(arguments, out); });
 
     CLI::App* estimate = app.add_subcommand("estimate", "the 10 x 10 transition table, tab-separated");
     CLI::Option* estimateBounds = boundsOption(estimate);
@@ -257,32 +208,50 @@ int main(int argc, char** argv) {
         estimate->add_option("--from-counts", arguments.fromCounts, "merge counts files of consecutive parts")
             ->expected(1, -1)
             ->type_name("FILE...");
-    CLI::Option* jobs =
-        estimate->add_option("--jobs", arguments.jobs, "count a regular file in N parts at once")
-            ->check(CLI::Range(1, 64))
-            ->type_name("N");
+    CLI::Option* jobs = estimate->add_option("--jobs", arguments.jobs, "count a regular file in N parts at once")
+                            ->check(CLI::Range(1, 64))
+                            ->type_name("N");
     commaOption(estimate);
     CLI::Option* estimateFile =
         estimate->add_option("FILE", arguments.file, "observations or symbols (- or none: standard input)")
             ->type_name("");
     symbols->excludes(estimateBounds);
     fromCounts->excludes(estimateBounds)->excludes(symbols)->excludes(jobs)->excludes(estimateFile);
+    estimate->callback([&] { runEstimate(arguments, out); });
 
     CLI::App* simulate = app.add_subcommand("simulate", "a random trajectory from a table");
     simulate->add_option("--steps", arguments.steps, "number of steps, as in the window's length box")
         ->required()
         ->type_name("N");
-    simulate
-        ->add_option("--seed", arguments.seed, "seed of the generator, 0..4294967295 (default: the clock)")
-        ->type_name("S");
+    CLI::Option* seed =
+        simulate
+            ->add_option("--seed", arguments.seed, "seed of the generator, 0..4294967295 (default: the clock)")
+            ->transform(CLI::Validator(decimalDigits, ""))
+            ->type_name("S");
     boundsOption(simulate);
     commaOption(simulate);
     simulate
         ->add_option("TABLE", arguments.file, "the table as estimate writes it (- or none: standard input)")
         ->type_name("");
+    simulate->callback([&, seed] { runSimulate(arguments, seed->count() > 0, out); });
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CLI::App app{kDescription, "markov-batch"};
+    app.set_version_flag("--version", std::string("markov-batch ") + MARKOV_VERSION);
+    app.require_subcommand(1);
+    app.footer(kFooter);
+    Arguments arguments;
+    Output out(STDOUT_FILENO);
+    addCommands(app, arguments, out);
 
     try {
+        // The chosen command runs in its callback, once the whole command line has been read.
         app.parse(argc, argv);
+        out.flush();
+        return 0;
     } catch (const CLI::CallForHelp& help) {
         if (app.get_subcommands().empty()) {
             std::cout << app.help("", CLI::AppFormatMode::All);
@@ -291,34 +260,18 @@ int main(int argc, char** argv) {
         return app.exit(help);
     } catch (const CLI::ParseError& error) {
         if (error.get_exit_code() == 0) return app.exit(error);
-        return badUsage(error.what());
-    }
-
-    Output out(STDOUT_FILENO);
-    try {
-        const int status = run(app, arguments, out);
-        out.flush();
-        return status;
+        return badUsage(app, error.what());
     } catch (const UsageError& error) {
-        return badUsage(error.what());
-    } catch (const std::exception& error) {
-        std::string message;
-        if (const auto* atLine = dynamic_cast<const LineFailure*>(&error)) {
-            message = "line " + std::to_string(atLine->line()) + ": " + atLine->message();
-        } else if (const auto* failure = dynamic_cast<const MarkovError*>(&error)) {
-            message = failure->message();
-        } else if (dynamic_cast<const std::bad_alloc*>(&error) != nullptr) {
-            message = "Out of memory";
-        } else {
-            message = error.what();
-        }
+        return badUsage(app, error.what());
+    } catch (...) {
+        const std::string message = userMessage(std::current_exception());
         // What the command wrote before the failure is kept, and comes out before the message.
         try {
             out.flush();
-        } catch (const MarkovError& lost) {
-            writeError(withFullStop(lost.message()) + "\n");
+        } catch (...) {
+            writeMessage(userMessage(std::current_exception()));
         }
-        writeError(withFullStop(message) + "\n");
+        writeMessage(message);
         return kFailed;
     }
 }

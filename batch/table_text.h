@@ -16,8 +16,8 @@ std::string tableText(const CellGrid& table);
 // Reads a table in that form, as `estimate` writes it or as pasted from the window: ten lines of ten
 // tab-separated cells, the first line an empty cell and the nine symbols in alphabet order, every other
 // line one of those symbols, in the same order, then its nine cells. Empty lines after it are ignored. The
-// body cells are taken as they are; a simulation parses each when its walk reaches it. Throws MarkovError
-// "line N: <what is wrong>" for anything else.
+// body cells are taken as they are; a simulation parses each when its walk reaches it. Throws a
+// MarkovError at the line that is wrong for anything else.
 MemoryGrid readTable(std::string_view text);
 
 }  // namespace markov::batch

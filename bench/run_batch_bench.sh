@@ -15,7 +15,7 @@ model_steps="${MODEL_STEPS:-10000000}"  # the model keeps every point and its te
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DMARKOV_BUILD_UI=OFF -DMARKOV_BUILD_BENCH=ON >/dev/null
 cmake --build "$build" --parallel 2 --target markov-batch bench_batch >/dev/null
 batch="$build/batch/markov-batch"
-helper="$build/batch/bench_batch"
+helper="$build/bench/bench_batch"
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/markov-batch-bench.XXXXXX")"
 trap 'rm -rf -- "$work"' EXIT

@@ -1,5 +1,7 @@
 #include "file_text.h"
 
+#include "line_rule.h"
+
 namespace markov {
 
 namespace {
@@ -39,18 +41,21 @@ int sequenceLength(std::string_view s, std::size_t i) {
 
 }  // namespace
 
-std::string decodeFileText(std::string_view bytes) {
+std::string_view withoutByteOrderMark(std::string_view bytes) {
     if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
-    std::string text;
-    text.reserve(bytes.size());
+    return bytes;
+}
+
+void appendRepairedUtf8(std::string_view bytes, std::string& text) {
     std::size_t i = 0;
     while (i < bytes.size()) {
-        const char c = bytes[i];
-        if (c == '\r') {
-            text.push_back('\n');
-            i += i + 1 < bytes.size() && bytes[i + 1] == '\n' ? 2 : 1;
-            continue;
-        }
+        // Runs of ASCII, nearly all of a series, go in one append.
+        std::size_t ascii = i;
+        while (ascii < bytes.size() && static_cast<unsigned char>(bytes[ascii]) < 0x80)
+            ++ascii;
+        text.append(bytes, i, ascii - i);
+        i = ascii;
+        if (i == bytes.size()) return;
         const int length = sequenceLength(bytes, i);
         if (length > 0) {
             text.append(bytes, i, static_cast<std::size_t>(length));
@@ -60,6 +65,30 @@ std::string decodeFileText(std::string_view bytes) {
             i += static_cast<std::size_t>(-length);
         }
     }
+}
+
+void normaliseLineEnds(std::string& text) {
+    const std::size_t firstCr = text.find('\r');
+    if (firstCr == std::string::npos) return;
+    std::size_t out = firstCr;
+    for (std::size_t i = firstCr; i < text.size(); ++out) {
+        if (text[i] == '\r') {
+            const std::size_t length = lineEndLength(text, i);
+            text[out] = '\n';
+            i += length;
+        } else {
+            text[out] = text[i++];
+        }
+    }
+    text.resize(out);
+}
+
+std::string decodeFileText(std::string_view bytes) {
+    bytes = withoutByteOrderMark(bytes);
+    std::string text;
+    text.reserve(bytes.size());
+    appendRepairedUtf8(bytes, text);
+    normaliseLineEnds(text);
     return text;
 }
 

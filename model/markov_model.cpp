@@ -4,53 +4,16 @@
 
 #include "markov_error.h"
 #include "number_text.h"
-#include "state_alphabet.h"
-#include "symbol_counts.h"
-#include "trajectory_walk.h"
 #include "transition_counts.h"
-#include "transition_rows.h"
 
 namespace markov {
-
-namespace {
-
-// Sums and quotients are formed in extended precision and stored as doubles.
-double stored(long double value) {
-    return static_cast<double>(value);
-}
-
-}  // namespace
 
 std::string MarkovModel::ZamienNumerNaStan(std::int32_t I) {
     return std::string(symbolOfState(I));
 }
 
-std::string_view MarkovModel::ZamienNaSymbol(double x) const {
-    if (x > 0) {
-        if (x <= R0Prawy) return "R0";
-        if (x <= W1Prawy) return "W1";
-        if (x <= W2Prawy) return "W2";
-        if (x <= W3Prawy) return "W3";
-        return "W4";
-    }
-    if (x >= -R0Prawy) return "R0";
-    if (x >= -W1Prawy) return "S1";
-    if (x >= -W2Prawy) return "S2";
-    if (x >= -W3Prawy) return "S3";
-    return "S4";
-}
-
 void MarkovModel::WyznaczWartosci() {
-    using L = long double;
-    Wartosci[5] = 0.0;
-    Wartosci[6] = stored((L{R0Prawy} + L{W1Prawy}) / 2);
-    Wartosci[7] = stored((L{W1Prawy} + L{W2Prawy}) / 2);
-    Wartosci[8] = stored((L{W2Prawy} + L{W3Prawy}) / 2);
-    Wartosci[9] = stored(L{W3Prawy} + 2);
-    Wartosci[4] = -Wartosci[6];
-    Wartosci[3] = -Wartosci[7];
-    Wartosci[2] = -Wartosci[8];
-    Wartosci[1] = -Wartosci[9];
+    Wartosci = increments(bounds());
 }
 
 void MarkovModel::KonwertujDane() {
@@ -59,12 +22,13 @@ void MarkovModel::KonwertujDane() {
     W2Prawy = parseNumber(stores_.Edit3->text(), separator_);
     W3Prawy = parseNumber(stores_.Edit4->text(), separator_);
 
+    const Bounds captured = bounds();
     const LineList& observations = *stores_.Memo1;
     LineList& output = *stores_.Memo2;
     const std::size_t n = observations.count();
     output.reserve(n, 3 * n);
     for (std::size_t p = 0; p < n; ++p) {
-        output.append(ZamienNaSymbol(parseNumber(observations.line(p), separator_)));
+        output.append(symbolOfState(stateOf(parseNumber(observations.line(p), separator_), captured)));
     }
 }
 
@@ -91,35 +55,42 @@ std::int32_t MarkovModel::ZbadajLiczbeWystapienDwochSymboli(std::string_view a, 
 void MarkovModel::EstymujPrawdopodobienstwa() {
     CellGrid& table = *stores_.StringGrid2;
     // Headers are never written by a command, so one read of them serves every cell.
-    std::vector<std::string> headers;
-    for (int k = 1; k <= kStateCount; ++k)
-        headers.push_back(table.cell(0, k));
-    for (int k = 1; k <= kStateCount; ++k)
-        headers.push_back(table.cell(k, 0));
-    const detail::SymbolCounts counts(headers, *stores_.Memo2);
+    std::array<std::string, kTableSize> rowHeaders;
+    std::array<std::string, kTableSize> columnHeaders;
+    for (int k = 1; k <= kStateCount; ++k) {
+        columnHeaders[static_cast<std::size_t>(k)] = table.cell(k, 0);
+        rowHeaders[static_cast<std::size_t>(k)] = table.cell(0, k);
+    }
+    const TransitionCounts counts = countLines(*stores_.Memo2);
+    // The engine counts symbols; a header that is none (the window's always are) is counted by the plain
+    // scans it is tested against.
+    const auto singles = [&](const std::string& a) -> std::int64_t {
+        const std::int32_t from = stateOfLine(a);
+        return from != 0 ? counts.singles(from) : ZbadajLiczbeWystapienSymbolu(a);
+    };
+    const auto pairs = [&](const std::string& a, const std::string& b) -> std::int64_t {
+        const std::int32_t from = stateOfLine(a);
+        const std::int32_t to = stateOfLine(b);
+        return from != 0 && to != 0 ? counts.successors(from, to) : ZbadajLiczbeWystapienDwochSymboli(a, b);
+    };
 
     char text[kMaxNumberTextLength];
     for (int i = 1; i <= kStateCount; ++i) {
-        const std::string& a = headers[static_cast<std::size_t>(i - 1)];
+        const std::string& a = rowHeaders[static_cast<std::size_t>(i)];
+        const std::int64_t rowSingles = singles(a);
         for (int j = 1; j <= kStateCount; ++j) {
-            const std::string& b = headers[static_cast<std::size_t>(kStateCount + j - 1)];
-            const std::size_t length =
-                printTransitionEstimate(text, counts.pairs(a, b), counts.singles(a), separator_);
+            const std::string& b = columnHeaders[static_cast<std::size_t>(j)];
+            const std::size_t length = printTransitionEstimate(text, pairs(a, b), rowSingles, separator_);
             table.setCell(j, i, std::string_view(text, length));
         }
     }
 }
 
 std::int32_t MarkovModel::ZnajdzNumerWiersza(std::string_view s) const {
-    return detail::TransitionRows(*stores_.StringGrid2, separator_).rowOf(s);
+    return TransitionRows(*stores_.StringGrid2, separator_).rowOf(s);
 }
 
-std::int32_t MarkovModel::WyznaczNastepnyStan(std::string_view s) {
-    detail::TransitionRows rows(*stores_.StringGrid2, separator_);
-    return detail::drawColumn(rows, rows.rowOf(s), [this] { return nextDraw(); });
-}
-
-void MarkovModel::WyznaczTrajektorie() {
+std::int64_t MarkovModel::startTrajectory() {
     LineList& output = *stores_.Memo2;
     output.clear();
     WyznaczWartosci();
@@ -142,21 +113,7 @@ void MarkovModel::WyznaczTrajektorie() {
         throw tooLong();
     }
     Trajektoria[0] = 0.0;
-
-    // Each step finds the current state's row by the symbol in the row headers. The headers cannot change
-    // during the command, so the walk looks each state's row up once instead of at every step.
-    detail::TrajectoryWalk walk(*stores_.StringGrid2, separator_, Wartosci);
-    char text[kMaxNumberTextLength];
-    const auto draw = [this] { return nextDraw(); };
-    for (std::int64_t i = 1; i <= steps; ++i) {
-        const auto index = static_cast<std::size_t>(i);
-        Trajektoria[index] = walk.next(draw);
-        output.append(std::string_view(text, printNumberTo(text, Trajektoria[index], separator_)));
-    }
-}
-
-double MarkovModel::nextDraw() {
-    return static_cast<double>(generator_()) / 4294967296.0;
+    return steps;
 }
 
 }  // namespace markov

@@ -2,18 +2,22 @@
 
 #include <array>
 #include <cstdint>
-#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "classification.h"
+#include "number_text.h"
+#include "random_draws.h"
 #include "state_alphabet.h"
 #include "text_store.h"
+#include "trajectory_walk.h"
 
 namespace markov {
 
 // The analysis state and operations of the main window: the bound fields, the trajectory, the
-// representative increments, and the commands that read and write the text stores.
+// representative increments, and the commands that read and write the text stores. A thin layer over the
+// analysis's values and functions (classification, counting, the walk) and the stores.
 class MarkovModel {
   public:
     // The stores the operations read and write. All must be bound before a command runs.
@@ -32,7 +36,7 @@ class MarkovModel {
     static constexpr std::int64_t kDefaultMaxTrajectoryLength = 100'000'000;
 
     MarkovModel() = default;
-    virtual ~MarkovModel() = default;
+    ~MarkovModel() = default;
     MarkovModel(const MarkovModel&) = delete;
     MarkovModel& operator=(const MarkovModel&) = delete;
 
@@ -40,8 +44,8 @@ class MarkovModel {
     const Stores& stores() const { return stores_; }
     void setDecimalSeparator(char separator) { separator_ = separator; }
     char decimalSeparator() const { return separator_; }
-    // Seeds the generator with the standard MT19937 seeding.
-    void seedRandom(std::uint32_t seed) { generator_.seed(seed); }
+    // Seeds the window's generator with the standard MT19937 seeding.
+    void seedRandom(std::uint32_t seed) { draws_.seed(seed); }
     // Lengths above this fail in WyznaczTrajektorie with a message saying so, before any allocation.
     void setMaxTrajectoryLength(std::int64_t length) { maxTrajectoryLength_ = length; }
     std::int64_t maxTrajectoryLength() const { return maxTrajectoryLength_; }
@@ -49,8 +53,11 @@ class MarkovModel {
     // The symbol of state I (1..9), or the empty text.
     static std::string ZamienNumerNaStan(std::int32_t I);
 
+    // The bound fields as one value.
+    Bounds bounds() const { return {.r0 = R0Prawy, .w1 = W1Prawy, .w2 = W2Prawy, .w3 = W3Prawy}; }
+
     // The symbol of x under the current bounds; the test order settles unordered bounds too.
-    std::string_view ZamienNaSymbol(double x) const;
+    std::string_view ZamienNaSymbol(double x) const { return symbolOfState(stateOf(x, bounds())); }
 
     // Fills Wartosci 1..9 from the bound fields.
     void WyznaczWartosci();
@@ -65,18 +72,37 @@ class MarkovModel {
     std::int32_t ZbadajLiczbeWystapienDwochSymboli(std::string_view a, std::string_view b) const;
 
     // The estimation command: body cell [j, i] gets pairs(row header i, column header j) / singles(row
-    // header i), row by row. A row symbol without a successor stops it at that cell with
-    // "Invalid floating point operation"; cells before it keep their new text.
+    // header i), row by row, counted by the counting engine in one pass. A row symbol without a successor
+    // stops it at that cell with "Invalid floating point operation"; cells before it keep their new text.
     void EstymujPrawdopodobienstwa();
 
     // The last row 1..9 whose header equals s, or 0 if none does.
     std::int32_t ZnajdzNumerWiersza(std::string_view s) const;
-    // Draws the successor state (1..9) of state s from its row of the table.
-    std::int32_t WyznaczNastepnyStan(std::string_view s);
+    // Draws the successor state (1..9) of state s from its row of the table, with the window's generator
+    // or with `draws`.
+    std::int32_t WyznaczNastepnyStan(std::string_view s) { return WyznaczNastepnyStan(s, draws_); }
+    template <class Draws>
+    std::int32_t WyznaczNastepnyStan(std::string_view s, Draws& draws) {
+        TransitionRows rows(*stores_.StringGrid2, separator_);
+        return drawColumn(rows, rows.rowOf(s), draws);
+    }
 
     // Clears the output list, fills Wartosci, simulates LiczbaObserwacji steps from R0 at 0 into
-    // Trajektoria and lists points 1..LiczbaObserwacji in the output list.
-    void WyznaczTrajektorie();
+    // Trajektoria and lists points 1..LiczbaObserwacji in the output list; with the window's generator or
+    // with `draws`.
+    void WyznaczTrajektorie() { WyznaczTrajektorie(draws_); }
+    template <class Draws>
+    void WyznaczTrajektorie(Draws& draws) {
+        const std::int64_t steps = startTrajectory();
+        LineList& output = *stores_.Memo2;
+        TrajectoryWalk walk(*stores_.StringGrid2, separator_, Wartosci);
+        char text[kMaxNumberTextLength];
+        for (std::int64_t i = 1; i <= steps; ++i) {
+            const auto index = static_cast<std::size_t>(i);
+            Trajektoria[index] = walk.next(draws);
+            output.append(std::string_view(text, printNumberTo(text, Trajektoria[index], separator_)));
+        }
+    }
 
     double R0Prawy = 0.0;
     double W1Prawy = 0.0;
@@ -84,16 +110,16 @@ class MarkovModel {
     double W3Prawy = 0.0;
     std::int32_t LiczbaObserwacji = 0;
     std::vector<double> Trajektoria;
-    std::array<double, kTableSize> Wartosci{};  // indexed 1..9 by state number; [0] unused
-
-  protected:
-    // The next random draw in [0, 1): the generator's next 32-bit output divided by 2^32.
-    virtual double nextDraw();
+    Increments Wartosci{};  // indexed 1..9 by state number; [0] unused
 
   private:
+    // The trajectory's start: clears the output list, fills Wartosci, checks the length and makes room
+    // for the points and their listing, with point 0 in place. Returns the number of steps.
+    std::int64_t startTrajectory();
+
     Stores stores_;
     char separator_ = '.';
-    std::mt19937 generator_;
+    RandomDraws draws_;
     std::int64_t maxTrajectoryLength_ = kDefaultMaxTrajectoryLength;
 };
 

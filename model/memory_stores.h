@@ -6,26 +6,12 @@
 #include <string_view>
 #include <vector>
 
+#include "line_rule.h"
 #include "markov_model.h"
 #include "state_alphabet.h"
 #include "text_store.h"
 
 namespace markov {
-
-// Calls `onLine` with each line of `text`: CR LF, a lone LF and a lone CR each end a line, and a final
-// line break does not start an empty last line. Empty text has no lines.
-template <class OnLine>
-void forEachLine(std::string_view text, OnLine&& onLine) {
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c != '\n' && c != '\r') continue;
-        onLine(text.substr(start, i - start));
-        if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-        start = i + 1;
-    }
-    if (start < text.size()) onLine(text.substr(start));
-}
 
 // The lines of `text` by the rule of forEachLine.
 std::vector<std::string> splitLines(std::string_view text);

@@ -1,19 +1,21 @@
 #pragma once
 
-#include <array>
 #include <cstdint>
 
+#include "classification.h"
+#include "extended_precision.h"
 #include "state_alphabet.h"
 #include "text_store.h"
 #include "transition_rows.h"
 
-namespace markov::detail {
+namespace markov {
 
-// One step of the walk: draws once, then returns the first column (1..9) whose running sum over the
-// row's cells exceeds the draw, or 9 when none does. Cells right of that column are not parsed.
-template <class Draw>
-std::int32_t drawColumn(TransitionRows& rows, std::int32_t row, Draw&& draw) {
-    const double probability = draw();
+// One step of the walk: takes one draw from `draws` (any callable giving a double in [0, 1)), then
+// returns the first column (1..9) whose running sum over the row's cells exceeds the draw, or 9 when none
+// does. Cells right of that column are not parsed.
+template <class Draws>
+std::int32_t drawColumn(TransitionRows& rows, std::int32_t row, Draws& draws) {
+    const double probability = draws();
     std::int32_t column = 1;
     double sum = rows.runningSum(row, column);
     while (sum <= probability && column < kStateCount) {
@@ -23,26 +25,25 @@ std::int32_t drawColumn(TransitionRows& rows, std::int32_t row, Draw&& draw) {
     return column;
 }
 
-// The random walk of WyznaczTrajektorie one point at a time, for callers that use each point as it comes
-// instead of keeping the trajectory: it starts in R0 at 0, and each step draws the successor from the
-// current state's row (looked up by its header) and adds that state's increment from `values` (Wartosci,
-// indexed 1..9), the sum formed in extended precision and stored as a double. Holds only the current
-// state and value; `table` must outlive it and stay unchanged.
+// The random walk of the trajectory one point at a time, for callers that use each point as it comes: it
+// starts in R0 at 0, and each step draws the successor from the current state's row (looked up by its
+// header) and adds that state's increment. Holds only the current state and value; `table` must outlive
+// it and stay unchanged.
 class TrajectoryWalk {
   public:
-    TrajectoryWalk(const CellGrid& table, char separator, const std::array<double, kTableSize>& values)
-        : rows_(table, separator), values_(values) {
+    TrajectoryWalk(const CellGrid& table, char separator, const Increments& increments)
+        : rows_(table, separator), increments_(increments) {
+        // The headers cannot change during a walk, so each state's row is looked up once.
         for (std::int32_t k = 1; k <= kStateCount; ++k)
             rowOfState_[static_cast<std::size_t>(k)] = rows_.rowOf(symbolOfState(k));
     }
 
-    // The value of the next point. A cell the parser refuses throws its MarkovError; the walk then stays
-    // at the point it was at, and fails the same way if asked again.
-    template <class Draw>
-    double next(Draw&& draw) {
-        state_ = drawColumn(rows_, currentRow(), draw);
-        value_ = static_cast<double>(static_cast<long double>(values_[static_cast<std::size_t>(state_)]) +
-                                     static_cast<long double>(value_));
+    // The value of the next point, drawn from `draws`. A cell the parser refuses throws its MarkovError;
+    // the walk then stays at the point it was at, and fails the same way if asked again.
+    template <class Draws>
+    double next(Draws& draws) {
+        state_ = drawColumn(rows_, currentRow(), draws);
+        value_ = storedSum(increments_[static_cast<std::size_t>(state_)], value_);
         return value_;
     }
 
@@ -51,10 +52,10 @@ class TrajectoryWalk {
 
   private:
     TransitionRows rows_;
-    std::array<double, kTableSize> values_;
+    Increments increments_;
     std::array<std::int32_t, kTableSize> rowOfState_{};  // [state]: the row headed by its symbol, or 0
     std::int32_t state_ = kStateR0;
     double value_ = 0.0;
 };
 
-}  // namespace markov::detail
+}  // namespace markov

@@ -1,18 +1,10 @@
 #include "transition_counts.h"
 
+#include "extended_precision.h"
 #include "markov_error.h"
 #include "number_text.h"
 
 namespace markov {
-
-std::size_t printTransitionEstimate(char* out, std::int64_t pairs, std::int64_t singles, char separator) {
-    // 0 / 0 yields a quiet NaN in C++; the user must see the invalid operation instead.
-    if (singles == 0) throw MarkovError("Invalid floating point operation");
-    const auto p = static_cast<double>(static_cast<long double>(pairs) / static_cast<long double>(singles));
-    return printNumberTo(out, p, separator);
-}
-
-namespace detail {
 
 namespace {
 
@@ -23,6 +15,12 @@ std::int64_t checkedSum(std::int64_t a, std::int64_t b) {
 }
 
 }  // namespace
+
+std::size_t printTransitionEstimate(char* out, std::int64_t pairs, std::int64_t singles, char separator) {
+    // 0 / 0 yields a quiet NaN in C++; the user must see the invalid operation instead.
+    if (singles == 0) throw MarkovError("Invalid floating point operation");
+    return printNumberTo(out, storedQuotient(pairs, singles), separator);
+}
 
 void TransitionCounts::append(const TransitionCounts& next) {
     if (next.lines_ == 0) return;
@@ -73,5 +71,19 @@ void TransitionCounts::writeEstimates(CellGrid& table, char separator) const {
     }
 }
 
-}  // namespace detail
+std::int32_t TransitionCounts::firstStateWithoutSuccessor() const {
+    for (std::int32_t state = 1; state <= kStateCount; ++state) {
+        if (singles(state) == 0) return state;
+    }
+    return 0;
+}
+
+TransitionCounts countLines(const LineList& lines) {
+    TransitionCounts counts;
+    const std::size_t n = lines.count();
+    for (std::size_t p = 0; p < n; ++p)
+        counts.add(stateOfLine(lines.line(p)));
+    return counts;
+}
+
 }  // namespace markov

@@ -10,44 +10,13 @@
 
 namespace markov {
 
-namespace detail {
-
-// State numbers by the low three bits of a symbol's two bytes ('S', 'R', 'W' and '0'..'4' differ there).
-inline constexpr std::array<std::int8_t, 64> kStateByLowBits = [] {
-    std::array<std::int8_t, 64> states{};
-    for (std::int32_t k = 1; k <= kStateCount; ++k) {
-        const std::string_view symbol = symbolOfState(k);
-        states[static_cast<std::size_t>((symbol[0] & 7) * 8 + (symbol[1] & 7))] = static_cast<std::int8_t>(k);
-    }
-    return states;
-}();
-
-}  // namespace detail
-
-// The state number (1..9) of a line that is exactly one of the nine symbols, or 0 for any other line.
-// Looks the state up instead of branching on the letters, which a random series would mispredict.
-constexpr std::int32_t stateOfLine(std::string_view line) {
-    if (line.size() != 2) return 0;
-    const std::int32_t state =
-        detail::kStateByLowBits[static_cast<std::size_t>((line[0] & 7) * 8 + (line[1] & 7))];
-    return state != 0 && symbolOfState(state) == line ? state : 0;
-}
-
-// The text the estimation writes into a body cell: pairs / singles formed in extended precision, stored
-// as a double and printed in the number printer's layout (at most kMaxNumberTextLength characters to
-// `out`; returns how many). Throws MarkovError "Invalid floating point operation" when singles is 0,
-// which is 0 / 0 since a symbol never followed by anything has no pairs either.
-std::size_t printTransitionEstimate(char* out, std::int64_t pairs, std::int64_t singles, char separator);
-
-namespace detail {
-
 // Successor counts [from][to] by state number, 0 standing for a line that is no symbol.
 using SuccessorCounts = std::array<std::array<std::int64_t, kTableSize>, kTableSize>;
 
-// Successor counts of the nine symbols over lines given one at a time, so a series of any length is
-// counted in constant memory; counts of consecutive parts of a series merge into those of the whole.
-// Lines that are no symbol count as successors (column 0) but never as predecessors, as in the
-// estimation over the output list.
+// The one counting engine: successor counts of the nine symbols over lines given one at a time, so a
+// series of any length is counted in constant memory; counts of consecutive parts of a series merge into
+// those of the whole. Lines that are no symbol count as successors (column 0) but never as predecessors,
+// as in the estimation over the output list.
 class TransitionCounts {
   public:
     // Adds the next line by its state: 1..9 for a symbol, 0 for any other line.
@@ -84,11 +53,14 @@ class TransitionCounts {
     static TransitionCounts restore(std::int64_t lines, std::int32_t first, std::int32_t last,
                                     const SuccessorCounts& successors);
 
-    // The estimation command's body over these counts, into a table whose headers are the nine symbols in
+    // The estimation's body over these counts, into a table whose headers are the nine symbols in
     // alphabet order: cell [j, i] gets the estimate of symbol j following symbol i, row by row. A row
     // whose symbol has no successor stops it at that cell with "Invalid floating point operation"; cells
     // before it keep their new text.
     void writeEstimates(CellGrid& table, char separator) const;
+
+    // The first symbol (1..9) that is never followed by another line, or 0 when every symbol is.
+    std::int32_t firstStateWithoutSuccessor() const;
 
   private:
     std::int64_t lines_ = 0;
@@ -97,5 +69,13 @@ class TransitionCounts {
     SuccessorCounts successors_{};  // [from][to]; row 0 stays zero
 };
 
-}  // namespace detail
+// The counts of every line of `lines`, in order.
+TransitionCounts countLines(const LineList& lines);
+
+// The text the estimation writes into a body cell: pairs / singles, stored as a double and printed in
+// the number printer's layout (at most kMaxNumberTextLength characters to `out`; returns how many).
+// Throws MarkovError "Invalid floating point operation" when singles is 0, which is 0 / 0 since a symbol
+// never followed by anything has no pairs either.
+std::size_t printTransitionEstimate(char* out, std::int64_t pairs, std::int64_t singles, char separator);
+
 }  // namespace markov

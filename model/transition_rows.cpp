@@ -1,9 +1,10 @@
 #include "transition_rows.h"
 
+#include "extended_precision.h"
 #include "markov_error.h"
 #include "number_text.h"
 
-namespace markov::detail {
+namespace markov {
 
 TransitionRows::TransitionRows(const CellGrid& grid, char separator) : grid_(grid), separator_(separator) {
     for (std::int32_t row = 1; row <= kStateCount; ++row)
@@ -29,11 +30,10 @@ void TransitionRows::extend(RowState& state, std::int32_t row, std::int32_t colu
             state.failure = error.message();
             throw;
         }
-        const long double previous = next == 1 ? 0.0L : state.sums[static_cast<std::size_t>(state.parsed)];
         state.sums[static_cast<std::size_t>(next)] =
-            next == 1 ? value : static_cast<double>(previous + static_cast<long double>(value));
+            next == 1 ? value : storedSum(state.sums[static_cast<std::size_t>(state.parsed)], value);
         state.parsed = next;
     }
 }
 
-}  // namespace markov::detail
+}  // namespace markov

@@ -8,7 +8,7 @@
 #include "state_alphabet.h"
 #include "text_store.h"
 
-namespace markov::detail {
+namespace markov {
 
 // The transition table as the random walk reads it, for the length of one command: row headers looked up
 // once, body cells parsed the first time the walk reaches them and their running sums kept. A cell the
@@ -20,7 +20,7 @@ class TransitionRows {
     // The last row 1..9 whose header equals `symbol`, or 0.
     std::int32_t rowOf(std::string_view symbol) const;
 
-    // The running sum of cells [1..column, row] (column 1..9), each addition stored as a double.
+    // The running sum of cells [1..column, row] (column 1..9), each partial sum stored as a double.
     double runningSum(std::int32_t row, std::int32_t column) {
         RowState& state = rows_[static_cast<std::size_t>(row)];
         if (column > state.parsed) extend(state, row, column);
@@ -41,4 +41,4 @@ class TransitionRows {
     std::array<RowState, kTableSize> rows_;
 };
 
-}  // namespace markov::detail
+}  // namespace markov

@@ -6,6 +6,7 @@
 
 #include "batch_run.h"
 #include "state_alphabet.h"
+#include "table_text.h"
 #include "window_reference.h"
 
 namespace markov::testing {
@@ -37,6 +38,14 @@ const std::string kAllW4Table =
     "S4\t0\t0\t0\t0\t0\t0\t0\t0\t1\nS3\t0\t0\t0\t0\t0\t0\t0\t0\t1\nS2\t0\t0\t0\t0\t0\t0\t0\t0\t1\n"
     "S1\t0\t0\t0\t0\t0\t0\t0\t0\t1\nR0\t0\t0\t0\t0\t0\t0\t0\t0\t1\nW1\t0\t0\t0\t0\t0\t0\t0\t0\t1\n"
     "W2\t0\t0\t0\t0\t0\t0\t0\t0\t1\nW3\t0\t0\t0\t0\t0\t0\t0\t0\t1\nW4\t0\t0\t0\t0\t0\t0\t0\t0\t1\n";
+
+// What every message on standard error starts with.
+const std::string kPrefix = "markov-batch: ";
+
+// The message line of a failure: the prefix, the message, the line end; nothing for no failure.
+std::string messageLine(const std::string& message) {
+    return message.empty() ? "" : kPrefix + message + "\n";
+}
 
 // `text` with its first `from` replaced; a fixture that lacks it is a fault of the test.
 std::string replaced(std::string text, const std::string& from, const std::string& to) {
@@ -73,18 +82,25 @@ TEST_P(ExactRunTest, GivesExactlyItsOutputMessageAndStatus) {
     const Case& c = GetParam();
     const RunResult result = runBatch(c.arguments, c.input);
     EXPECT_EQ(result.out, c.out);
-    EXPECT_EQ(result.err, c.err);
+    EXPECT_EQ(result.err, c.err.empty() ? "" : kPrefix + c.err);
     EXPECT_EQ(result.status, c.status);
 }
 
+// The table a failed estimation leaves in the window: W2 never occurs, rows S4..W1 are written, the
+// estimation stops at W2's first cell.
 const std::string kPartialTable = [] {
-    // W2 never occurs: rows S4..W1 are written, the estimation stops at W2's first cell.
     std::string table = kCycleTable;
     table = replaced(table, "W1\t0\t0\t0\t0\t0\t0\t1\t0\t0\n", "W1\t0\t0\t0\t0\t0\t0\t0\t1\t0\n");
     table = replaced(table, "W2\t0\t0\t0\t0\t0\t0\t0\t1\t0\n", "W2\t\t\t\t\t\t\t\t\t\n");
     table = replaced(table, "W3\t0\t0\t0\t0\t0\t0\t0\t0\t1\n", "W3\t\t\t\t\t\t\t\t\t\n");
     return replaced(table, "W4\t1\t0\t0\t0\t0\t0\t0\t0\t0\n", "W4\t\t\t\t\t\t\t\t\t\n");
 }();
+
+// The estimation's failure as markov-batch gives it: which symbol has no successor.
+std::string noSuccessor(const std::string& symbol) {
+    return "Invalid floating point operation: " + symbol +
+           " is never followed by another line, so its row cannot be estimated.\n";
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Commands, ExactRunTest,
@@ -171,23 +187,29 @@ INSTANTIATE_TEST_SUITE_P(
                      "W1\t0\t0\t0\t0\t0\t0\t1\t0\t0\n", "W1\t0\t0\t0\t0\t1\t0\t0\t0\t0\n"),
             "",
             0},
-        Case{"EstimateWithoutS4LeavesTheBodyEmpty",
+        Case{"EstimateWithoutS4PrintsNoTable",
              {"estimate", "--symbols"},
              "R0\nW1\nR0\nS1\nR0\nR0\n",
-             kEmptyTable,
-             "Invalid floating point operation.\n",
+             "",
+             noSuccessor("S4"),
              1},
-        Case{"EstimateStopsAtTheFirstRowWithoutSuccessor",
+        Case{"EstimateNamesTheFirstSymbolWithoutSuccessor",
              {"estimate"},
              "-9\n-6\n-3\n-1\n0\n1\n6\n9\n-9\n",
-             kPartialTable,
-             "Invalid floating point operation.\n",
+             "",
+             noSuccessor("W2"),
              1},
         Case{"EstimateBadLineWritesNoTable",
              {"estimate"},
              "1\n2\nabc\n",
              "",
              "line 3: \"abc\" is an invalid float.\n",
+             1},
+        Case{"SimulateStopsInTheRowAFailedEstimationLeftEmpty",
+             {"simulate", "--steps", "5", "--seed", "1"},
+             kPartialTable,
+             "1.25\n7.75\n",  // R0 to W1 to W3, whose row is empty
+             "line 9: \"\" is an invalid float.\n",
              1},
         Case{"SimulateAddsW4sIncrement",
              {"simulate", "--steps", "3", "--seed", "1"},
@@ -306,6 +328,15 @@ INSTANTIATE_TEST_SUITE_P(
                       std::vector<std::string>{"simulate", "--steps", "3", "--seed", "4294967296"},
                       std::vector<std::string>{"simulate", "--steps", "3", "--seed", "7x"}));
 
+TEST(SeedTest, SeedsAreDecimalWhateverTheirLeadingZeros) {
+    const RunResult ten = runBatch({"simulate", "--steps", "50", "--seed", "10"}, kCycleTable);
+    ASSERT_EQ(ten.status, 0);
+    EXPECT_EQ(runBatch({"simulate", "--steps", "50", "--seed", "010"}, kCycleTable).out, ten.out);
+    EXPECT_EQ(runBatch({"simulate", "--steps", "50", "--seed", "0"}, kCycleTable).status, 0);
+    for (const char* bad : {"0x10", "+1", " 1", ""})
+        EXPECT_EQ(runBatch({"simulate", "--steps", "5", "--seed", bad}, kCycleTable).status, 2) << bad;
+}
+
 TEST(HelpTest, HelpAndVersionSucceed) {
     const RunResult help = runBatch({"--help"});
     EXPECT_EQ(help.status, 0);
@@ -328,13 +359,13 @@ TEST(FileTest, UnreadableFilesGiveTheLoadMessage) {
             const RunResult result = runBatch({command, name});
             EXPECT_EQ(result.status, 1);
             EXPECT_EQ(result.out, "");
-            EXPECT_EQ(result.err, "Unable to open file \"" + name + "\".\n");
+            EXPECT_EQ(result.err, messageLine("Unable to open file \"" + name + "\"."));
         }
     }
     // Output that cannot be written is a failure too, not a silent success.
     for (const char* command : {"convert", "estimate"}) {
         const RunResult full = runBatch({command}, kCycle, "", "/dev/full");
-        EXPECT_EQ(full.err, "Unable to write the output.\n");
+        EXPECT_EQ(full.err, messageLine("Unable to write the output."));
         EXPECT_EQ(full.status, 1);
     }
     // A name that looks like an option is a file after "--".
@@ -446,11 +477,23 @@ TEST(WindowEquivalenceTest, ConvertAndEstimateGiveTheWindowsTexts) {
         arguments[0] = "estimate";
         const RunResult estimated = runBatch(arguments);
         const WindowOutcome estimation = windowRun(c.bytes, true, c.bounds, c.separator);
-        expectTableEqualsWindow(estimated.out, estimation.table);
-        // A conversion failure comes with its line, the estimation's own without one.
-        const std::string where =
-            conversion.failure.empty() ? "" : "line " + std::to_string(conversion.lines.size() + 1) + ": ";
-        EXPECT_EQ(estimated.err, estimation.failure.empty() ? "" : where + estimation.failure + ".\n");
+        if (estimation.failure.empty()) {
+            expectTableEqualsWindow(estimated.out, estimation.table);
+            EXPECT_EQ(estimated.err, "");
+        } else if (!conversion.failure.empty()) {
+            // A conversion failure comes with its line.
+            EXPECT_EQ(estimated.out, "");
+            EXPECT_EQ(estimated.err, messageLine("line " + std::to_string(conversion.lines.size() + 1) + ": " +
+                                                 estimation.failure + "."));
+        } else {
+            // The estimation's own names the row the window's stopped at, and prints no table.
+            int row = 1;
+            while (!estimation.table.cell(1, row).empty())
+                ++row;
+            EXPECT_EQ(estimated.out, "");
+            EXPECT_EQ(estimation.failure, "Invalid floating point operation");
+            EXPECT_EQ(estimated.err, kPrefix + noSuccessor(estimation.table.cell(0, row)));
+        }
         EXPECT_EQ(estimated.status, estimation.failure.empty() ? 0 : 1);
 
         // The symbols piped back in give the same table.
@@ -491,7 +534,7 @@ TEST(WindowEquivalenceTest, FailuresAtALineMatchTheWindowsConversion) {
         const WindowOutcome window = windowRun(bytes, false);
         ASSERT_FALSE(window.failure.empty());
         EXPECT_EQ(result.err,
-                  "line " + std::to_string(window.lines.size() + 1) + ": " + window.failure + ".\n");
+                  messageLine("line " + std::to_string(window.lines.size() + 1) + ": " + window.failure + "."));
         EXPECT_EQ(result.out, "R0\nS2\n");
         EXPECT_EQ(result.status, 1);
     }
@@ -537,14 +580,14 @@ TEST(SimulationEquivalenceTest, FailingCellStopsWhereTheWindowStops) {
     const RunResult estimated = runBatch({"estimate"}, series);
     ASSERT_EQ(estimated.status, 1);
     const MemoryGrid grid = windowRun(series, true).table;
-    const RunResult result = runBatch({"simulate", "--steps", "10000", "--seed", "11"}, estimated.out);
+    const RunResult result = runBatch({"simulate", "--steps", "10000", "--seed", "11"}, batch::tableText(grid));
     const WindowOutcome window = windowSimulate(grid, 10000, 11);
     ASSERT_FALSE(window.failure.empty());
     std::string expected;
     for (const std::string& line : window.lines)
         expected += line + "\n";
     EXPECT_EQ(result.out, expected);
-    EXPECT_EQ(result.err, "line 9: " + window.failure + ".\n");
+    EXPECT_EQ(result.err, messageLine("line 9: " + window.failure + "."));
     EXPECT_EQ(result.status, 1);
 }
 
@@ -613,7 +656,7 @@ TEST_F(CountsMergeTest, MergeFailuresNameTheFile) {
         std::string message;
     };
     const std::vector<Bad> cases = {
-        {other, other + ": its numbers were classified with other bounds than those of " + good + "."},
+        {other, other + ": line 5: its numbers were classified with other bounds than those of " + good + "."},
         {dir.write("table", kCycleTable),
          (dir.path() / "table").string() + ": line 1: expected \"markov-batch counts 1\"."},
         {dir.write("cut", goodText.substr(0, 60)),
@@ -625,11 +668,16 @@ TEST_F(CountsMergeTest, MergeFailuresNameTheFile) {
              ": line 2: more successors are counted than the lines can have."},
         {dir.write("huge", replaced(goodText, "S4\t0\t1", "S4\t0\t9223372036854775807")),
          (dir.path() / "huge").string() + ": line 8: the counts are too large."},
+        // Its counts fit alone, but its number of lines does not when added to the good file's.
+        {dir.write("overflow", replaced(replaced(goodText, "S4\t0\t1", "S4\t0\t9223372036854775797"), "lines\t10",
+                                        "lines\t9223372036854775807")),
+         (dir.path() / "overflow").string() +
+             ": line 2: The counts are too large to add to those of the files before it."},
         {(dir.path() / "missing").string(),
          "Unable to open file \"" + (dir.path() / "missing").string() + "\"."}};
     for (const Bad& bad : cases) {
         const RunResult result = merged({good, bad.file});
-        EXPECT_EQ(result.err, bad.message + "\n");
+        EXPECT_EQ(result.err, messageLine(bad.message));
         EXPECT_EQ(result.out, "");
         EXPECT_EQ(result.status, 1);
     }
@@ -650,7 +698,7 @@ TEST(JobsTest, PartsCountedAtOnceGiveTheOnePassResult) {
     // A failure in a late part is reported at its line in the whole file.
     const std::string bad = dir.write("bad.txt", big + "1\n2\nnope\n3\n");
     const RunResult failed = runBatch({"estimate", "--jobs", "3", bad});
-    EXPECT_EQ(failed.err, "line " + std::to_string(2500 * 400 + 3) + ": \"nope\" is an invalid float.\n");
+    EXPECT_EQ(failed.err, messageLine("line " + std::to_string(2500 * 400 + 3) + ": \"nope\" is an invalid float."));
     EXPECT_EQ(failed.status, 1);
     // Standard input is read from where it stands, here after a first line the shell took.
     const RunResult rest = runProgram(

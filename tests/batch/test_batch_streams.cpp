@@ -3,6 +3,7 @@
 // estimation, and the counts text read back.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <random>
 
 #include "counts_text.h"
@@ -128,14 +129,14 @@ std::vector<std::string> randomSymbolLines(std::mt19937& random, std::size_t n) 
     return lines;
 }
 
-detail::TransitionCounts countsOf(const std::vector<std::string>& lines, std::size_t begin, std::size_t end) {
-    detail::TransitionCounts counts;
+TransitionCounts countsOf(const std::vector<std::string>& lines, std::size_t begin, std::size_t end) {
+    TransitionCounts counts;
     for (std::size_t k = begin; k < end; ++k)
         counts.add(stateOfLine(lines[k]));
     return counts;
 }
 
-void expectSameCounts(const detail::TransitionCounts& a, const detail::TransitionCounts& b) {
+void expectSameCounts(const TransitionCounts& a, const TransitionCounts& b) {
     EXPECT_EQ(a.lines(), b.lines());
     EXPECT_EQ(a.first(), b.first());
     EXPECT_EQ(a.last(), b.last());
@@ -148,10 +149,10 @@ TEST(TransitionCountsTest, PartsCutAnywhereMergeIntoTheWhole) {
     std::mt19937 random(7);
     for (const std::size_t n : {0, 1, 2, 3, 30}) {
         const std::vector<std::string> lines = randomSymbolLines(random, n);
-        const detail::TransitionCounts whole = countsOf(lines, 0, n);
+        const TransitionCounts whole = countsOf(lines, 0, n);
         for (std::size_t cut = 0; cut <= n; ++cut) {
             for (std::size_t second = cut; second <= n; ++second) {
-                detail::TransitionCounts merged = countsOf(lines, 0, cut);
+                TransitionCounts merged = countsOf(lines, 0, cut);
                 merged.append(countsOf(lines, cut, second));
                 merged.append(countsOf(lines, second, n));
                 expectSameCounts(merged, whole);
@@ -189,9 +190,9 @@ TEST(TransitionCountsTest, EstimatesEqualTheWindowsEstimationOfTheSameLines) {
 TEST(TransitionCountsTest, SumsPastInt64FailAndLeaveTheCountsAlone) {
     std::array<std::array<std::int64_t, 10>, 10> big{};
     big[5][5] = std::numeric_limits<std::int64_t>::max();
-    detail::TransitionCounts counts =
-        detail::TransitionCounts::restore(std::numeric_limits<std::int64_t>::max(), 5, 5, big);
-    detail::TransitionCounts more = countsOf({"R0", "R0"}, 0, 2);
+    TransitionCounts counts =
+        TransitionCounts::restore(std::numeric_limits<std::int64_t>::max(), 5, 5, big);
+    TransitionCounts more = countsOf({"R0", "R0"}, 0, 2);
     EXPECT_THROW(counts.append(more), MarkovError);
     EXPECT_EQ(counts.successors(5, 5), std::numeric_limits<std::int64_t>::max());
     EXPECT_EQ(counts.lines(), std::numeric_limits<std::int64_t>::max());
@@ -203,12 +204,38 @@ TEST(CountsTextTest, WrittenCountsReadBackTheSame) {
         for (const char separator : {'.', ','}) {
             batch::CountsFile file;
             file.counts = countsOf(randomSymbolLines(random, n), 0, n);
-            if (n % 2 == 0) file.bounds = batch::Bounds{0.25, 1.5, 1e-7, 123456789.125};
+            if (n % 2 == 0) file.bounds = Bounds{.r0 = 0.25, .w1 = 1.5, .w2 = 1e-7, .w3 = 123456789.125};
             const batch::CountsFile back = batch::readCounts(batch::countsText(file, separator), separator);
             expectSameCounts(back.counts, file.counts);
             EXPECT_EQ(back.bounds, file.bounds);
         }
     }
+}
+
+}  // namespace
+}  // namespace markov::testing
+
+namespace markov::testing {
+namespace {
+
+TEST(CountsMergeLineTest, TheLineOfTheCountThatDoesNotFitIsNamed) {
+    constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+    SuccessorCounts big{};
+    big[3][2] = kMax / 2 + 1;  // S2 followed by S3: line 9 of a counts text
+    const TransitionCounts part = TransitionCounts::restore(kMax / 2 + 2, 3, 3, big);
+    EXPECT_EQ(batch::lineThatOverflows(part, part), 9u);
+    TransitionCounts merged = part;
+    EXPECT_THROW(merged.append(part), MarkovError);
+
+    // The pair across the cut is the one more that does not fit: S2 then S3.
+    SuccessorCounts almost{};
+    almost[3][2] = kMax / 2;  // with one more, the two add up to kMax exactly
+    const TransitionCounts last = TransitionCounts::restore(2, 2, 3, big);
+    const TransitionCounts next = TransitionCounts::restore(kMax / 2 + 1, 2, 2, almost);
+    EXPECT_EQ(batch::lineThatOverflows(last, next), 9u);
+    EXPECT_EQ(batch::lineThatOverflows(next, next), 2u);  // the lines' count overflows first there
+    const TransitionCounts small = TransitionCounts::restore(2, 3, 2, SuccessorCounts{});
+    EXPECT_EQ(batch::lineThatOverflows(small, small), 0u);
 }
 
 }  // namespace

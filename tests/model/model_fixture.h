@@ -1,6 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <deque>
+#include <stdexcept>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -10,19 +13,47 @@
 
 namespace markov::testing {
 
+// Draws given by a test, in order; running out of them is a test fault.
+class ScriptedDraws {
+  public:
+    void assign(const std::vector<double>& draws) { draws_.assign(draws.begin(), draws.end()); }
+    std::size_t left() const { return draws_.size(); }
+    double operator()() {
+        if (draws_.empty()) throw std::logic_error("test ran out of scripted draws");
+        const double value = draws_.front();
+        draws_.pop_front();
+        return value;
+    }
+
+  private:
+    std::deque<double> draws_;
+};
+
 // A model with in-memory stores as the window starts: empty observations, one empty output line, the
-// symbol headers, the default bound texts. Draws come from the generator unless a test scripts them.
+// symbol headers, the default bound texts. Draws come from the window's generator unless a test scripts
+// them.
 class ModelFixture : public MemoryStores, public MarkovModel {
   public:
     ModelFixture() { bindStores(view()); }
 
-    // Every later draw comes from `draws`, in order; running out of them is a test fault.
-    void scriptDraws(std::vector<double> draws) {
-        scripted_.assign(draws.begin(), draws.end());
+    // Every later draw of the walk's commands comes from `draws`, in order.
+    void scriptDraws(const std::vector<double>& draws) {
+        scripted_.assign(draws);
         scripting_ = true;
     }
-    std::size_t drawsLeft() const { return scripted_.size(); }
-    double draw() { return nextDraw(); }
+    std::size_t drawsLeft() const { return scripted_.left(); }
+
+    // The model's walk commands, with the scripted draws once a test has given them.
+    std::int32_t WyznaczNastepnyStan(std::string_view s) {
+        return scripting_ ? MarkovModel::WyznaczNastepnyStan(s, scripted_) : MarkovModel::WyznaczNastepnyStan(s);
+    }
+    void WyznaczTrajektorie() {
+        if (scripting_) {
+            MarkovModel::WyznaczTrajektorie(scripted_);
+        } else {
+            MarkovModel::WyznaczTrajektorie();
+        }
+    }
 
     // The right bounds of R0, W1, W2 and W3 as a conversion leaves them, without one.
     void setBounds(double r0, double w1, double w2, double w3) {
@@ -55,18 +86,9 @@ class ModelFixture : public MemoryStores, public MarkovModel {
             setRow(i, cells);
     }
 
-  protected:
-    double nextDraw() override {
-        if (!scripting_) return MarkovModel::nextDraw();
-        if (scripted_.empty()) throw std::logic_error("test ran out of scripted draws");
-        const double value = scripted_.front();
-        scripted_.pop_front();
-        return value;
-    }
-
   private:
     bool scripting_ = false;
-    std::deque<double> scripted_;
+    ScriptedDraws scripted_;
 };
 
 // A row of nine cells with `value` in column `column` (1..9) and "0" elsewhere.

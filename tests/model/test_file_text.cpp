@@ -60,3 +60,28 @@ INSTANTIATE_TEST_SUITE_P(
 
 }  // namespace
 }  // namespace markov
+
+namespace markov {
+namespace {
+
+// The decoding's steps one at a time, as a reader of single lines takes them.
+TEST(DecodeStepsTest, EachStepDoesItsOwnPartOnly) {
+    EXPECT_EQ(withoutByteOrderMark("\xEF\xBB\xBF\xEF\xBB\xBF"
+                                   "1"),
+              "\xEF\xBB\xBF"
+              "1");
+    EXPECT_EQ(withoutByteOrderMark("\xEF\xBB"), "\xEF\xBB");
+
+    std::string repaired = "kept ";
+    appendRepairedUtf8("\xEF\xBB\xBF\xC3\xA9\r\n\xFF\xE2\x82", repaired);
+    // A mark inside a line is a character; line ends are left to the next step.
+    EXPECT_EQ(repaired,
+              "kept \xEF\xBB\xBF\xC3\xA9\r\n??");
+
+    std::string text = "1\r\n2\r3\n\r\r\n";
+    normaliseLineEnds(text);
+    EXPECT_EQ(text, "1\n2\n3\n\n\n");
+}
+
+}  // namespace
+}  // namespace markov

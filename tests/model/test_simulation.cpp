@@ -5,6 +5,7 @@
 #include "failure.h"
 #include "model_fixture.h"
 #include "number_text.h"
+#include "random_draws.h"
 
 namespace markov {
 namespace {
@@ -15,13 +16,13 @@ using testing::ModelFixture;
 using testing::rowWith;
 
 TEST(RandomTest, DrawsAreMt19937OutputsOverTwoToThe32) {
-    ModelFixture model;
-    model.seedRandom(5489);  // the standard default seed, whose first outputs are well known
+    RandomDraws draws;
+    draws.seed(5489);  // the standard default seed, whose first outputs are well known
     for (const std::uint32_t output : {3499211612u, 581869302u, 3890346734u, 3586334585u, 545404204u}) {
-        EXPECT_EQ(model.draw(), output / 4294967296.0);
+        EXPECT_EQ(draws(), output / 4294967296.0);
     }
-    model.seedRandom(0);
-    EXPECT_EQ(model.draw(), 2357136044u / 4294967296.0);
+    draws.seed(0);
+    EXPECT_EQ(draws(), 2357136044u / 4294967296.0);
 }
 
 TEST(RowLookupTest, LastMatchingHeaderWins) {

@@ -1,0 +1,21 @@
+#include "classification.h"
+
+#include "extended_precision.h"
+
+namespace markov {
+
+Increments increments(const Bounds& bounds) {
+    Increments values{};
+    values[5] = 0.0;
+    values[6] = storedMidpoint(bounds.r0, bounds.w1);
+    values[7] = storedMidpoint(bounds.w1, bounds.w2);
+    values[8] = storedMidpoint(bounds.w2, bounds.w3);
+    values[9] = storedSum(bounds.w3, 2);
+    values[4] = -values[6];
+    values[3] = -values[7];
+    values[2] = -values[8];
+    values[1] = -values[9];
+    return values;
+}
+
+}  // namespace markov
