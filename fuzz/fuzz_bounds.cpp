@@ -1,0 +1,37 @@
+// Any bytes as the --bounds option: four numbers that print back to themselves, a usage error, or the
+// number parser's failure.
+#include <cmath>
+#include <cstdint>
+#include <string>
+
+#include "classification.h"
+#include "commands.h"
+#include "fuzz_check.h"
+#include "markov_error.h"
+#include "number_text.h"
+
+using markov::fuzz::check;
+
+namespace {
+
+void parse(std::string_view text, char separator) {
+    try {
+        const markov::Bounds bounds = markov::batch::parseBounds(text, separator);
+        for (const double bound : {bounds.r0, bounds.w1, bounds.w2, bounds.w3}) {
+            check(std::isfinite(bound));
+            check(markov::parseNumber(markov::printNumber(bound, separator), separator) == bound);
+        }
+    } catch (const markov::batch::UsageError&) {
+    } catch (const markov::MarkovError& error) {
+        check(error.kind() == markov::FailureKind::Other);
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    parse(text, '.');
+    parse(text, ',');
+    return 0;
+}

@@ -1,0 +1,46 @@
+// Any bytes through the block line reader at every small block size, read size and line limit: the
+// lines the window makes of the same bytes loaded whole, a line past the limit flagged as too long.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "file_text.h"
+#include "fuzz_check.h"
+#include "line_reader.h"
+#include "line_rule.h"
+
+using markov::fuzz::check;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    std::vector<std::string> expected;
+    markov::forEachLine(markov::decodeFileText(bytes), [&](std::string_view line) { expected.emplace_back(line); });
+
+    for (std::size_t block = 1; block <= 17; ++block) {
+        for (const std::size_t chunk : {std::size_t{1}, std::size_t{7}, size + 1}) {
+            for (const std::size_t maxLine : {std::size_t{4}, markov::batch::LineReader::kMaxLineBytes}) {
+                markov::batch::TextInput input(bytes, chunk);
+                markov::batch::LineReader reader(input, true, block, maxLine);
+                std::string_view line;
+                std::size_t count = 0;
+                while (reader.next(line)) {
+                    check(count < expected.size());
+                    check(reader.lineNumber() == static_cast<std::int64_t>(count + 1));
+                    const std::string text = markov::batch::windowText(line);
+                    // Decoding never lengthens a line, so a decoded line past the limit was too long raw.
+                    if (expected[count].size() > maxLine) check(reader.overlong());
+                    if (reader.overlong()) {
+                        check(line.empty());
+                    } else {
+                        check(line.size() <= maxLine);
+                        check(text == expected[count]);
+                    }
+                    ++count;
+                }
+                check(count == expected.size());
+                check(!reader.next(line));
+            }
+        }
+    }
+    return 0;
+}
