@@ -27,7 +27,7 @@ void Interval::add(const Interval& other) {
     hi = std::max(hi, other.hi);
 }
 
-std::pair<double, double> shownRange(const Interval& values) {
+std::pair<double, double> displayRange(const Interval& values) {
     const double lo = values.lo;
     const double hi = values.hi;
     if (values.empty()) return {-1.0, 1.0};
@@ -42,7 +42,7 @@ std::pair<double, double> shownRange(const Interval& values) {
     return {lo, hi};
 }
 
-void showRange(QValueAxis* axis, std::pair<double, double> range, Qt::Orientation orientation,
+void applyAxisRange(QValueAxis* axis, std::pair<double, double> range, Qt::Orientation orientation,
                QSize viewSize) {
     const auto [lo, hi] = range;
     // Marks from the view's size less the usual room for labels, not from the plot area: the plot area

@@ -26,12 +26,12 @@ struct Interval {
 // no value at all gets -1..1, the origin in the middle, which is where every line starts. Values of both
 // signs so far apart that the span exceeds the largest double (which Qt Charts cannot lay out) are shown
 // only within half the largest double either side of zero.
-std::pair<double, double> shownRange(const Interval& values);
+std::pair<double, double> displayRange(const Interval& values);
 
 // Shows `range` on `axis`, which runs along `orientation` of a chart view `viewSize` large, marked at
 // multiples of a 1, 2 or 5 x 10^k interval, about one mark per room a mark and its label need. Where the
 // range is too narrow for the doubles to step through, only its ends are marked.
-void showRange(QValueAxis* axis, std::pair<double, double> range, Qt::Orientation orientation,
+void applyAxisRange(QValueAxis* axis, std::pair<double, double> range, Qt::Orientation orientation,
                QSize viewSize);
 
 }  // namespace axis_ticks

@@ -1,9 +1,9 @@
 #pragma once
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QCursor>
-#include <QEventLoop>
 #include <QGuiApplication>
+#include <QWidget>
 
 // Shows the busy cursor over every window of the program for the life of this object, so a command
 // that works for a while is not taken for a hang. Dialogs opened meanwhile would show it too: keep the
@@ -15,7 +15,12 @@ class BusyCursor {
     BusyCursor(const BusyCursor&) = delete;
     BusyCursor& operator=(const BusyCursor&) = delete;
 
-    // Between the steps of a long command: lets the windows repaint what was uncovered or resized, and
-    // takes no user input, which waits until the command has ended.
-    static void repaintWindows() { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
+    // Between the steps of a long command: repaints every shown window now, so that what changed or was
+    // uncovered shows. Processes no event: one could start a command, close a window or change a widget
+    // while the widgets are bound to the model's stores. Events wait until the command has ended.
+    static void repaintWindows() {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (window->isVisible()) window->repaint();
+        }
+    }
 };

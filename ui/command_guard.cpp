@@ -21,7 +21,7 @@ QString errorBoxText(const QString& message) {
     QString text = message.size() <= 3 * kShownEnd
                        ? message
                        : message.left(kShownEnd) + QStringLiteral(" \u2026 ") + message.right(kShownEnd);
-    if (!message.endsWith(u'.')) text += u'.';
+    text = QString::fromStdString(markov::withFullStop(text.toStdString()));
     text += QStringLiteral(
         "\n\nPress OK to ignore the failure and go on working.\nPress Cancel to end the program.");
     return text;
@@ -50,14 +50,8 @@ void runGuarded(const std::function<void()>& command) {
     try {
         command();
         return;
-    } catch (const markov::MarkovError& e) {
-        message = QString::fromStdString(e.message());
-    } catch (const std::bad_alloc&) {
-        message = QStringLiteral("Out of memory");
-    } catch (const std::exception& e) {
-        message = QString::fromUtf8(e.what());
     } catch (...) {
-        message = QStringLiteral("Unknown failure");
+        message = QString::fromStdString(markov::userMessage(std::current_exception()));
     }
     // Shown outside the handlers, so the exception (a large allocation's bad_alloc, say) is gone first.
     showErrorBox(message);

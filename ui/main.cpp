@@ -3,7 +3,7 @@
 #include <QString>
 #include <memory>
 
-#include "out_of_memory.h"
+#include "markov_application.h"
 #include "translations.h"
 #include "unit1.h"
 #include "unit2.h"

@@ -3,6 +3,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <QPointF>
 #include <algorithm>
 #include <fstream>
 #include <limits>
@@ -85,4 +86,14 @@ std::uint64_t usableMemory() {
 
 void requireMemory(std::uint64_t bytes) {
     if (bytes > usableMemory()) throw std::bad_alloc();
+}
+
+std::int64_t longestTrajectoryThatFits(std::int64_t limit) {
+    // A step holds its point, its listing line in memory and in the output box, and its chart point
+    // twice while the line is built.
+    constexpr std::size_t kListingBytes = 18;
+    const std::uint64_t perStep = sizeof(double) + kListingBytes + sizeof(std::size_t) +
+                                  textBoxCost(kListingBytes, 1, false) + 2 * sizeof(QPointF);
+    const std::uint64_t fits = usableMemory() / perStep;
+    return fits < static_cast<std::uint64_t>(limit) ? static_cast<std::int64_t>(fits) : limit;
 }

@@ -18,3 +18,7 @@ std::uint64_t usableMemory();
 // Throws std::bad_alloc unless `bytes` more fit into usableMemory(), so a command can refuse before it
 // touches a widget.
 void requireMemory(std::uint64_t bytes);
+
+// The longest trajectory, up to `limit` steps, whose points, listing and chart line fit into
+// usableMemory() now.
+std::int64_t longestTrajectoryThatFits(std::int64_t limit);

@@ -86,8 +86,8 @@ TextBox::TextBox(QWidget* parent) : QsciScintilla(parent) {
     SendScintilla(SCI_SETHSCROLLBAR, static_cast<unsigned long>(0));
     SendScintilla(SCI_SETIDLESTYLING, static_cast<unsigned long>(SC_IDLESTYLING_NONE));
     // No modification notices: the editor's own handlers of them convert the changed text and count
-    // the characters before it, 150 ms a key and a third of a replacement at ten million lines, for
-    // listeners this box does not have. The change notice, which needs them, is sent by replaceAll()
+    // the characters before it, a large part of every key and replacement at millions of lines
+    // (bench/NOTES.md), for listeners this box does not have. The change notice, which needs them, is sent by replaceAll()
     // and appendAtEnd() themselves.
     SendScintilla(SCI_SETMODEVENTMASK, static_cast<unsigned long>(0));
     applyPalette();

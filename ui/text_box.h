@@ -12,8 +12,8 @@
 //
 // No line grows longer than kLongestLine bytes: text put in by the program, pasted or dropped that
 // would make one longer gets a line break at that length (at a character boundary). The editor lays a
-// line out whole on every change, about 1.7 us a character, so one line of 10 MB would hold the window
-// for 17 s at each key. No number text is that long: the parser refuses the pieces as it did the whole.
+// line out whole on every change, so one line of megabytes would hold the window for seconds at each
+// key (bench/NOTES.md). No number text is that long: the parser refuses the pieces as it did the whole.
 class TextBox : public QsciScintilla {
     Q_OBJECT
   public:

@@ -154,7 +154,7 @@ void TrajectoryChartView::addSeries(QLineSeries* line) {
     line->setPointsVisible(false);
     line->setPointLabelsVisible(false);
     // Marked for OpenGL, a line's points are handed on as they are: otherwise Qt Charts maps and paths
-    // every point of it whenever they change, 100 ms a million points, for a chart nothing shows.
+    // every point of it whenever they change (bench/NOTES.md), for a chart nothing shows.
     line->setUseOpenGL(true);
     trackPoints(line);
     remeasure(*known(line));
@@ -237,12 +237,12 @@ void TrajectoryChartView::layOut() {
         allX.add(known.x);
         allY.add(known.y);
     }
-    const auto x = axis_ticks::shownRange(zoomed_ ? zoomX_ : allX);
-    const auto y = axis_ticks::shownRange(zoomed_ ? zoomY_ : allY);
+    const auto x = axis_ticks::displayRange(zoomed_ ? zoomX_ : allX);
+    const auto y = axis_ticks::displayRange(zoomed_ ? zoomY_ : allY);
     for (QValueAxis* axis : {axisX_, shownX_})
-        axis_ticks::showRange(axis, x, Qt::Horizontal, size());
+        axis_ticks::applyAxisRange(axis, x, Qt::Horizontal, size());
     for (QValueAxis* axis : {axisY_, shownY_})
-        axis_ticks::showRange(axis, y, Qt::Vertical, size());
+        axis_ticks::applyAxisRange(axis, y, Qt::Vertical, size());
 }
 
 void TrajectoryChartView::refresh() {

@@ -13,7 +13,7 @@ class QValueAxis;
 
 // The trajectory chart: a chart view with a bottom x axis and a left y axis whose ranges cover exactly
 // the smallest to the largest finite x and y over every point of every line (where that is no range,
-// a sane one around it; see axis_ticks::shownRange).
+// a sane one around it; see axis_ticks::displayRange).
 //
 // Two charts. chart() is the data chart: it owns the lines, each with all its points, and the two axes,
 // which hold the ranges shown. It sits at no size in a scene of its own that nothing shows, because Qt

@@ -1,9 +1,8 @@
 #include "unit1.h"
 
-#include <time.h>
-
 #include <QAbstractItemView>
 #include <QChart>
+#include <QCloseEvent>
 #include <QClipboard>
 #include <QColorDialog>
 #include <QCompleter>
@@ -32,7 +31,9 @@
 
 #include "busy_cursor.h"
 #include "clipped_text_tips.h"
+#include "clock_seed.h"
 #include "command_guard.h"
+#include "deferred_close.h"
 #include "file_text.h"
 #include "grid_copy.h"
 #include "markov_error.h"
@@ -68,6 +69,18 @@ QColor colourFromBgr(const char* hex) {
 
 TForm1::TForm1(QWidget* parent) : QMainWindow(parent), ui_(std::make_unique<Ui::TForm1>()) {
     ui_->setupUi(this);
+    closer_ = std::make_unique<DeferredClose>(*this);
+    nameControls();
+    createDialogs();
+    prepareTable();
+    fitCaptions();
+    connectCommands();
+    placeWindow();
+    setMaxTrajectoryLength(kMaxTrajectoryLength);
+    FormCreate();
+}
+
+void TForm1::nameControls() {
     Button1 = ui_->Button1;
     Button2 = ui_->Button2;
     Button3 = ui_->Button3;
@@ -88,7 +101,9 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent), ui_(std::make_unique<Ui::
     Memo2 = ui_->Memo2;
     INFO = ui_->INFO;
     MenuItem1 = ui_->MenuItem1;
+}
 
+void TForm1::createDialogs() {
     OpenDialog1 = new QFileDialog(this);
     OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
     OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
@@ -99,7 +114,9 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent), ui_(std::make_unique<Ui::
     ColorDialog1 = new QColorDialog(this);
     ColorDialog1->setObjectName(QStringLiteral("ColorDialog1"));
     ColorDialog1->setCurrentColor(confirmedColour_);
+}
 
+void TForm1::prepareTable() {
     // Every cell exists, selectable and read-only, so the adapters only ever change text and a copy of
     // the whole table takes the headers along; header cells look like buttons.
     const QBrush headerFace = palette().button();
@@ -116,13 +133,17 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent), ui_(std::make_unique<Ui::
     }
     StringGrid2->installEventFilter(this);
     StringGrid2->setItemDelegate(new ClippedTextTips(StringGrid2));
+}
 
+void TForm1::fitCaptions() {
     const QList<QWidget*> captioned = {
         Button1, Button2, Button3, Button4, Label1,
         Label2,  Label3,  Label4,  Label5,  findChild<QLabel*>(QStringLiteral("EditLabel"))};
     for (QWidget* control : captioned)
         fitToCaption(control);
+}
 
+void TForm1::connectCommands() {
     // Return on a focused button presses it, as Space does; outside a dialog Qt does that only for
     // auto-default buttons.
     for (QPushButton* button : {Button1, Button2, Button3, Button4})
@@ -133,14 +154,13 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent), ui_(std::make_unique<Ui::
     connect(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
     connect(Button4, &QPushButton::clicked, this, &TForm1::Button4Click);
     connect(MenuItem1, &QAction::triggered, this, &TForm1::MenuItem1Click);
+}
 
+void TForm1::placeWindow() {
     // The definition's 850 x 446 assumes a 20-pixel menu bar; the client area is what must be 850 x 426.
     setGeometry(267, 202, 850, INFO->sizeHint().height() + kClientHeight);
     centralWidget()->installEventFilter(this);
     placePanel();
-
-    setMaxTrajectoryLength(kMaxTrajectoryLength);
-    FormCreate();
 }
 
 TForm1::~TForm1() = default;
@@ -149,6 +169,25 @@ void TForm1::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     // At every showing, before the window appears: its frame, once it has one, must fit too.
     fitToScreen(*this);
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    if (commandRunning()) {
+        // The command's dialogs and results come first; the close follows when it has ended.
+        event->ignore();
+        closer_->askToClose();
+        return;
+    }
+    QMainWindow::closeEvent(event);
+}
+
+bool TForm1::commandRunning() const {
+    return closer_->commandRunning();
+}
+
+void TForm1::runCommand(const std::function<void()>& command) {
+    const DeferredClose::Scope running(*closer_);
+    runGuarded(command);
 }
 
 void TForm1::fitToCaption(QWidget* control) {
@@ -166,7 +205,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
         static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy)) {
         // Qt's views copy only the current cell; with nothing selected the clipboard keeps what it has.
         if (StringGrid2->selectionModel()->hasSelection()) {
-            runGuarded([this] { QGuiApplication::clipboard()->setText(selectedCellsText(*StringGrid2)); });
+            runCommand([this] { QGuiApplication::clipboard()->setText(selectedCellsText(*StringGrid2)); });
         }
         return true;
     }
@@ -174,11 +213,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TForm1::FormCreate() {
-    timespec now{};
-    clock_gettime(CLOCK_BOOTTIME, &now);
-    const auto milliseconds =
-        static_cast<std::uint64_t>(now.tv_sec) * 1000u + static_cast<std::uint64_t>(now.tv_nsec) / 1'000'000u;
-    seedRandom(static_cast<std::uint32_t>(milliseconds));
+    seedRandom(markov::clockSeed());
 }
 
 void TForm1::runOnStores(const std::function<void()>& command) {
@@ -206,9 +241,7 @@ void TForm1::runOnStores(const std::function<void()>& command) {
 }
 
 void TForm1::loadObservations(const QString& path) {
-    const auto unableToOpen = [&] {
-        return markov::MarkovError("Unable to open file \"" + path.toStdString() + "\"");
-    };
+    const auto unableToOpen = [&] { return markov::MarkovError::unableToOpen(path.toStdString()); };
     // Only regular files: a folder has no text, and reading a pipe or a device could wait for ever.
     if (!QFileInfo(path).isFile()) throw unableToOpen();
     const BusyCursor busy;
@@ -228,7 +261,7 @@ void TForm1::loadObservations(const QString& path) {
 }
 
 void TForm1::Button1Click() {
-    runGuarded([this] {
+    runCommand([this] {
         const bool accepted = OpenDialog1->exec() == QDialog::Accepted;
         auto* name = OpenDialog1->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
         // Qt's own dialog closes on a Return typed while the name's completion list is open but leaves the
@@ -249,30 +282,20 @@ void TForm1::Button1Click() {
 }
 
 void TForm1::Button2Click() {
-    runGuarded([this] { runOnStores([this] { KonwertujDane(); }); });
+    runCommand([this] { runOnStores([this] { KonwertujDane(); }); });
 }
 
 void TForm1::Button3Click() {
-    runGuarded([this] { runOnStores([this] { EstymujPrawdopodobienstwa(); }); });
+    runCommand([this] { runOnStores([this] { EstymujPrawdopodobienstwa(); }); });
 }
 
 void TForm1::Button4Click() {
-    runGuarded([this] {
+    runCommand([this] {
         LiczbaObserwacji = markov::parseInteger(LabeledEdit1->text().toStdString());
-        setMaxTrajectoryLength(longestTrajectoryThatFits());
+        setMaxTrajectoryLength(longestTrajectoryThatFits(kMaxTrajectoryLength));
         runOnStores([this] { WyznaczTrajektorie(); });
         RysujTrajektorie();
     });
-}
-
-std::int64_t TForm1::longestTrajectoryThatFits() const {
-    // A step holds its point, its listing line in memory and in Memo2, and its chart point twice while
-    // the line is built.
-    constexpr std::size_t kListingBytes = 18;
-    const std::uint64_t perStep = sizeof(double) + kListingBytes + sizeof(std::size_t) +
-                                  textBoxCost(kListingBytes, 1, false) + 2 * sizeof(QPointF);
-    const std::uint64_t fits = usableMemory() / perStep;
-    return fits < std::uint64_t(kMaxTrajectoryLength) ? std::int64_t(fits) : kMaxTrajectoryLength;
 }
 
 void TForm1::RysujTrajektorie() {
@@ -302,7 +325,7 @@ void TForm1::RysujTrajektorie() {
 }
 
 void TForm1::MenuItem1Click() {
-    runGuarded([] {
+    runCommand([] {
         // No parent, so the box is centred on the screen.
         QMessageBox::information(nullptr, applicationTitle(), QStringLiteral("Autor: Wolnerath, Dravenholm"));
     });

@@ -20,6 +20,7 @@ class QMenuBar;
 class QPushButton;
 class QTableWidget;
 class TextBox;
+class DeferredClose;
 
 // The main window. It carries the analysis state and operations, and its widgets are the stores they
 // read and write: Memo1 the observation list, Memo2 the output list, StringGrid2 the transition table,
@@ -28,8 +29,8 @@ class TextBox;
 class TForm1 : public QMainWindow, public markov::MarkovModel {
     Q_OBJECT
   public:
-    // Longest trajectory the trajectory command accepts where memory allows: measured, 10^7 steps take
-    // about 4 s and 0.7 GB through the window; twice that stays well within 15 s and 2 GB.
+    // Longest trajectory the trajectory command accepts where memory allows (bench/NOTES.md has its
+    // time and memory).
     static constexpr std::int64_t kMaxTrajectoryLength = 20'000'000;
 
     explicit TForm1(QWidget* parent = nullptr);
@@ -82,20 +83,36 @@ class TForm1 : public QMainWindow, public markov::MarkovModel {
     QMenuBar* INFO = nullptr;
     QAction* MenuItem1 = nullptr;
 
+    // Whether one of the window's commands is running, its dialogs included.
+    bool commandRunning() const;
+    // What keeps a close asked for during a command until the command has ended.
+    DeferredClose& deferredClose() { return *closer_; }
+
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
   private:
+    // Runs `command` as one of the window's commands: guarded, and with a close asked for meanwhile
+    // waiting until it has ended.
+    void runCommand(const std::function<void()>& command);
     // Runs a model command on stores bound to the widgets and writes the lists back, also when the
     // command fails; after an out-of-memory failure the boxes keep what they held before.
     void runOnStores(const std::function<void()>& command);
+    // The constructor's steps, in order.
+    void nameControls();
+    void createDialogs();
+    void prepareTable();
+    void fitCaptions();
+    void connectCommands();
+    void placeWindow();
+
     void placePanel();
-    // kMaxTrajectoryLength, or fewer steps where the memory available now holds no more.
-    std::int64_t longestTrajectoryThatFits() const;
     void fitToCaption(QWidget* control);
 
     std::unique_ptr<Ui::TForm1> ui_;
+    std::unique_ptr<DeferredClose> closer_;
     QColor confirmedColour_ = Qt::black;
 };
 

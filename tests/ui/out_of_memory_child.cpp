@@ -17,7 +17,7 @@
 #include <fstream>
 
 #include "command_guard.h"
-#include "out_of_memory.h"
+#include "markov_application.h"
 #include "text_box.h"
 #include "unit1.h"
 #include "unit2.h"

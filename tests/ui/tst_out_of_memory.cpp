@@ -6,7 +6,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "out_of_memory.h"
+#include "markov_application.h"
 
 class tst_OutOfMemory : public QObject {
     Q_OBJECT

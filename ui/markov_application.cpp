@@ -1,4 +1,4 @@
-#include "out_of_memory.h"
+#include "markov_application.h"
 
 #include <QMessageBox>
 #include <cstdio>
