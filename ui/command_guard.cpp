@@ -18,10 +18,10 @@ QString applicationTitle() {
 QString errorBoxText(const QString& message) {
     // A refused line can be megabytes long; the box shows its two ends so that it fits the screen.
     constexpr qsizetype kShownEnd = 200;
-    QString text = message.size() <= 3 * kShownEnd
-                       ? message
-                       : message.left(kShownEnd) + QStringLiteral(" \u2026 ") + message.right(kShownEnd);
-    text = QString::fromStdString(markov::withFullStop(text.toStdString()));
+    const QString sentence = QString::fromStdString(markov::withFullStop(message.toStdString()));
+    QString text = sentence.size() <= 3 * kShownEnd
+                       ? sentence
+                       : sentence.left(kShownEnd) + QStringLiteral(" \u2026 ") + sentence.right(kShownEnd);
     text += QStringLiteral(
         "\n\nPress OK to ignore the failure and go on working.\nPress Cancel to end the program.");
     return text;

@@ -24,7 +24,9 @@ std::uint32_t internAtom(xcb_connection_t* connection, const char* name) {
 DeferredClose::DeferredClose(QWidget& window) : window_(&window) {
     auto* application = qGuiApp;
     if (application == nullptr) return;
-    if (auto* x11 = application->nativeInterface<QNativeInterface::QX11Application>()) {
+    // Every application offers the X11 interface; only on X11 does it have a connection.
+    auto* x11 = application->nativeInterface<QNativeInterface::QX11Application>();
+    if (x11 != nullptr && x11->connection() != nullptr) {
         protocolsAtom_ = internAtom(x11->connection(), "WM_PROTOCOLS");
         deleteWindowAtom_ = internAtom(x11->connection(), "WM_DELETE_WINDOW");
     }

@@ -16,7 +16,10 @@
 #include <functional>
 #include <memory>
 
+#include <xcb/xcb.h>
+
 #include "chart_access.h"
+#include "deferred_close.h"
 #include "modal_answers.h"
 #include "state_alphabet.h"
 #include "store_access.h"
@@ -349,6 +352,73 @@ class tst_Trajectory : public QObject, WindowPair {
         verifyRan(run(QStringLiteral("3")));
         QCOMPARE(lines().size(), 2);
         verifyLastTrajectory(lines().back());
+    }
+
+    // No event is delivered while a command has the widgets bound to the model's stores: a queued call or
+    // a timer waits until the stores are let go, for each command on the stores, dialogs and all.
+    void noEventWhileTheStoresAreBound() {
+        for (QPushButton* button : {form_->Button2, form_->Button3, form_->Button4}) {
+            int ran = 0;
+            int ranWhileBound = 0;
+            const auto record = [&] {
+                ++ran;
+                if (form_->stores().Memo1 != nullptr) ++ranWhileBound;
+            };
+            QMetaObject::invokeMethod(qApp, record, Qt::QueuedConnection);
+            QTimer::singleShot(0, qApp, record);
+            if (button == form_->Button4) {
+                verifyRan(run(QStringLiteral("200000")));
+            } else {
+                ModalAnswers answers;
+                answers.whenever<QMessageBox>([](QMessageBox* box) { box->button(QMessageBox::Ok)->click(); });
+                button->click();
+            }
+            QTRY_COMPARE(ran, 2);
+            QCOMPARE(ranWhileBound, 0);
+        }
+    }
+
+    // The main window closed while the trajectory command runs (here at its colour dialog, when Qt
+    // would drop a window system's close) closes when the command, its chart window included, has ended.
+    void closeDuringTheCommandWaitsForItsEnd() {
+        bool closedAtOnce = true;
+        bool visibleWhenAsked = false;
+        const RunSeen seen = run(QStringLiteral("20"), QColor(Qt::red), [&](QColorDialog*) {
+            visibleWhenAsked = form_->isVisible() && form_->commandRunning();
+            closedAtOnce = form_->close();
+            form_->deferredClose().askToClose();
+        });
+        verifyRan(seen);
+        QVERIFY(visibleWhenAsked);
+        QVERIFY(!closedAtOnce);
+        QCOMPARE(seen.linesOnShownChart, 1);
+        QVERIFY(form_->isVisible());
+        QTRY_VERIFY(!form_->isVisible());
+        QVERIFY(!form_->commandRunning());
+        // Outside a command a close is a close.
+        QVERIFY(showMainWindow());
+        QVERIFY(form_->close());
+    }
+
+    // The window manager's request to close, as X11 sends it, and nothing else.
+    void closeRequestIsRecognised() {
+        constexpr std::uint32_t kWindow = 0x1200007;
+        constexpr std::uint32_t kProtocols = 301;
+        constexpr std::uint32_t kDelete = 302;
+        xcb_client_message_event_t message{};
+        message.response_type = XCB_CLIENT_MESSAGE | 0x80;  // sent by another client
+        message.format = 32;
+        message.window = kWindow;
+        message.type = kProtocols;
+        message.data.data32[0] = kDelete;
+        QVERIFY(DeferredClose::isCloseRequest(&message, kWindow, kProtocols, kDelete));
+        QVERIFY(!DeferredClose::isCloseRequest(&message, kWindow + 1, kProtocols, kDelete));
+        QVERIFY(!DeferredClose::isCloseRequest(&message, kWindow, kProtocols, kDelete + 1));
+        message.data.data32[0] = kDelete + 5;  // another protocol, a ping say
+        QVERIFY(!DeferredClose::isCloseRequest(&message, kWindow, kProtocols, kDelete));
+        message.data.data32[0] = kDelete;
+        message.response_type = XCB_KEY_PRESS;
+        QVERIFY(!DeferredClose::isCloseRequest(&message, kWindow, kProtocols, kDelete));
     }
 };
 
