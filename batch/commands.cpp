@@ -93,7 +93,8 @@ std::vector<std::int64_t> cutsOf(const FileInput& file, int parts) {
 CountsFile readCountsFile(const std::string& name, char separator) {
     FileInput input(name);
     try {
-        return readCounts(readAll(input, kMaxCountsBytes, "this is no counts file: it is too long"), separator);
+        return readCounts(readAll(input, kMaxCountsBytes, "this is no counts file: it is too long"),
+                          separator);
     } catch (const MarkovError& error) {
         throw error.inFile(name);
     }
@@ -173,8 +174,8 @@ CountsFile mergeCountsFiles(const std::vector<std::string>& names, char separato
         const CountsFile part = readCountsFile(name, separator);
         if (part.bounds) {
             if (merged.bounds && *merged.bounds != *part.bounds) {
-                throw MarkovError::atLine(kBoundsLine, "its numbers were classified with other bounds than those of " +
-                                                           boundsFrom)
+                throw MarkovError::atLine(
+                    kBoundsLine, "its numbers were classified with other bounds than those of " + boundsFrom)
                     .inFile(name);
             }
             if (!merged.bounds) boundsFrom = name;

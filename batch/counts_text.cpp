@@ -4,10 +4,10 @@
 #include <limits>
 #include <vector>
 
+#include "line_rule.h"
 #include "markov_error.h"
 #include "memory_stores.h"
 #include "number_text.h"
-#include "line_rule.h"
 #include "state_alphabet.h"
 #include "text_split.h"
 
@@ -81,13 +81,15 @@ std::string countsText(const CountsFile& file, char separator) {
 CountsFile readCounts(std::string_view text, char separator) {
     std::vector<std::string_view> lines;
     forEachLine(text, [&](std::string_view line) { lines.push_back(line); });
-    if (lines.empty() || lines[0] != kFirstLine) throw MarkovError::atLine(1, "expected \"" + std::string(kFirstLine) + "\"");
+    if (lines.empty() || lines[0] != kFirstLine)
+        throw MarkovError::atLine(1, "expected \"" + std::string(kFirstLine) + "\"");
     if (lines.size() < kLineCount) throw MarkovError::atLine(lines.size() + 1, "the counts are cut short");
     if (lines.size() > kLineCount) throw MarkovError::atLine(kLineCount + 1, "the counts end after 15 lines");
 
     CountsFile file;
     std::int64_t lineCount = 0;
-    if (!readCount(valueOf(lines[1], "lines", 2), lineCount)) throw MarkovError::atLine(2, "expected a count of lines");
+    if (!readCount(valueOf(lines[1], "lines", 2), lineCount))
+        throw MarkovError::atLine(2, "expected a count of lines");
     const std::int32_t first = readState(valueOf(lines[2], "first", 3), 3);
     const std::int32_t last = readState(valueOf(lines[3], "last", 4), 4);
     const std::string_view bounds = valueOf(lines[4], "bounds", 5);
@@ -104,7 +106,8 @@ CountsFile readCounts(std::string_view text, char separator) {
         }
         file.bounds = Bounds{.r0 = values[0], .w1 = values[1], .w2 = values[2], .w3 = values[3]};
     }
-    if (lines[5] != kColumnHeaders) throw MarkovError::atLine(6, "expected the column headers S4 to W4 and \"other\"");
+    if (lines[5] != kColumnHeaders)
+        throw MarkovError::atLine(6, "expected the column headers S4 to W4 and \"other\"");
 
     SuccessorCounts successors{};
     std::int64_t total = 0;
@@ -112,22 +115,26 @@ CountsFile readCounts(std::string_view text, char separator) {
         const std::size_t lineNumber = static_cast<std::size_t>(from) + 6;
         const std::vector<std::string_view> fields = splitAt(lines[lineNumber - 1], '\t');
         if (fields.size() != static_cast<std::size_t>(kTableSize) + 1 || fields[0] != symbolOfState(from)) {
-            throw MarkovError::atLine(lineNumber, "expected " + std::string(symbolOfState(from)) + " and ten counts");
+            throw MarkovError::atLine(lineNumber,
+                                      "expected " + std::string(symbolOfState(from)) + " and ten counts");
         }
         for (std::int32_t to = 1; to <= kTableSize; ++to) {
             std::int64_t& count =
                 successors[static_cast<std::size_t>(from)][static_cast<std::size_t>(to % kTableSize)];
             if (!readCount(fields[static_cast<std::size_t>(to)], count))
                 throw MarkovError::atLine(lineNumber, "expected ten counts");
-            if (__builtin_add_overflow(total, count, &total)) throw MarkovError::atLine(lineNumber, "the counts are too large");
+            if (__builtin_add_overflow(total, count, &total))
+                throw MarkovError::atLine(lineNumber, "the counts are too large");
         }
     }
     // What any series has: a successor for at most every line but the last, and no first or last line
     // when it is empty.
     if (total > (lineCount == 0 ? 0 : lineCount - 1))
         throw MarkovError::atLine(2, "more successors are counted than the lines can have");
-    if (lineCount == 0 && (first != 0 || last != 0)) throw MarkovError::atLine(3, "an empty series has no first or last line");
-    if (lineCount == 1 && first != last) throw MarkovError::atLine(4, "a series of one line ends with its first line");
+    if (lineCount == 0 && (first != 0 || last != 0))
+        throw MarkovError::atLine(3, "an empty series has no first or last line");
+    if (lineCount == 1 && first != last)
+        throw MarkovError::atLine(4, "a series of one line ends with its first line");
     file.counts = TransitionCounts::restore(lineCount, first, last, successors);
     return file;
 }

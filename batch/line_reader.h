@@ -11,7 +11,8 @@
 namespace markov::batch {
 
 // The lines of a byte stream as the window makes them of a loaded file: a byte-order mark at the start of
-// the stream dropped, and the program's line rule (line_rule.h). Reads a block at a time and holds at most one block and one line, whatever the stream's size.
+// the stream dropped, and the program's line rule (line_rule.h). Reads a block at a time and holds at most
+// one block and one line, whatever the stream's size.
 class LineReader {
   public:
     static constexpr std::size_t kBlockSize = std::size_t{1} << 20;

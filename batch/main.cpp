@@ -137,7 +137,9 @@ struct Arguments {
     std::string file = "-";
 
     char separator() const { return decimalComma ? ',' : '.'; }
-    Bounds bounds() const { return boundsText.empty() ? kDefaultBounds : parseBounds(boundsText, separator()); }
+    Bounds bounds() const {
+        return boundsText.empty() ? kDefaultBounds : parseBounds(boundsText, separator());
+    }
 };
 
 void runConvert(const Arguments& arguments, Output& out) {
@@ -208,9 +210,10 @@ void addCommands(CLI::App& app, Arguments& arguments, Output& out) {
         estimate->add_option("--from-counts", arguments.fromCounts, "merge counts files of consecutive parts")
             ->expected(1, -1)
             ->type_name("FILE...");
-    CLI::Option* jobs = estimate->add_option("--jobs", arguments.jobs, "count a regular file in N parts at once")
-                            ->check(CLI::Range(1, 64))
-                            ->type_name("N");
+    CLI::Option* jobs =
+        estimate->add_option("--jobs", arguments.jobs, "count a regular file in N parts at once")
+            ->check(CLI::Range(1, 64))
+            ->type_name("N");
     commaOption(estimate);
     CLI::Option* estimateFile =
         estimate->add_option("FILE", arguments.file, "observations or symbols (- or none: standard input)")
@@ -223,11 +226,11 @@ void addCommands(CLI::App& app, Arguments& arguments, Output& out) {
     simulate->add_option("--steps", arguments.steps, "number of steps, as in the window's length box")
         ->required()
         ->type_name("N");
-    CLI::Option* seed =
-        simulate
-            ->add_option("--seed", arguments.seed, "seed of the generator, 0..4294967295 (default: the clock)")
-            ->transform(CLI::Validator(decimalDigits, ""))
-            ->type_name("S");
+    CLI::Option* seed = simulate
+                            ->add_option("--seed", arguments.seed,
+                                         "seed of the generator, 0..4294967295 (default: the clock)")
+                            ->transform(CLI::Validator(decimalDigits, ""))
+                            ->type_name("S");
     boundsOption(simulate);
     commaOption(simulate);
     simulate

@@ -67,8 +67,7 @@ void BM_HandWrittenParseClassify(benchmark::State& state) {
 
 void BM_Estimation(benchmark::State& state) {
     Stores stores;
-    stores.Memo1 =
-        MemoryLines(markov::bench::observationText(static_cast<std::size_t>(state.range(0))));
+    stores.Memo1 = MemoryLines(markov::bench::observationText(static_cast<std::size_t>(state.range(0))));
     stores.model.KonwertujDane();
     for (auto _ : state) {
         stores.model.EstymujPrawdopodobienstwa();
@@ -97,8 +96,7 @@ void BM_Simulation(benchmark::State& state) {
 // printed.
 void BM_HandWrittenCount(benchmark::State& state) {
     Stores stores;
-    stores.Memo1 =
-        MemoryLines(markov::bench::observationText(static_cast<std::size_t>(state.range(0))));
+    stores.Memo1 = MemoryLines(markov::bench::observationText(static_cast<std::size_t>(state.range(0))));
     stores.model.KonwertujDane();
     const std::string& text = stores.Memo2.text();
     std::array<int, 65536> stateOf{};
@@ -113,7 +111,8 @@ void BM_HandWrittenCount(benchmark::State& state) {
         for (std::size_t p = 0; p < text.size();) {
             const std::size_t end = text.find('\n', p);
             const int current =
-                end - p == 2 ? stateOf[std::size_t(std::uint8_t(text[p]) | std::uint8_t(text[p + 1]) << 8)] : 0;
+                end - p == 2 ? stateOf[std::size_t(std::uint8_t(text[p]) | std::uint8_t(text[p + 1]) << 8)]
+                             : 0;
             if (previous != 0) {
                 ++singles[std::size_t(previous)];
                 if (current != 0) ++pairs[std::size_t(previous * 10 + current)];
@@ -125,10 +124,10 @@ void BM_HandWrittenCount(benchmark::State& state) {
         for (int i = 1; i <= 9; ++i)
             for (int j = 1; j <= 9; ++j)
                 cells[std::size_t((i - 1) * 9 + j - 1)].assign(
-                    buffer, markov::printNumberTo(buffer,
-                                                  double(pairs[std::size_t(i * 10 + j)]) /
-                                                      double(singles[std::size_t(i)]),
-                                                  '.'));
+                    buffer,
+                    markov::printNumberTo(
+                        buffer, double(pairs[std::size_t(i * 10 + j)]) / double(singles[std::size_t(i)]),
+                        '.'));
         benchmark::DoNotOptimize(cells.data());
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));

@@ -4,26 +4,26 @@
 
 #include <QApplication>
 #include <QChart>
-#include <QFile>
-#include <QLineEdit>
-#include <QMessageBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
 #include <QLineSeries>
+#include <QMessageBox>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <algorithm>
 #include <memory>
 #include <optional>
 
 #include "bench_data.h"
 #include "file_text.h"
 #include "markov_model.h"
-#include "text_box.h"
 #include "memory_stores.h"
+#include "text_box.h"
 #include "trajectory_chart_view.h"
 #include "unit1.h"
 #include "unit2.h"
@@ -116,7 +116,8 @@ void BM_LoadByHand(benchmark::State& state) {
         QFile file(path);
         file.open(QIODevice::ReadOnly);
         const QByteArray bytes = file.readAll();
-        box.replaceAll(markov::decodeFileText(std::string_view(bytes.constData(), std::size_t(bytes.size()))));
+        box.replaceAll(
+            markov::decodeFileText(std::string_view(bytes.constData(), std::size_t(bytes.size()))));
         benchmark::DoNotOptimize(box.byteCount());
     }
 }
@@ -150,8 +151,9 @@ void BM_EstimateByHand(benchmark::State& state) {
         memory.model.EstymujPrawdopodobienstwa();
         for (int row = 1; row < 10; ++row)
             for (int column = 1; column < 10; ++column)
-                grid.setItem(row, column,
-                             new QTableWidgetItem(QString::fromStdString(memory.StringGrid2.cell(column, row))));
+                grid.setItem(
+                    row, column,
+                    new QTableWidgetItem(QString::fromStdString(memory.StringGrid2.cell(column, row))));
     }
 }
 
@@ -188,7 +190,8 @@ void BM_Load(benchmark::State& state) {
     QTemporaryDir dir;
     const QString path = writeObservationFile(dir, static_cast<std::size_t>(state.range(0)));
     Windows windows;
-    windows.form1->Memo1->replaceAll(markov::bench::observationText(static_cast<std::size_t>(state.range(0))));
+    windows.form1->Memo1->replaceAll(
+        markov::bench::observationText(static_cast<std::size_t>(state.range(0))));
     for (auto _ : state) {
         windows.form1->loadObservations(path);
         benchmark::DoNotOptimize(windows.form1->Memo1->byteCount());
@@ -198,7 +201,8 @@ void BM_Load(benchmark::State& state) {
 
 void BM_Convert(benchmark::State& state) {
     Windows windows;
-    windows.form1->Memo1->replaceAll(markov::bench::observationText(static_cast<std::size_t>(state.range(0))));
+    windows.form1->Memo1->replaceAll(
+        markov::bench::observationText(static_cast<std::size_t>(state.range(0))));
     for (auto _ : state) {
         state.PauseTiming();
         windows.form1->Memo2->replaceAll("\n");

@@ -14,7 +14,8 @@ using markov::fuzz::check;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     std::vector<std::string> expected;
-    markov::forEachLine(markov::decodeFileText(bytes), [&](std::string_view line) { expected.emplace_back(line); });
+    markov::forEachLine(markov::decodeFileText(bytes),
+                        [&](std::string_view line) { expected.emplace_back(line); });
 
     for (std::size_t block = 1; block <= 17; ++block) {
         for (const std::size_t chunk : {std::size_t{1}, std::size_t{7}, size + 1}) {

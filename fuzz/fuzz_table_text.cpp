@@ -15,7 +15,8 @@
 using markov::fuzz::check;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const std::string text = markov::decodeFileText(std::string_view(reinterpret_cast<const char*>(data), size));
+    const std::string text =
+        markov::decodeFileText(std::string_view(reinterpret_cast<const char*>(data), size));
     markov::MemoryGrid table;
     try {
         table = markov::batch::readTable(text);

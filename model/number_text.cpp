@@ -147,7 +147,8 @@ void roundToSignificant(double magnitude, SignificantDigits& result) {
     if (magnitude >= std::numeric_limits<double>::min()) {
         const auto shortest =
             std::to_chars(buffer, buffer + sizeof buffer, magnitude, std::chars_format::scientific);
-        const char* exponentMark = static_cast<const char*>(std::memchr(buffer, 'e', static_cast<std::size_t>(shortest.ptr - buffer)));
+        const char* exponentMark = static_cast<const char*>(
+            std::memchr(buffer, 'e', static_cast<std::size_t>(shortest.ptr - buffer)));
         const auto mantissaLength = exponentMark - buffer;
         const auto digitCount = mantissaLength > 1 ? mantissaLength - 1 : 1;
         if (digitCount <= kSignificantDigits) {

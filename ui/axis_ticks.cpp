@@ -43,7 +43,7 @@ std::pair<double, double> displayRange(const Interval& values) {
 }
 
 void applyAxisRange(QValueAxis* axis, std::pair<double, double> range, Qt::Orientation orientation,
-               QSize viewSize) {
+                    QSize viewSize) {
     const auto [lo, hi] = range;
     // Marks from the view's size less the usual room for labels, not from the plot area: the plot area
     // depends on the labels, and marks chosen from it could change it back and forth.

@@ -32,6 +32,6 @@ std::pair<double, double> displayRange(const Interval& values);
 // multiples of a 1, 2 or 5 x 10^k interval, about one mark per room a mark and its label need. Where the
 // range is too narrow for the doubles to step through, only its ends are marked.
 void applyAxisRange(QValueAxis* axis, std::pair<double, double> range, Qt::Orientation orientation,
-               QSize viewSize);
+                    QSize viewSize);
 
 }  // namespace axis_ticks

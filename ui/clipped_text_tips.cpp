@@ -18,8 +18,8 @@ bool ClippedTextTips::isClipped(const QStyleOptionViewItem& option, const QModel
     return cell.fontMetrics.horizontalAdvance(cell.text) > room.width() - 2 * margin;
 }
 
-bool ClippedTextTips::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
-                                const QModelIndex& index) {
+bool ClippedTextTips::helpEvent(QHelpEvent* event, QAbstractItemView* view,
+                                const QStyleOptionViewItem& option, const QModelIndex& index) {
     if (event->type() != QEvent::ToolTip) return QStyledItemDelegate::helpEvent(event, view, option, index);
     if (!index.isValid() || !isClipped(option, index)) {
         QToolTip::hideText();

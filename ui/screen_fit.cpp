@@ -9,7 +9,8 @@ QRect fittedGeometry(const QRect& client, const QMargins& frame, const QRect& av
     const QRect framed = client.marginsAdded(frame);
     const int width = std::min(framed.width(), available.width());
     const int height = std::min(framed.height(), available.height());
-    const int left = std::clamp(framed.left(), available.left(), available.left() + available.width() - width);
+    const int left =
+        std::clamp(framed.left(), available.left(), available.left() + available.width() - width);
     const int top = std::clamp(framed.top(), available.top(), available.top() + available.height() - height);
     return QRect(left, top, width, height).marginsRemoved(frame);
 }

@@ -87,8 +87,8 @@ TextBox::TextBox(QWidget* parent) : QsciScintilla(parent) {
     SendScintilla(SCI_SETIDLESTYLING, static_cast<unsigned long>(SC_IDLESTYLING_NONE));
     // No modification notices: the editor's own handlers of them convert the changed text and count
     // the characters before it, a large part of every key and replacement at millions of lines
-    // (bench/NOTES.md), for listeners this box does not have. The change notice, which needs them, is sent by replaceAll()
-    // and appendAtEnd() themselves.
+    // (bench/NOTES.md), for listeners this box does not have. The change notice, which needs them, is sent by
+    // replaceAll() and appendAtEnd() themselves.
     SendScintilla(SCI_SETMODEVENTMASK, static_cast<unsigned long>(0));
     applyPalette();
 }
@@ -98,7 +98,8 @@ QByteArray TextBox::fromMimeData(const QMimeData* source, bool& rectangular) con
     const std::string_view inserted(text.constData(), static_cast<std::size_t>(text.size()));
     // Pasted or dropped where the caret is (near enough for a drop, which lands under the mouse).
     const long position = SendScintilla(SCI_GETCURRENTPOS);
-    const auto line = static_cast<unsigned long>(SendScintilla(SCI_LINEFROMPOSITION, static_cast<unsigned long>(position)));
+    const auto line =
+        static_cast<unsigned long>(SendScintilla(SCI_LINEFROMPOSITION, static_cast<unsigned long>(position)));
     const auto column = static_cast<std::size_t>(position - SendScintilla(SCI_POSITIONFROMLINE, line));
     const auto rest = static_cast<std::size_t>(SendScintilla(SCI_GETLINEENDPOSITION, line) - position);
     const std::size_t lastLine = inserted.size() - (inserted.find_last_of("\r\n") + 1);
@@ -145,7 +146,8 @@ void TextBox::replaceAll(std::string_view utf8) {
 void TextBox::appendAtEnd(std::string_view utf8) {
     if (utf8.empty()) return;
     const long length = SendScintilla(SCI_GETLENGTH);
-    const auto lastLine = static_cast<unsigned long>(SendScintilla(SCI_LINEFROMPOSITION, static_cast<unsigned long>(length)));
+    const auto lastLine =
+        static_cast<unsigned long>(SendScintilla(SCI_LINEFROMPOSITION, static_cast<unsigned long>(length)));
     const auto column = static_cast<std::size_t>(length - SendScintilla(SCI_POSITIONFROMLINE, lastLine));
     std::string broken;
     if (mayHoldLongLine(utf8, column, kLongestLine)) {
@@ -156,7 +158,6 @@ void TextBox::appendAtEnd(std::string_view utf8) {
     emit SCEN_CHANGE();
     throwIfFailed();
 }
-
 
 void TextBox::throwIfFailed() {
     // The editor catches its own allocation failures and only records them.

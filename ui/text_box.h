@@ -45,6 +45,5 @@ class TextBox : public QsciScintilla {
     void applyPalette();
     void throwIfFailed();
 
-
     bool applying_ = false;
 };

@@ -11,7 +11,8 @@ void installQtTranslations(QCoreApplication& application) {
     for (const char* catalogue : {"qt", "qscintilla"}) {
         // Owned by the application, so they last as long as anything can be translated.
         auto* translator = new QTranslator(&application);
-        if (translator->load(QLocale::system(), QString::fromLatin1(catalogue), QStringLiteral("_"), folder)) {
+        if (translator->load(QLocale::system(), QString::fromLatin1(catalogue), QStringLiteral("_"),
+                             folder)) {
             QCoreApplication::installTranslator(translator);
         } else {
             delete translator;

@@ -2,8 +2,8 @@
 
 #include <QAbstractItemView>
 #include <QChart>
-#include <QCloseEvent>
 #include <QClipboard>
+#include <QCloseEvent>
 #include <QColorDialog>
 #include <QCompleter>
 #include <QFile>

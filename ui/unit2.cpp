@@ -18,7 +18,8 @@ TForm2* Form2 = nullptr;
 
 namespace {
 
-const QStringList kPictureFilters = {QStringLiteral("PNG image (*.png)"), QStringLiteral("SVG drawing (*.svg)")};
+const QStringList kPictureFilters = {QStringLiteral("PNG image (*.png)"),
+                                     QStringLiteral("SVG drawing (*.svg)")};
 
 }  // namespace
 
@@ -52,10 +53,11 @@ void TForm2::saveChart() {
         SaveChartDialog->setAcceptMode(QFileDialog::AcceptSave);
         SaveChartDialog->setNameFilters(kPictureFilters);
         SaveChartDialog->setDefaultSuffix(QStringLiteral("png"));
-        connect(SaveChartDialog, &QFileDialog::filterSelected, SaveChartDialog, [this](const QString& filter) {
-            SaveChartDialog->setDefaultSuffix(filter == kPictureFilters[1] ? QStringLiteral("svg")
-                                                                            : QStringLiteral("png"));
-        });
+        connect(SaveChartDialog, &QFileDialog::filterSelected, SaveChartDialog,
+                [this](const QString& filter) {
+                    SaveChartDialog->setDefaultSuffix(filter == kPictureFilters[1] ? QStringLiteral("svg")
+                                                                                   : QStringLiteral("png"));
+                });
     }
     if (SaveChartDialog->exec() != QDialog::Accepted) return;
     QString path = SaveChartDialog->selectedFiles().value(0);

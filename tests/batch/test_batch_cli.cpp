@@ -483,8 +483,8 @@ TEST(WindowEquivalenceTest, ConvertAndEstimateGiveTheWindowsTexts) {
         } else if (!conversion.failure.empty()) {
             // A conversion failure comes with its line.
             EXPECT_EQ(estimated.out, "");
-            EXPECT_EQ(estimated.err, messageLine("line " + std::to_string(conversion.lines.size() + 1) + ": " +
-                                                 estimation.failure + "."));
+            EXPECT_EQ(estimated.err, messageLine("line " + std::to_string(conversion.lines.size() + 1) +
+                                                 ": " + estimation.failure + "."));
         } else {
             // The estimation's own names the row the window's stopped at, and prints no table.
             int row = 1;
@@ -533,8 +533,8 @@ TEST(WindowEquivalenceTest, FailuresAtALineMatchTheWindowsConversion) {
         const RunResult result = runBatch({"convert"}, bytes);
         const WindowOutcome window = windowRun(bytes, false);
         ASSERT_FALSE(window.failure.empty());
-        EXPECT_EQ(result.err,
-                  messageLine("line " + std::to_string(window.lines.size() + 1) + ": " + window.failure + "."));
+        EXPECT_EQ(result.err, messageLine("line " + std::to_string(window.lines.size() + 1) + ": " +
+                                          window.failure + "."));
         EXPECT_EQ(result.out, "R0\nS2\n");
         EXPECT_EQ(result.status, 1);
     }
@@ -580,7 +580,8 @@ TEST(SimulationEquivalenceTest, FailingCellStopsWhereTheWindowStops) {
     const RunResult estimated = runBatch({"estimate"}, series);
     ASSERT_EQ(estimated.status, 1);
     const MemoryGrid grid = windowRun(series, true).table;
-    const RunResult result = runBatch({"simulate", "--steps", "10000", "--seed", "11"}, batch::tableText(grid));
+    const RunResult result =
+        runBatch({"simulate", "--steps", "10000", "--seed", "11"}, batch::tableText(grid));
     const WindowOutcome window = windowSimulate(grid, 10000, 11);
     ASSERT_FALSE(window.failure.empty());
     std::string expected;
@@ -656,7 +657,8 @@ TEST_F(CountsMergeTest, MergeFailuresNameTheFile) {
         std::string message;
     };
     const std::vector<Bad> cases = {
-        {other, other + ": line 5: its numbers were classified with other bounds than those of " + good + "."},
+        {other,
+         other + ": line 5: its numbers were classified with other bounds than those of " + good + "."},
         {dir.write("table", kCycleTable),
          (dir.path() / "table").string() + ": line 1: expected \"markov-batch counts 1\"."},
         {dir.write("cut", goodText.substr(0, 60)),
@@ -669,8 +671,8 @@ TEST_F(CountsMergeTest, MergeFailuresNameTheFile) {
         {dir.write("huge", replaced(goodText, "S4\t0\t1", "S4\t0\t9223372036854775807")),
          (dir.path() / "huge").string() + ": line 8: the counts are too large."},
         // Its counts fit alone, but its number of lines does not when added to the good file's.
-        {dir.write("overflow", replaced(replaced(goodText, "S4\t0\t1", "S4\t0\t9223372036854775797"), "lines\t10",
-                                        "lines\t9223372036854775807")),
+        {dir.write("overflow", replaced(replaced(goodText, "S4\t0\t1", "S4\t0\t9223372036854775797"),
+                                        "lines\t10", "lines\t9223372036854775807")),
          (dir.path() / "overflow").string() +
              ": line 2: The counts are too large to add to those of the files before it."},
         {(dir.path() / "missing").string(),
@@ -698,7 +700,8 @@ TEST(JobsTest, PartsCountedAtOnceGiveTheOnePassResult) {
     // A failure in a late part is reported at its line in the whole file.
     const std::string bad = dir.write("bad.txt", big + "1\n2\nnope\n3\n");
     const RunResult failed = runBatch({"estimate", "--jobs", "3", bad});
-    EXPECT_EQ(failed.err, messageLine("line " + std::to_string(2500 * 400 + 3) + ": \"nope\" is an invalid float."));
+    EXPECT_EQ(failed.err,
+              messageLine("line " + std::to_string(2500 * 400 + 3) + ": \"nope\" is an invalid float."));
     EXPECT_EQ(failed.status, 1);
     // Standard input is read from where it stands, here after a first line the shell took.
     const RunResult rest = runProgram(

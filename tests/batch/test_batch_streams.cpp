@@ -190,8 +190,7 @@ TEST(TransitionCountsTest, EstimatesEqualTheWindowsEstimationOfTheSameLines) {
 TEST(TransitionCountsTest, SumsPastInt64FailAndLeaveTheCountsAlone) {
     std::array<std::array<std::int64_t, 10>, 10> big{};
     big[5][5] = std::numeric_limits<std::int64_t>::max();
-    TransitionCounts counts =
-        TransitionCounts::restore(std::numeric_limits<std::int64_t>::max(), 5, 5, big);
+    TransitionCounts counts = TransitionCounts::restore(std::numeric_limits<std::int64_t>::max(), 5, 5, big);
     TransitionCounts more = countsOf({"R0", "R0"}, 0, 2);
     EXPECT_THROW(counts.append(more), MarkovError);
     EXPECT_EQ(counts.successors(5, 5), std::numeric_limits<std::int64_t>::max());

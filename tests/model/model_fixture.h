@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <deque>
 #include <stdexcept>
-#include <string_view>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "markov_model.h"
@@ -45,7 +45,8 @@ class ModelFixture : public MemoryStores, public MarkovModel {
 
     // The model's walk commands, with the scripted draws once a test has given them.
     std::int32_t WyznaczNastepnyStan(std::string_view s) {
-        return scripting_ ? MarkovModel::WyznaczNastepnyStan(s, scripted_) : MarkovModel::WyznaczNastepnyStan(s);
+        return scripting_ ? MarkovModel::WyznaczNastepnyStan(s, scripted_)
+                          : MarkovModel::WyznaczNastepnyStan(s);
     }
     void WyznaczTrajektorie() {
         if (scripting_) {

@@ -75,8 +75,7 @@ TEST(DecodeStepsTest, EachStepDoesItsOwnPartOnly) {
     std::string repaired = "kept ";
     appendRepairedUtf8("\xEF\xBB\xBF\xC3\xA9\r\n\xFF\xE2\x82", repaired);
     // A mark inside a line is a character; line ends are left to the next step.
-    EXPECT_EQ(repaired,
-              "kept \xEF\xBB\xBF\xC3\xA9\r\n??");
+    EXPECT_EQ(repaired, "kept \xEF\xBB\xBF\xC3\xA9\r\n??");
 
     std::string text = "1\r\n2\r3\n\r\r\n";
     normaliseLineEnds(text);

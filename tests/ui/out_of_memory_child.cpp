@@ -69,7 +69,9 @@ int main(int argc, char* argv[]) {
         runGuarded([&] { form.loadObservations(argument); });
         const std::string_view text = form.Memo1->bytes();
         const auto lines = std::count(text.begin(), text.end(), '\n');
-        print(QStringLiteral("%1 lines, first %2").arg(lines).arg(QString::fromUtf8(text.substr(0, text.find('\n')))));
+        print(QStringLiteral("%1 lines, first %2")
+                  .arg(lines)
+                  .arg(QString::fromUtf8(text.substr(0, text.find('\n')))));
         return 0;
     }
     if (mode == u"trajectory") {

@@ -70,12 +70,18 @@ class tst_ChartPicture : public QObject {
         QTest::addColumn<QString>("format");
         const QString png = QStringLiteral("PNG image (*.png)");
         const QString svg = QStringLiteral("SVG drawing (*.svg)");
-        QTest::newRow("png") << "a.png" << png << "a.png" << "png";
-        QTest::newRow("svg") << "b.svg" << png << "b.svg" << "svg";
-        QTest::newRow("suffix in capitals") << "c.SVG" << png << "c.SVG" << "svg";
-        QTest::newRow("no suffix, PNG chosen") << "d" << png << "d.png" << "png";
-        QTest::newRow("no suffix, SVG chosen") << "e" << svg << "e.svg" << "svg";
-        QTest::newRow("another suffix") << "f.v2" << svg << "f.v2.svg" << "svg";
+        QTest::newRow("png") << "a.png" << png << "a.png"
+                             << "png";
+        QTest::newRow("svg") << "b.svg" << png << "b.svg"
+                             << "svg";
+        QTest::newRow("suffix in capitals") << "c.SVG" << png << "c.SVG"
+                                            << "svg";
+        QTest::newRow("no suffix, PNG chosen") << "d" << png << "d.png"
+                                               << "png";
+        QTest::newRow("no suffix, SVG chosen") << "e" << svg << "e.svg"
+                                               << "svg";
+        QTest::newRow("another suffix") << "f.v2" << svg << "f.v2.svg"
+                                        << "svg";
     }
 
     void savesWhatTheWindowShows() {

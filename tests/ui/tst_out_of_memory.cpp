@@ -59,8 +59,8 @@ class tst_OutOfMemory : public QObject {
 
     // The longest trajectory allowed follows the memory there is: the message names a shorter one.
     void trajectoryLimitFollowsMemory() {
-        const Run run = tst_OutOfMemory::run({QStringLiteral("trajectory"), QStringLiteral("5000000"),
-                                              QStringLiteral("200")});
+        const Run run = tst_OutOfMemory::run(
+            {QStringLiteral("trajectory"), QStringLiteral("5000000"), QStringLiteral("200")});
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(run.output.size(), 1);
         const QRegularExpression message(QStringLiteral(

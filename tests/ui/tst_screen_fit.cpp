@@ -26,15 +26,17 @@ class tst_ScreenFit : public QObject, WindowPair {
         const QMargins frame(2, 23, 2, 2);
         QTest::newRow("fits") << QRect(10, 20, 300, 200) << none << area << QRect(10, 20, 300, 200);
         QTest::newRow("fits exactly") << QRect(0, 0, 640, 512) << none << area << QRect(0, 0, 640, 512);
-        QTest::newRow("past the right") << QRect(433, 205, 522, 390) << none << area << QRect(118, 122, 522, 390);
-        QTest::newRow("past the top left") << QRect(-50, -10, 100, 100) << none << area << QRect(0, 0, 100, 100);
+        QTest::newRow("past the right")
+            << QRect(433, 205, 522, 390) << none << area << QRect(118, 122, 522, 390);
+        QTest::newRow("past the top left")
+            << QRect(-50, -10, 100, 100) << none << area << QRect(0, 0, 100, 100);
         QTest::newRow("too wide") << QRect(267, 202, 850, 445) << none << area << QRect(0, 67, 640, 445);
         QTest::newRow("too large") << QRect(5, 5, 2000, 900) << none << area << QRect(0, 0, 640, 512);
         QTest::newRow("frame fits") << QRect(2, 23, 300, 200) << frame << area << QRect(2, 23, 300, 200);
-        QTest::newRow("frame past the top") << QRect(100, 10, 300, 200) << frame << area
-                                            << QRect(100, 23, 300, 200);
-        QTest::newRow("frame too wide") << QRect(267, 202, 850, 445) << frame << area
-                                        << QRect(2, 42 + 23, 636, 445);
+        QTest::newRow("frame past the top")
+            << QRect(100, 10, 300, 200) << frame << area << QRect(100, 23, 300, 200);
+        QTest::newRow("frame too wide")
+            << QRect(267, 202, 850, 445) << frame << area << QRect(2, 42 + 23, 636, 445);
         QTest::newRow("area below a panel, on a second screen")
             << QRect(1000, 0, 300, 200) << none << QRect(640, 30, 640, 482) << QRect(980, 30, 300, 200);
     }

@@ -370,7 +370,8 @@ class tst_Trajectory : public QObject, WindowPair {
                 verifyRan(run(QStringLiteral("200000")));
             } else {
                 ModalAnswers answers;
-                answers.whenever<QMessageBox>([](QMessageBox* box) { box->button(QMessageBox::Ok)->click(); });
+                answers.whenever<QMessageBox>(
+                    [](QMessageBox* box) { box->button(QMessageBox::Ok)->click(); });
                 button->click();
             }
             QTRY_COMPARE(ran, 2);
