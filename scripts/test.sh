@@ -7,9 +7,14 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 jobs="$(nproc)"
 export QT_QPA_PLATFORM=offscreen
 
+echo "== format"
+# Every source as the project's .clang-format lays it out.
+find "$root/model" "$root/batch" "$root/ui" "$root/tests" "$root/bench" "$root/fuzz" \
+  \( -name '*.cpp' -o -name '*.h' \) -print0 | xargs -0 clang-format --dry-run --Werror
+
 echo "== build and test"
 cmake -S "$root" -B "$root/build/test" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMARKOV_WERROR=ON \
-  -DMARKOV_PACKAGE_TESTS=ON
+  -DMARKOV_PACKAGE_TESTS=ON -DMARKOV_BUILD_BENCH=ON
 cmake --build "$root/build/test" --parallel "$jobs"
 ctest --test-dir "$root/build/test" --output-on-failure --timeout 600
 
