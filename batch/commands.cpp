@@ -184,9 +184,9 @@ CountsFile mergeCountsFiles(const std::vector<std::string>& names, char separato
         try {
             merged.counts.append(part.counts);
         } catch (const MarkovError& error) {
-            throw MarkovError::atLine(lineThatOverflows(merged.counts, part.counts),
-                                      error.message() + " to those of the files before it")
-                .inFile(name);
+            const std::string message = error.message() + " to those of the files before it";
+            const std::size_t line = lineThatOverflows(merged.counts, part.counts);
+            throw(line == 0 ? MarkovError(message) : MarkovError::atLine(line, message)).inFile(name);
         }
     }
     return merged;

@@ -15,9 +15,11 @@ namespace markov::batch {
 
 namespace {
 
-constexpr std::string_view kFirstLine = "markov-batch counts 1";
+constexpr std::string_view kFirstLine = "markov-batch counts 2";
 constexpr std::string_view kColumnHeaders = "\tS4\tS3\tS2\tS1\tR0\tW1\tW2\tW3\tW4\tother";
-constexpr std::size_t kLineCount = 15;
+constexpr std::string_view kTripleHeaders = "triples\t\tS4\tS3\tS2\tS1\tR0\tW1\tW2\tW3\tW4";
+constexpr std::size_t kTripleCount = static_cast<std::size_t>(kStateCount) * kStateCount;
+constexpr std::size_t kLineCount = kFirstTripleLine - 1 + kTripleCount;
 
 std::string_view stateText(std::int32_t state) {
     return state == 0 ? std::string_view("-") : symbolOfState(state);
@@ -52,7 +54,11 @@ std::string countsText(const CountsFile& file, char separator) {
     text += "\nlines\t" + std::to_string(counts.lines());
     text += "\nfirst\t";
     text += stateText(counts.first());
+    text += '\t';
+    text += stateText(counts.second());
     text += "\nlast\t";
+    text += stateText(counts.beforeLast());
+    text += '\t';
     text += stateText(counts.last());
     text += "\nbounds";
     if (file.bounds) {
@@ -75,6 +81,20 @@ std::string countsText(const CountsFile& file, char separator) {
         }
         text.push_back('\n');
     }
+    text += kTripleHeaders;
+    text.push_back('\n');
+    for (std::int32_t a = 1; a <= kStateCount; ++a) {
+        for (std::int32_t b = 1; b <= kStateCount; ++b) {
+            text += symbolOfState(a);
+            text.push_back('\t');
+            text += symbolOfState(b);
+            for (std::int32_t c = 1; c <= kStateCount; ++c) {
+                text.push_back('\t');
+                text += std::to_string(counts.triples(a, b, c));
+            }
+            text.push_back('\n');
+        }
+    }
     return text;
 }
 
@@ -84,14 +104,22 @@ CountsFile readCounts(std::string_view text, char separator) {
     if (lines.empty() || lines[0] != kFirstLine)
         throw MarkovError::atLine(1, "expected \"" + std::string(kFirstLine) + "\"");
     if (lines.size() < kLineCount) throw MarkovError::atLine(lines.size() + 1, "the counts are cut short");
-    if (lines.size() > kLineCount) throw MarkovError::atLine(kLineCount + 1, "the counts end after 15 lines");
+    if (lines.size() > kLineCount)
+        throw MarkovError::atLine(kLineCount + 1,
+                                  "the counts end after " + std::to_string(kLineCount) + " lines");
 
     CountsFile file;
     std::int64_t lineCount = 0;
     if (!readCount(valueOf(lines[1], "lines", 2), lineCount))
         throw MarkovError::atLine(2, "expected a count of lines");
-    const std::int32_t first = readState(valueOf(lines[2], "first", 3), 3);
-    const std::int32_t last = readState(valueOf(lines[3], "last", 4), 4);
+    const auto twoStates = [&](std::size_t lineNumber, std::string_view key) {
+        const std::vector<std::string_view> fields =
+            splitAt(valueOf(lines[lineNumber - 1], key, lineNumber), '\t');
+        if (fields.size() != 2) throw MarkovError::atLine(lineNumber, "expected two symbols or \"-\"");
+        return std::pair{readState(fields[0], lineNumber), readState(fields[1], lineNumber)};
+    };
+    const auto [first, second] = twoStates(3, "first");
+    const auto [beforeLast, last] = twoStates(4, "last");
     const std::string_view bounds = valueOf(lines[4], "bounds", 5);
     if (bounds != "-") {
         const std::vector<std::string_view> fields = splitAt(bounds, '\t');
@@ -133,9 +161,41 @@ CountsFile readCounts(std::string_view text, char separator) {
         throw MarkovError::atLine(2, "more successors are counted than the lines can have");
     if (lineCount == 0 && (first != 0 || last != 0))
         throw MarkovError::atLine(3, "an empty series has no first or last line");
+    if (lineCount < 2 && (second != 0 || beforeLast != 0))
+        throw MarkovError::atLine(3, "a series of fewer than two lines has no second line");
     if (lineCount == 1 && first != last)
         throw MarkovError::atLine(4, "a series of one line ends with its first line");
-    file.counts = TransitionCounts::restore(lineCount, first, last, successors);
+    if (lineCount == 2 && (beforeLast != first || last != second))
+        throw MarkovError::atLine(4, "a series of two lines ends with its first two");
+
+    if (lines[kFirstTripleLine - 2] != kTripleHeaders)
+        throw MarkovError::atLine(kFirstTripleLine - 1, "expected the headers of the triples, S4 to W4");
+    TripleCounts triples{};
+    std::int64_t tripleTotal = 0;
+    for (std::size_t k = 0; k < kTripleCount; ++k) {
+        const std::size_t lineNumber = kFirstTripleLine + k;
+        const auto a = static_cast<std::int32_t>(k / kStateCount) + 1;
+        const auto b = static_cast<std::int32_t>(k % kStateCount) + 1;
+        const std::vector<std::string_view> fields = splitAt(lines[lineNumber - 1], '\t');
+        if (fields.size() != static_cast<std::size_t>(kStateCount) + 2 || fields[0] != symbolOfState(a) ||
+            fields[1] != symbolOfState(b)) {
+            throw MarkovError::atLine(lineNumber, "expected " + std::string(symbolOfState(a)) + ", " +
+                                                      std::string(symbolOfState(b)) + " and nine counts");
+        }
+        for (std::int32_t c = 1; c <= kStateCount; ++c) {
+            std::int64_t& count = triples[static_cast<std::size_t>(a)][static_cast<std::size_t>(b)]
+                                         [static_cast<std::size_t>(c)];
+            if (!readCount(fields[static_cast<std::size_t>(c) + 1], count))
+                throw MarkovError::atLine(lineNumber, "expected nine counts");
+            if (__builtin_add_overflow(tripleTotal, count, &tripleTotal))
+                throw MarkovError::atLine(lineNumber, "the counts are too large");
+        }
+    }
+    if (tripleTotal > (lineCount < 2 ? 0 : lineCount - 2))
+        throw MarkovError::atLine(2, "more triples are counted than the lines can have");
+    file.counts = TransitionCounts::restore(
+        lineCount, {.first = first, .second = second, .beforeLast = beforeLast, .last = last}, successors,
+        triples);
     return file;
 }
 
@@ -148,6 +208,20 @@ std::size_t lineThatOverflows(const TransitionCounts& counts, const TransitionCo
             if (__builtin_add_overflow(counts.successors(from, to), next.successors(from, to), &sum) ||
                 (across && __builtin_add_overflow(sum, 1, &sum)))
                 return static_cast<std::size_t>(from) + 6;
+        }
+    }
+    // Then the triples, as append adds them; the two across the cut are at most one more each.
+    for (std::int32_t a = 1; a <= kStateCount; ++a) {
+        for (std::int32_t b = 1; b <= kStateCount; ++b) {
+            for (std::int32_t c = 1; c <= kStateCount; ++c) {
+                const bool across =
+                    (counts.lines() >= 2 && a == counts.beforeLast() && b == counts.last() &&
+                     c == next.first()) ||
+                    (next.lines() >= 2 && a == counts.last() && b == next.first() && c == next.second());
+                if (__builtin_add_overflow(counts.triples(a, b, c), next.triples(a, b, c), &sum) ||
+                    (across && __builtin_add_overflow(sum, 1, &sum)))
+                    return kFirstTripleLine + static_cast<std::size_t>(9 * (a - 1) + (b - 1));
+            }
         }
     }
     if (__builtin_add_overflow(counts.lines(), next.lines(), &sum)) return 2;

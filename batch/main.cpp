@@ -2,19 +2,25 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <exception>
 #include <iostream>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "byte_input.h"
+#include "chain_statistics.h"
 #include "clock_seed.h"
 #include "commands.h"
 #include "counts_text.h"
+#include "describe_text.h"
+#include "fan.h"
 #include "markov_error.h"
+#include "number_text.h"
 #include "output.h"
 
 namespace {
@@ -134,6 +140,9 @@ struct Arguments {
     std::vector<std::string> fromCounts;
     std::string steps;
     std::uint32_t seed = 0;
+    std::int32_t paths = 0;
+    std::string level = "0.95";
+    bool json = false;
     std::string file = "-";
 
     char separator() const { return decimalComma ? ',' : '.'; }
@@ -148,7 +157,20 @@ void runConvert(const Arguments& arguments, Output& out) {
     convertSeries(input, bounds, arguments.separator(), out);
 }
 
+CountsFile countsOf(const Arguments& arguments);
+
 void runEstimate(const Arguments& arguments, Output& out) {
+    const char separator = arguments.separator();
+    const CountsFile result = countsOf(arguments);
+    if (arguments.counts) {
+        out.write(countsText(result, separator));
+    } else {
+        writeEstimates(result.counts, separator, out);
+    }
+}
+
+// The counts of the series or of the merged counts files, and the bounds they were classified with.
+CountsFile countsOf(const Arguments& arguments) {
     const char separator = arguments.separator();
     CountsFile result;
     if (!arguments.fromCounts.empty()) {
@@ -158,20 +180,47 @@ void runEstimate(const Arguments& arguments, Output& out) {
         FileInput input(arguments.file);
         result.counts = countFile(input, result.bounds, separator, arguments.jobs);
     }
-    if (arguments.counts) {
-        out.write(countsText(result, separator));
-    } else {
-        writeEstimates(result.counts, separator, out);
+    return result;
+}
+
+void runDescribe(const Arguments& arguments, Output& out) {
+    const char separator = arguments.separator();
+    double level = 0.0;
+    try {
+        level = parseNumber(arguments.level, separator);
+    } catch (const MarkovError&) {
     }
+    if (!(level > 0.0 && level < 1.0))
+        throw UsageError("--level takes a number between 0 and 1, such as 0.95, not \"" + arguments.level +
+                         "\"");
+    const std::int32_t steps = parseSteps(arguments.steps.empty() ? "20" : arguments.steps);
+    const CountsFile counts = countsOf(arguments);
+    // Numbers were classified with their bounds; symbols take the increments' bounds from --bounds.
+    Bounds bounds = arguments.bounds();
+    if (counts.bounds) {
+        if (!arguments.boundsText.empty() && bounds != *counts.bounds)
+            throw MarkovError("the counts were classified with other bounds than those of --bounds");
+        bounds = *counts.bounds;
+    }
+    const ChainDescription description = describeChain(counts.counts, bounds, level, steps);
+    if (const std::string note = longRunNote(description); !note.empty()) writeMessage(note);
+    out.write(arguments.json ? describeJson(description) : describeText(description, separator));
 }
 
 void runSimulate(const Arguments& arguments, bool seeded, Output& out) {
     const std::uint32_t seed = seeded ? arguments.seed : clockSeed();
+    // A run without a seed can be repeated with the one it took.
+    if (!seeded) writeError("seed: " + std::to_string(seed) + "\n");
     // The window reads its length box first, and takes the bounds from its last conversion.
     const std::int32_t steps = parseSteps(arguments.steps);
     const Bounds bounds = arguments.bounds();
     FileInput table(arguments.file);
-    simulateTrajectory(steps, table, seed, bounds, arguments.separator(), out);
+    if (arguments.paths > 0) {
+        const int threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+        simulateFan(steps, arguments.paths, table, seed, bounds, arguments.separator(), threads, out);
+    } else {
+        simulateTrajectory(steps, table, seed, bounds, arguments.separator(), out);
+    }
 }
 
 // Decimal digits only: CLI11 would read a leading 0 as octal and 0x as hexadecimal.
@@ -222,6 +271,30 @@ void addCommands(CLI::App& app, Arguments& arguments, Output& out) {
     fromCounts->excludes(estimateBounds)->excludes(symbols)->excludes(jobs)->excludes(estimateFile);
     estimate->callback([&] { runEstimate(arguments, out); });
 
+    CLI::App* describe =
+        app.add_subcommand("describe", "the chain's statistics: intervals, long run, order tests");
+    boundsOption(describe);
+    CLI::Option* describeSymbols =
+        describe->add_flag("--symbols", arguments.symbols, "read symbol lines instead of numbers");
+    describe->add_option("--level", arguments.level, "level of the Wilson intervals (0.95)")->type_name("L");
+    describe->add_option("--steps", arguments.steps, "steps of the expected running sum (20)")
+        ->type_name("N");
+    describe->add_flag("--json", arguments.json, "one JSON object instead of tab-separated sections");
+    CLI::Option* describeFromCounts =
+        describe->add_option("--from-counts", arguments.fromCounts, "merge counts files of consecutive parts")
+            ->expected(1, -1)
+            ->type_name("FILE...");
+    CLI::Option* describeJobs =
+        describe->add_option("--jobs", arguments.jobs, "count a regular file in N parts at once")
+            ->check(CLI::Range(1, 64))
+            ->type_name("N");
+    commaOption(describe);
+    CLI::Option* describeFile =
+        describe->add_option("FILE", arguments.file, "observations or symbols (- or none: standard input)")
+            ->type_name("");
+    describeFromCounts->excludes(describeSymbols)->excludes(describeJobs)->excludes(describeFile);
+    describe->callback([&] { runDescribe(arguments, out); });
+
     CLI::App* simulate = app.add_subcommand("simulate", "a random trajectory from a table");
     simulate->add_option("--steps", arguments.steps, "number of steps, as in the window's length box")
         ->required()
@@ -231,6 +304,9 @@ void addCommands(CLI::App& app, Arguments& arguments, Output& out) {
                                          "seed of the generator, 0..4294967295 (default: the clock)")
                             ->transform(CLI::Validator(decimalDigits, ""))
                             ->type_name("S");
+    simulate->add_option("--paths", arguments.paths, "a fan of K paths: mean and quantiles of each step")
+        ->check(CLI::Range(1, kMaxPaths))
+        ->type_name("K");
     boundsOption(simulate);
     commaOption(simulate);
     simulate

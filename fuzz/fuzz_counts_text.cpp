@@ -11,13 +11,20 @@ using markov::fuzz::check;
 
 namespace {
 
+constexpr std::size_t kLastLine = markov::batch::kFirstTripleLine + 80;
+
+}  // namespace
+
+namespace {
+
 void readAndMerge(std::string_view text, char separator) {
     markov::batch::CountsFile file;
     try {
         file = markov::batch::readCounts(text, separator);
     } catch (const markov::MarkovError& error) {
         check(error.kind() == markov::FailureKind::AtLine);
-        check(error.line() >= 1 && error.line() <= 16);
+        // Any line of the counts text, or the one just after it.
+        check(error.line() >= 1 && error.line() <= static_cast<std::int64_t>(kLastLine) + 1);
         return;
     }
     const std::string written = markov::batch::countsText(file, separator);
@@ -30,7 +37,7 @@ void readAndMerge(std::string_view text, char separator) {
         check(overflowing == 0);
         check(merged.lines() == 2 * file.counts.lines());
     } catch (const markov::MarkovError&) {
-        check(overflowing >= 2 && overflowing <= 15);
+        check(overflowing >= 2 && overflowing <= kLastLine);
         // A failed merge leaves the counts as they were.
         check(markov::batch::countsText({merged, file.bounds}, separator) == written);
     }

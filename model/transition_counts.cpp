@@ -38,7 +38,26 @@ void TransitionCounts::append(const TransitionCounts& next) {
             merged.successors_[static_cast<std::size_t>(last_)][static_cast<std::size_t>(next.first_)];
         across = checkedSum(across, 1);
     }
+    // Only triples of three symbols are kept across a restore, so only they are added.
+    for (std::size_t a = 1; a < kTableSize; ++a) {
+        for (std::size_t b = 1; b < kTableSize; ++b) {
+            for (std::size_t c = 1; c < kTableSize; ++c)
+                merged.triples_[a][b][c] = checkedSum(triples_[a][b][c], next.triples_[a][b][c]);
+        }
+    }
+    const auto addTriple = [&](std::int32_t a, std::int32_t b, std::int32_t c) {
+        if (a == 0 || b == 0 || c == 0) return;
+        std::int64_t& across = merged.triples_[static_cast<std::size_t>(a)][static_cast<std::size_t>(b)]
+                                              [static_cast<std::size_t>(c)];
+        across = checkedSum(across, 1);
+    };
+    // The two triples that span the cut: the last two lines and the next part's first, and the last line
+    // and the next part's first two.
+    if (lines_ >= 2) addTriple(beforeLast_, last_, next.first_);
+    if (next.lines_ >= 2) addTriple(last_, next.first_, next.second_);
     merged.lines_ = checkedSum(lines_, next.lines_);
+    if (lines_ == 1) merged.second_ = next.first_;
+    merged.beforeLast_ = next.lines_ >= 2 ? next.beforeLast_ : last_;
     merged.last_ = next.last_;
     *this = merged;
 }
@@ -50,13 +69,21 @@ std::int64_t TransitionCounts::singles(std::int32_t from) const {
     return sum;
 }
 
-TransitionCounts TransitionCounts::restore(std::int64_t lines, std::int32_t first, std::int32_t last,
-                                           const SuccessorCounts& successors) {
+TransitionCounts TransitionCounts::restore(std::int64_t lines, const Ends& ends,
+                                           const SuccessorCounts& successors, const TripleCounts& triples) {
     TransitionCounts counts;
     counts.lines_ = lines;
-    counts.first_ = first;
-    counts.last_ = last;
+    counts.first_ = ends.first;
+    counts.second_ = ends.second;
+    counts.beforeLast_ = ends.beforeLast;
+    counts.last_ = ends.last;
     counts.successors_ = successors;
+    for (std::size_t a = 1; a < kTableSize; ++a) {
+        for (std::size_t b = 1; b < kTableSize; ++b) {
+            for (std::size_t c = 1; c < kTableSize; ++c)
+                counts.triples_[a][b][c] = triples[a][b][c];
+        }
+    }
     return counts;
 }
 

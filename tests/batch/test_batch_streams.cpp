@@ -139,10 +139,32 @@ TransitionCounts countsOf(const std::vector<std::string>& lines, std::size_t beg
 void expectSameCounts(const TransitionCounts& a, const TransitionCounts& b) {
     EXPECT_EQ(a.lines(), b.lines());
     EXPECT_EQ(a.first(), b.first());
+    EXPECT_EQ(a.second(), b.second());
+    EXPECT_EQ(a.beforeLast(), b.beforeLast());
     EXPECT_EQ(a.last(), b.last());
     for (std::int32_t from = 1; from <= 9; ++from)
         for (std::int32_t to = 0; to <= 9; ++to)
             EXPECT_EQ(a.successors(from, to), b.successors(from, to)) << from << " " << to;
+    for (std::int32_t x = 1; x <= 9; ++x)
+        for (std::int32_t y = 1; y <= 9; ++y)
+            for (std::int32_t z = 1; z <= 9; ++z)
+                EXPECT_EQ(a.triples(x, y, z), b.triples(x, y, z)) << x << " " << y << " " << z;
+}
+
+// Triples and end states counted the plain way, position by position.
+void expectTriplesOf(const std::vector<std::string>& lines, const TransitionCounts& counts) {
+    const auto at = [&](std::size_t k) { return k < lines.size() ? stateOfLine(lines[k]) : 0; };
+    EXPECT_EQ(counts.first(), at(0));
+    EXPECT_EQ(counts.second(), at(1));
+    EXPECT_EQ(counts.beforeLast(), lines.size() >= 2 ? at(lines.size() - 2) : 0);
+    for (std::int32_t x = 1; x <= 9; ++x)
+        for (std::int32_t y = 1; y <= 9; ++y)
+            for (std::int32_t z = 1; z <= 9; ++z) {
+                std::int64_t n = 0;
+                for (std::size_t k = 0; k + 2 < lines.size(); ++k)
+                    n += at(k) == x && at(k + 1) == y && at(k + 2) == z;
+                EXPECT_EQ(counts.triples(x, y, z), n) << x << " " << y << " " << z;
+            }
 }
 
 TEST(TransitionCountsTest, PartsCutAnywhereMergeIntoTheWhole) {
@@ -150,6 +172,7 @@ TEST(TransitionCountsTest, PartsCutAnywhereMergeIntoTheWhole) {
     for (const std::size_t n : {0, 1, 2, 3, 30}) {
         const std::vector<std::string> lines = randomSymbolLines(random, n);
         const TransitionCounts whole = countsOf(lines, 0, n);
+        expectTriplesOf(lines, whole);
         for (std::size_t cut = 0; cut <= n; ++cut) {
             for (std::size_t second = cut; second <= n; ++second) {
                 TransitionCounts merged = countsOf(lines, 0, cut);
@@ -190,7 +213,8 @@ TEST(TransitionCountsTest, EstimatesEqualTheWindowsEstimationOfTheSameLines) {
 TEST(TransitionCountsTest, SumsPastInt64FailAndLeaveTheCountsAlone) {
     std::array<std::array<std::int64_t, 10>, 10> big{};
     big[5][5] = std::numeric_limits<std::int64_t>::max();
-    TransitionCounts counts = TransitionCounts::restore(std::numeric_limits<std::int64_t>::max(), 5, 5, big);
+    TransitionCounts counts = TransitionCounts::restore(
+        std::numeric_limits<std::int64_t>::max(), {.first = 5, .second = 5, .beforeLast = 5, .last = 5}, big);
     TransitionCounts more = countsOf({"R0", "R0"}, 0, 2);
     EXPECT_THROW(counts.append(more), MarkovError);
     EXPECT_EQ(counts.successors(5, 5), std::numeric_limits<std::int64_t>::max());
@@ -221,7 +245,8 @@ TEST(CountsMergeLineTest, TheLineOfTheCountThatDoesNotFitIsNamed) {
     constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
     SuccessorCounts big{};
     big[3][2] = kMax / 2 + 1;  // S2 followed by S3: line 9 of a counts text
-    const TransitionCounts part = TransitionCounts::restore(kMax / 2 + 2, 3, 3, big);
+    const TransitionCounts part =
+        TransitionCounts::restore(kMax / 2 + 2, {.first = 3, .second = 3, .beforeLast = 3, .last = 3}, big);
     EXPECT_EQ(batch::lineThatOverflows(part, part), 9u);
     TransitionCounts merged = part;
     EXPECT_THROW(merged.append(part), MarkovError);
@@ -229,11 +254,14 @@ TEST(CountsMergeLineTest, TheLineOfTheCountThatDoesNotFitIsNamed) {
     // The pair across the cut is the one more that does not fit: S2 then S3.
     SuccessorCounts almost{};
     almost[3][2] = kMax / 2;  // with one more, the two add up to kMax exactly
-    const TransitionCounts last = TransitionCounts::restore(2, 2, 3, big);
-    const TransitionCounts next = TransitionCounts::restore(kMax / 2 + 1, 2, 2, almost);
+    const TransitionCounts last =
+        TransitionCounts::restore(2, {.first = 2, .second = 3, .beforeLast = 2, .last = 3}, big);
+    const TransitionCounts next = TransitionCounts::restore(
+        kMax / 2 + 1, {.first = 2, .second = 2, .beforeLast = 2, .last = 2}, almost);
     EXPECT_EQ(batch::lineThatOverflows(last, next), 9u);
     EXPECT_EQ(batch::lineThatOverflows(next, next), 2u);  // the lines' count overflows first there
-    const TransitionCounts small = TransitionCounts::restore(2, 3, 2, SuccessorCounts{});
+    const TransitionCounts small = TransitionCounts::restore(
+        2, {.first = 3, .second = 2, .beforeLast = 3, .last = 2}, SuccessorCounts{});
     EXPECT_EQ(batch::lineThatOverflows(small, small), 0u);
 }
 

@@ -1,0 +1,262 @@
+#include "describe_text.h"
+
+#include <nlohmann/json.hpp>
+#include <optional>
+
+#include "number_text.h"
+#include "state_alphabet.h"
+
+namespace markov::batch {
+
+namespace {
+
+// In the order the keys are documented.
+using json = nlohmann::ordered_json;
+
+std::size_t index(std::int32_t state) {
+    return static_cast<std::size_t>(state);
+}
+
+class Sections {
+  public:
+    explicit Sections(char separator) : separator_(separator) {}
+
+    void number(double x) { cell(printNumber(x, separator_)); }
+    void number(const std::optional<double>& x) {
+        if (x) {
+            number(*x);
+        } else {
+            cell("-");
+        }
+    }
+    void count(std::int64_t n) { cell(std::to_string(n)); }
+    void cell(const std::string& text) {
+        if (!atLineStart_) text_.push_back('\t');
+        text_ += text;
+        atLineStart_ = false;
+    }
+    void endLine() {
+        text_.push_back('\n');
+        atLineStart_ = true;
+    }
+    void blankLine() { text_.push_back('\n'); }
+    // A line headed `name` and the nine symbols.
+    void symbolHeader(const std::string& name) {
+        cell(name);
+        for (const std::string_view symbol : kSymbols)
+            cell(std::string(symbol));
+    }
+    const std::string& text() const { return text_; }
+
+  private:
+    char separator_;
+    std::string text_;
+    bool atLineStart_ = true;
+};
+
+template <class Figure>
+void stateLine(Sections& out, const std::string& name, Figure&& figure) {
+    out.cell(name);
+    for (std::int32_t s = 1; s <= kStateCount; ++s)
+        out.number(figure(s));
+    out.endLine();
+}
+
+void testLine(Sections& out, const std::string& name, const OrderTest& test) {
+    out.cell(name);
+    out.number(test.pearson);
+    out.number(test.g2);
+    out.count(test.df);
+    out.number(test.pPearson);
+    out.number(test.pG2);
+    out.endLine();
+}
+
+json optionalJson(const std::optional<double>& x) {
+    return x ? json(*x) : json(nullptr);
+}
+
+json testJson(const OrderTest& test) {
+    return {{"pearson", test.pearson},
+            {"g2", test.g2},
+            {"df", test.df},
+            {"p_pearson", optionalJson(test.pPearson)},
+            {"p_g2", optionalJson(test.pG2)}};
+}
+
+}  // namespace
+
+std::string describeText(const ChainDescription& d, char separator) {
+    Sections out(separator);
+    out.symbolHeader("states");
+    out.endLine();
+    out.cell("bounds");
+    for (const double b : {d.bounds.r0, d.bounds.w1, d.bounds.w2, d.bounds.w3})
+        out.number(b);
+    out.endLine();
+    stateLine(out, "increments", [&](std::int32_t s) { return d.increments[index(s)]; });
+    out.cell("observations");
+    out.count(d.observations);
+    out.endLine();
+
+    out.blankLine();
+    out.symbolHeader("counts");
+    out.cell("successors");
+    out.endLine();
+    for (std::int32_t i = 1; i <= kStateCount; ++i) {
+        out.cell(std::string(symbolOfState(i)));
+        for (std::int32_t j = 1; j <= kStateCount; ++j)
+            out.count(d.counts[index(i)][index(j)]);
+        out.count(d.successors[index(i)]);
+        out.endLine();
+    }
+
+    const auto table = [&](const std::string& name, auto&& cellOf) {
+        out.blankLine();
+        out.symbolHeader(name);
+        out.endLine();
+        for (std::int32_t i = 1; i <= kStateCount; ++i)
+            stateLine(out, std::string(symbolOfState(i)), [&](std::int32_t j) { return cellOf(i, j); });
+    };
+    table("probabilities",
+          [&](std::int32_t i, std::int32_t j) { return d.probabilities[index(i)][index(j)]; });
+    out.blankLine();
+    out.cell("level");
+    out.number(d.level);
+    out.endLine();
+    const auto bound = [&](bool upper) {
+        return [&, upper](std::int32_t i, std::int32_t j) -> std::optional<double> {
+            const auto& interval = d.intervals[index(i)][index(j)];
+            if (!interval) return std::nullopt;
+            return upper ? interval->upper : interval->lower;
+        };
+    };
+    table("lower", bound(false));
+    table("upper", bound(true));
+
+    out.blankLine();
+    out.cell("classes");
+    out.endLine();
+    for (const ChainClass& c : d.classes) {
+        out.cell(c.closed ? "closed" : "open");
+        for (const std::int32_t s : c.states)
+            out.cell(std::string(symbolOfState(s)));
+        out.endLine();
+    }
+
+    out.blankLine();
+    const std::optional<LongRun>& run = d.longRun;
+    out.symbolHeader("long run");
+    out.endLine();
+    stateLine(out, "stationary", [&](std::int32_t s) -> std::optional<double> {
+        if (!run) return std::nullopt;
+        return run->stationary[index(s)];
+    });
+    stateLine(out, "recurrence", [&](std::int32_t s) -> std::optional<double> {
+        if (!run) return std::nullopt;
+        return run->recurrence[index(s)];
+    });
+    stateLine(out, "first passage from R0", [&](std::int32_t s) -> std::optional<double> {
+        if (!run) return std::nullopt;
+        return run->firstPassageFromR0[index(s)];
+    });
+    out.cell("drift");
+    out.number(run ? std::optional<double>(run->drift) : std::nullopt);
+    out.endLine();
+    out.cell("expected sum after " + std::to_string(d.steps) + " steps");
+    out.number(run ? std::optional<double>(run->expectedSum) : std::nullopt);
+    out.endLine();
+
+    out.blankLine();
+    for (const char* name : {"test", "pearson", "g2", "df", "p_pearson", "p_g2"})
+        out.cell(name);
+    out.endLine();
+    testLine(out, "independence", d.independence);
+    testLine(out, "second order", d.secondOrder);
+    return out.text();
+}
+
+std::string describeJson(const ChainDescription& d) {
+    json states = json::array();
+    for (const std::string_view symbol : kSymbols)
+        states.push_back(std::string(symbol));
+    json increments = json::array();
+    json counts = json::array();
+    json successors = json::array();
+    json probabilities = json::array();
+    json lower = json::array();
+    json upper = json::array();
+    for (std::int32_t i = 1; i <= kStateCount; ++i) {
+        increments.push_back(d.increments[index(i)]);
+        successors.push_back(d.successors[index(i)]);
+        json countRow = json::array();
+        json probabilityRow = json::array();
+        json lowerRow = json::array();
+        json upperRow = json::array();
+        for (std::int32_t j = 1; j <= kStateCount; ++j) {
+            countRow.push_back(d.counts[index(i)][index(j)]);
+            probabilityRow.push_back(optionalJson(d.probabilities[index(i)][index(j)]));
+            const auto& interval = d.intervals[index(i)][index(j)];
+            lowerRow.push_back(interval ? json(interval->lower) : json(nullptr));
+            upperRow.push_back(interval ? json(interval->upper) : json(nullptr));
+        }
+        counts.push_back(countRow);
+        // A row without successors has no probabilities at all.
+        probabilities.push_back(d.successors[index(i)] == 0 ? json(nullptr) : probabilityRow);
+        lower.push_back(lowerRow);
+        upper.push_back(upperRow);
+    }
+    json classes = json::array();
+    for (const ChainClass& c : d.classes) {
+        json members = json::array();
+        for (const std::int32_t s : c.states)
+            members.push_back(std::string(symbolOfState(s)));
+        classes.push_back({{"states", members}, {"closed", c.closed}});
+    }
+    const auto perState = [&](auto&& figure) {
+        if (!d.longRun) return json(nullptr);
+        json values = json::array();
+        for (std::int32_t s = 1; s <= kStateCount; ++s)
+            values.push_back(figure(*d.longRun, s));
+        return values;
+    };
+    json result = {
+        {"states", states},
+        {"bounds", {d.bounds.r0, d.bounds.w1, d.bounds.w2, d.bounds.w3}},
+        {"increments", increments},
+        {"observations", d.observations},
+        {"counts", counts},
+        {"successors", successors},
+        {"probabilities", probabilities},
+        {"level", d.level},
+        {"lower", lower},
+        {"upper", upper},
+        {"classes", classes},
+        {"stationary",
+         perState([](const LongRun& run, std::int32_t s) { return json(run.stationary[index(s)]); })},
+        {"drift", d.longRun ? json(d.longRun->drift) : json(nullptr)},
+        {"recurrence",
+         perState([](const LongRun& run, std::int32_t s) { return optionalJson(run.recurrence[index(s)]); })},
+        {"first_passage_from_R0", perState([](const LongRun& run, std::int32_t s) {
+             return optionalJson(run.firstPassageFromR0[index(s)]);
+         })},
+        {"expected_sum",
+         {{"steps", d.steps}, {"mean", d.longRun ? json(d.longRun->expectedSum) : json(nullptr)}}},
+        {"independence", testJson(d.independence)},
+        {"second_order", testJson(d.secondOrder)},
+    };
+    return result.dump(2) + "\n";
+}
+
+std::string longRunNote(const ChainDescription& d) {
+    if (d.longRun) return {};
+    std::string names;
+    for (const std::int32_t s : d.missingRows) {
+        if (!names.empty()) names += ", ";
+        names += symbolOfState(s);
+    }
+    return "note: the walk from R0 can reach " + names +
+           ", which no line ever follows, so the long-run figures are null";
+}
+
+}  // namespace markov::batch

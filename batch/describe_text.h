@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+
+#include "chain_statistics.h"
+
+namespace markov::batch {
+
+// The description as readable tab-separated sections, numbers in the window's number texts with
+// `separator`, "-" for a figure that is none.
+std::string describeText(const ChainDescription& description, char separator);
+
+// The description as one JSON object with the keys of `describe --json`; none is null.
+std::string describeJson(const ChainDescription& description);
+
+// The note for standard error when the long-run figures are none, naming the states without a row; empty
+// when there are figures.
+std::string longRunNote(const ChainDescription& description);
+
+}  // namespace markov::batch

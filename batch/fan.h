@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstdint>
+
+#include "byte_input.h"
+#include "classification.h"
+#include "output.h"
+
+namespace markov::batch {
+
+// Most paths a fan takes: each holds its walk and its generator.
+inline constexpr std::int32_t kMaxPaths = 10'000;
+
+// `simulate --paths`: `paths` trajectories of `steps` steps from the table in `tableInput`, path k drawn
+// as `simulate --seed seed + k` (mod 2^32) draws it. Writes the header line, then for each step its
+// number, the paths' mean and their 5, 25, 50, 75 and 95 % quantiles (R's type 7). The paths advance
+// together, a block of steps at a time on `threads` threads, so memory grows with the paths, not the
+// steps. A cell the parser refuses stops the fan at the first step where a path reaches it, with that
+// path's failure at its line of the table, after the lines of the steps before.
+void simulateFan(std::int32_t steps, std::int32_t paths, ByteInput& tableInput, std::uint32_t seed,
+                 const Bounds& bounds, char separator, int threads, Output& out);
+
+}  // namespace markov::batch

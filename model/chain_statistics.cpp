@@ -1,0 +1,352 @@
+#include "chain_statistics.h"
+
+#include <Eigen/Dense>
+#include <algorithm>
+#include <boost/math/distributions/chi_squared.hpp>
+#include <boost/math/distributions/normal.hpp>
+#include <cmath>
+
+namespace markov {
+
+namespace {
+
+using Matrix = Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic>;
+using Vector = Eigen::Matrix<double, Eigen::Dynamic, 1>;
+using StateSet = std::array<bool, kTableSize>;
+using Transitions = std::array<std::array<double, kTableSize>, kTableSize>;
+
+constexpr auto kStates = static_cast<std::size_t>(kStateCount);
+
+std::size_t index(std::int32_t state) {
+    return static_cast<std::size_t>(state);
+}
+
+// The states of `set`, in state order.
+std::vector<std::int32_t> members(const StateSet& set) {
+    std::vector<std::int32_t> states;
+    for (std::int32_t s = 1; s <= kStateCount; ++s) {
+        if (set[index(s)]) states.push_back(s);
+    }
+    return states;
+}
+
+// The walk's matrix: row i the estimated probabilities of its successors, the share of lines that are no
+// symbol added to W4, as the walk falls through to W4 when no column's sum exceeds its draw.
+Transitions walkMatrix(const TransitionCounts& counts, const StateSet& hasRow) {
+    Transitions p{};
+    for (std::int32_t i = 1; i <= kStateCount; ++i) {
+        if (!hasRow[index(i)]) continue;
+        const auto n = static_cast<double>(counts.singles(i));
+        for (std::int32_t j = 1; j <= kStateCount; ++j)
+            p[index(i)][index(j)] = static_cast<double>(counts.successors(i, j)) / n;
+        p[index(i)][index(kStateCount)] += static_cast<double>(counts.successors(i, 0)) / n;
+    }
+    return p;
+}
+
+// States reachable from `from` in one or more steps, never going on from `stop` (0 for none).
+StateSet reachable(const Transitions& p, std::int32_t from, std::int32_t stop) {
+    StateSet seen{};
+    std::vector<std::int32_t> work{from};
+    while (!work.empty()) {
+        const std::int32_t s = work.back();
+        work.pop_back();
+        if (s == stop && s != from) continue;
+        for (std::int32_t t = 1; t <= kStateCount; ++t) {
+            if (p[index(s)][index(t)] > 0 && !seen[index(t)]) {
+                seen[index(t)] = true;
+                if (t != stop) work.push_back(t);
+            }
+        }
+    }
+    return seen;
+}
+
+// x with x (I - Q) = 0 is solved as a linear system: the stationary law of an irreducible class.
+Vector stationaryOf(const Transitions& p, const std::vector<std::int32_t>& states) {
+    const auto n = static_cast<Eigen::Index>(states.size());
+    Matrix a(n, n);
+    for (Eigen::Index r = 0; r < n; ++r) {
+        for (Eigen::Index c = 0; c < n; ++c) {
+            a(r, c) =
+                p[index(states[static_cast<std::size_t>(c)])][index(states[static_cast<std::size_t>(r)])] -
+                (r == c ? 1.0 : 0.0);
+        }
+    }
+    // One equation is redundant; the shares summing to 1 takes its place.
+    a.row(n - 1).setOnes();
+    Vector b = Vector::Zero(n);
+    b(n - 1) = 1.0;
+    return a.fullPivLu().solve(b);
+}
+
+// (I - Q) x = b over `states`, Q the walk's matrix restricted to them.
+Vector solveWithin(const Transitions& p, const std::vector<std::int32_t>& states, const Vector& b) {
+    const auto n = static_cast<Eigen::Index>(states.size());
+    Matrix a(n, n);
+    for (Eigen::Index r = 0; r < n; ++r) {
+        for (Eigen::Index c = 0; c < n; ++c) {
+            a(r, c) =
+                (r == c ? 1.0 : 0.0) -
+                p[index(states[static_cast<std::size_t>(r)])][index(states[static_cast<std::size_t>(c)])];
+        }
+    }
+    return a.fullPivLu().solve(b);
+}
+
+std::optional<double> upperTail(double statistic, std::int64_t df) {
+    if (df <= 0) return std::nullopt;
+    const boost::math::chi_squared distribution(static_cast<double>(df));
+    return boost::math::cdf(boost::math::complement(distribution, std::max(statistic, 0.0)));
+}
+
+// E[S_N] = sum over n = 1..N of (P^n inc)[R0]: the top right of [[P, P inc], [0, 1]]^N, by squaring.
+double expectedSumAfter(const Transitions& p, const Increments& inc, std::int64_t steps) {
+    constexpr Eigen::Index kSize = kStateCount + 1;
+    Matrix m = Matrix::Zero(kSize, kSize);
+    for (Eigen::Index i = 0; i < kStateCount; ++i) {
+        for (Eigen::Index j = 0; j < kStateCount; ++j)
+            m(i, j) = p[static_cast<std::size_t>(i) + 1][static_cast<std::size_t>(j) + 1];
+    }
+    for (Eigen::Index i = 0; i < kStateCount; ++i) {
+        double v = 0.0;
+        for (Eigen::Index j = 0; j < kStateCount; ++j)
+            v += m(i, j) * inc[static_cast<std::size_t>(j) + 1];
+        m(i, kStateCount) = v;
+    }
+    m(kStateCount, kStateCount) = 1.0;
+    Matrix power = Matrix::Identity(kSize, kSize);
+    for (std::int64_t n = steps; n > 0; n >>= 1) {
+        if ((n & 1) != 0) power = power * m;
+        m = m * m;
+    }
+    return power(kStateR0 - 1, kStateCount);
+}
+
+// The communicating classes of `nodes` under the walk's matrix, in the order of their first state.
+std::vector<ChainClass> classesOf(const Transitions& p, const StateSet& nodes, const StateSet& hasRow) {
+    std::array<StateSet, kTableSize> reach{};
+    for (std::int32_t s = 1; s <= kStateCount; ++s) {
+        reach[index(s)] = reachable(p, s, 0);
+        reach[index(s)][index(s)] = true;
+    }
+    std::vector<ChainClass> classes;
+    StateSet placed{};
+    for (std::int32_t s = 1; s <= kStateCount; ++s) {
+        if (!nodes[index(s)] || placed[index(s)]) continue;
+        ChainClass chainClass;
+        bool closed = true;
+        for (std::int32_t t = 1; t <= kStateCount; ++t) {
+            if (!nodes[index(t)] || !reach[index(s)][index(t)] || !reach[index(t)][index(s)]) continue;
+            chainClass.states.push_back(t);
+            placed[index(t)] = true;
+            closed = closed && hasRow[index(t)];
+        }
+        for (const std::int32_t t : chainClass.states) {
+            for (std::int32_t u = 1; u <= kStateCount; ++u) {
+                if (p[index(t)][index(u)] > 0 && !(reach[index(s)][index(u)] && reach[index(u)][index(s)]))
+                    closed = false;
+            }
+        }
+        chainClass.closed = closed;
+        classes.push_back(chainClass);
+    }
+    return classes;
+}
+
+LongRun longRunOf(const Transitions& p, const Increments& inc, const StateSet& fromR0,
+                  const std::vector<ChainClass>& classes, std::int64_t steps) {
+    LongRun run;
+    // The closed classes the walk from R0 reaches, and the chance that it ends in each.
+    std::vector<std::int32_t> transient;
+    StateSet inClosed{};
+    for (const ChainClass& c : classes) {
+        if (c.closed && fromR0[index(c.states.front())]) {
+            for (const std::int32_t s : c.states)
+                inClosed[index(s)] = true;
+        }
+    }
+    for (std::int32_t s = 1; s <= kStateCount; ++s) {
+        if (fromR0[index(s)] && !inClosed[index(s)]) transient.push_back(s);
+    }
+    for (const ChainClass& c : classes) {
+        if (!c.closed || !fromR0[index(c.states.front())]) continue;
+        const Vector share = stationaryOf(p, c.states);
+        double absorbed = 1.0;
+        if (!inClosed[index(kStateR0)]) {
+            Vector into = Vector::Zero(static_cast<Eigen::Index>(transient.size()));
+            for (std::size_t r = 0; r < transient.size(); ++r) {
+                for (const std::int32_t s : c.states)
+                    into(static_cast<Eigen::Index>(r)) += p[index(transient[r])][index(s)];
+            }
+            const Vector h = solveWithin(p, transient, into);
+            for (std::size_t r = 0; r < transient.size(); ++r) {
+                if (transient[r] == kStateR0) absorbed = h(static_cast<Eigen::Index>(r));
+            }
+        } else if (std::find(c.states.begin(), c.states.end(), kStateR0) == c.states.end()) {
+            absorbed = 0.0;
+        }
+        for (std::size_t k = 0; k < c.states.size(); ++k) {
+            const double pi = share(static_cast<Eigen::Index>(k));
+            run.stationary[index(c.states[k])] += absorbed * pi;
+            run.recurrence[index(c.states[k])] = 1.0 / pi;
+        }
+    }
+    for (std::int32_t s = 1; s <= kStateCount; ++s)
+        run.drift += run.stationary[index(s)] * inc[index(s)];
+
+    for (std::int32_t target = 1; target <= kStateCount; ++target) {
+        // The states the walk can be in before it first reaches the target; certain to reach it when
+        // every one of them can.
+        StateSet before = reachable(p, kStateR0, target);
+        before[index(target)] = false;
+        if (target != kStateR0) before[index(kStateR0)] = true;
+        const std::vector<std::int32_t> states = members(before);
+        bool certain = reachable(p, kStateR0, target)[index(target)];
+        for (const std::int32_t s : states)
+            certain = certain && reachable(p, s, 0)[index(target)];
+        if (!certain) continue;
+        const Vector m = solveWithin(p, states, Vector::Ones(static_cast<Eigen::Index>(states.size())));
+        const auto meanFrom = [&](std::int32_t s) {
+            for (std::size_t k = 0; k < states.size(); ++k) {
+                if (states[k] == s) return m(static_cast<Eigen::Index>(k));
+            }
+            return 0.0;  // the target itself
+        };
+        if (target != kStateR0) {
+            run.firstPassageFromR0[index(target)] = meanFrom(kStateR0);
+        } else {
+            double back = 1.0;
+            for (const std::int32_t s : states)
+                back += p[index(kStateR0)][index(s)] * meanFrom(s);
+            run.firstPassageFromR0[index(target)] = back;
+        }
+    }
+    run.expectedSum = expectedSumAfter(p, inc, steps);
+    return run;
+}
+
+}  // namespace
+
+std::optional<Interval> wilsonInterval(std::int64_t count, std::int64_t trials, double level) {
+    if (trials <= 0) return std::nullopt;
+    const double z = boost::math::quantile(boost::math::normal(), 1.0 - (1.0 - level) / 2.0);
+    const auto x = static_cast<double>(count);
+    const auto n = static_cast<double>(trials);
+    const double z2 = z * z;
+    const double centre = (x + z2 / 2.0) / (n + z2);
+    const double half = z * std::sqrt(x * (n - x) / n + z2 / 4.0) / (n + z2);
+    return Interval{.lower = std::max(0.0, centre - half), .upper = std::min(1.0, centre + half)};
+}
+
+OrderTest contingencyTest(const std::vector<std::vector<std::int64_t>>& table) {
+    std::vector<double> rowSums;
+    std::vector<double> columnSums(table.empty() ? 0 : table.front().size(), 0.0);
+    for (const auto& row : table) {
+        double sum = 0.0;
+        for (std::size_t c = 0; c < row.size(); ++c) {
+            sum += static_cast<double>(row[c]);
+            columnSums[c] += static_cast<double>(row[c]);
+        }
+        rowSums.push_back(sum);
+    }
+    const auto nonEmpty = [](const std::vector<double>& sums) {
+        return static_cast<std::int64_t>(
+            std::count_if(sums.begin(), sums.end(), [](double s) { return s > 0; }));
+    };
+    const std::int64_t rows = nonEmpty(rowSums);
+    const std::int64_t columns = nonEmpty(columnSums);
+    OrderTest test;
+    if (rows < 2 || columns < 2) return test;
+    double total = 0.0;
+    for (const double s : rowSums)
+        total += s;
+    for (std::size_t r = 0; r < table.size(); ++r) {
+        if (rowSums[r] == 0) continue;
+        for (std::size_t c = 0; c < columnSums.size(); ++c) {
+            if (columnSums[c] == 0) continue;
+            const double expected = rowSums[r] * columnSums[c] / total;
+            const auto observed = static_cast<double>(table[r][c]);
+            test.pearson += (observed - expected) * (observed - expected) / expected;
+            if (observed > 0) test.g2 += 2.0 * observed * std::log(observed / expected);
+        }
+    }
+    test.df = (rows - 1) * (columns - 1);
+    test.pPearson = upperTail(test.pearson, test.df);
+    test.pG2 = upperTail(test.g2, test.df);
+    return test;
+}
+
+ChainDescription describeChain(const TransitionCounts& counts, const Bounds& bounds, double level,
+                               std::int64_t steps) {
+    ChainDescription d;
+    d.bounds = bounds;
+    d.increments = increments(bounds);
+    d.observations = counts.lines();
+    d.level = level;
+    d.steps = steps;
+
+    StateSet hasRow{};
+    StateSet occurs{};
+    for (std::int32_t i = 1; i <= kStateCount; ++i) {
+        d.successors[index(i)] = counts.singles(i);
+        hasRow[index(i)] = d.successors[index(i)] > 0;
+        for (std::int32_t j = 1; j <= kStateCount; ++j)
+            d.counts[index(i)][index(j)] = counts.successors(i, j);
+    }
+    for (std::int32_t i = 1; i <= kStateCount; ++i) {
+        occurs[index(i)] = hasRow[index(i)] || counts.first() == i || counts.last() == i;
+        for (std::int32_t j = 1; j <= kStateCount; ++j)
+            occurs[index(j)] = occurs[index(j)] || d.counts[index(i)][index(j)] > 0;
+    }
+    for (std::int32_t i = 1; i <= kStateCount; ++i) {
+        for (std::int32_t j = 1; j <= kStateCount; ++j) {
+            const std::int64_t n = d.successors[index(i)];
+            if (n == 0) continue;
+            d.probabilities[index(i)][index(j)] =
+                static_cast<double>(static_cast<long double>(d.counts[index(i)][index(j)]) / n);
+            d.intervals[index(i)][index(j)] = wilsonInterval(d.counts[index(i)][index(j)], n, level);
+        }
+    }
+
+    const Transitions p = walkMatrix(counts, hasRow);
+    // The walk can reach W4 through lines that are no symbol even where no W4 was seen.
+    StateSet nodes = occurs;
+    for (std::int32_t i = 1; i <= kStateCount; ++i) {
+        for (std::int32_t j = 1; j <= kStateCount; ++j)
+            nodes[index(j)] = nodes[index(j)] || (occurs[index(i)] && p[index(i)][index(j)] > 0);
+    }
+    d.classes = classesOf(p, nodes, hasRow);
+
+    StateSet fromR0 = reachable(p, kStateR0, 0);
+    fromR0[index(kStateR0)] = true;
+    for (std::int32_t s = 1; s <= kStateCount; ++s) {
+        if (fromR0[index(s)] && !hasRow[index(s)]) d.missingRows.push_back(s);
+    }
+    if (d.missingRows.empty()) d.longRun = longRunOf(p, d.increments, fromR0, d.classes, steps);
+
+    std::vector<std::vector<std::int64_t>> table(kStates, std::vector<std::int64_t>(kStates));
+    for (std::size_t i = 0; i < kStates; ++i) {
+        for (std::size_t j = 0; j < kStates; ++j)
+            table[i][j] = d.counts[i + 1][j + 1];
+    }
+    d.independence = contingencyTest(table);
+
+    for (std::int32_t middle = 1; middle <= kStateCount; ++middle) {
+        std::vector<std::vector<std::int64_t>> around(kStates, std::vector<std::int64_t>(kStates));
+        for (std::int32_t a = 1; a <= kStateCount; ++a) {
+            for (std::int32_t c = 1; c <= kStateCount; ++c)
+                around[index(a) - 1][index(c) - 1] = counts.triples(a, middle, c);
+        }
+        const OrderTest part = contingencyTest(around);
+        if (part.df == 0) continue;
+        d.secondOrder.pearson += part.pearson;
+        d.secondOrder.g2 += part.g2;
+        d.secondOrder.df += part.df;
+    }
+    d.secondOrder.pPearson = upperTail(d.secondOrder.pearson, d.secondOrder.df);
+    d.secondOrder.pG2 = upperTail(d.secondOrder.g2, d.secondOrder.df);
+    return d;
+}
+
+}  // namespace markov

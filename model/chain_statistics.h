@@ -1,0 +1,82 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "classification.h"
+#include "state_alphabet.h"
+#include "transition_counts.h"
+
+namespace markov {
+
+// Per state, indexed 1..9 by state number ([0] unused), a figure or none.
+using StateFigures = std::array<std::optional<double>, kTableSize>;
+
+// The Wilson score interval of `count` successes in `trials` at `level` (0 < level < 1): with z the
+// normal quantile at 1 - (1 - level) / 2, centre (x + z^2/2) / (n + z^2) and half-width
+// z sqrt(x (n - x) / n + z^2 / 4) / (n + z^2). None for no trials.
+struct Interval {
+    double lower = 0.0;
+    double upper = 0.0;
+};
+std::optional<Interval> wilsonInterval(std::int64_t count, std::int64_t trials, double level);
+
+// A test of a chain's order on contingency tables: Pearson's X^2, the likelihood ratio G^2 (cells with a
+// count only), their degrees of freedom and upper-tail chi-squared p-values (none for no degree of
+// freedom).
+struct OrderTest {
+    double pearson = 0.0;
+    double g2 = 0.0;
+    std::int64_t df = 0;
+    std::optional<double> pPearson;
+    std::optional<double> pG2;
+};
+
+// A communicating class of the states that occur, or that the walk can reach; closed when every member
+// has a row and no transition leaves it.
+struct ChainClass {
+    std::vector<std::int32_t> states;
+    bool closed = false;
+};
+
+// The figures of the walk that the trajectory command makes: from R0, by the estimated probabilities, a
+// row's mass for lines that are no symbol going to W4, as the walk's does.
+struct LongRun {
+    std::array<double, kTableSize> stationary{};  // the long-run share of each state from R0
+    double drift = 0.0;                           // stationary times increments, summed
+    StateFigures recurrence;                      // mean return time in a closed class reached from R0
+    StateFigures firstPassageFromR0;              // expected steps from R0 to each state, if certain
+    double expectedSum = 0.0;                     // E[S_N] after `steps` steps from R0 at 0
+};
+
+// Everything `describe` says of a series' counts.
+struct ChainDescription {
+    Bounds bounds;
+    Increments increments{};
+    std::int64_t observations = 0;
+    SuccessorCounts counts{};  // [from][to] symbols 1..9
+    std::array<std::int64_t, kTableSize> successors{};
+    std::array<std::array<std::optional<double>, kTableSize>, kTableSize> probabilities;
+    double level = 0.95;
+    std::array<std::array<std::optional<Interval>, kTableSize>, kTableSize> intervals;
+    std::vector<ChainClass> classes;
+    std::int64_t steps = 0;
+    // None when R0, or a state the walk from R0 can reach, has no row; `missingRows` names them.
+    std::optional<LongRun> longRun;
+    std::vector<std::int32_t> missingRows;
+    OrderTest independence;  // first order against independent draws
+    OrderTest secondOrder;   // first order against second order
+};
+
+// The description of `counts` with the simulation's increments for `bounds`, intervals at `level` (in
+// (0, 1)) and the expected running sum after `steps` steps.
+ChainDescription describeChain(const TransitionCounts& counts, const Bounds& bounds, double level,
+                               std::int64_t steps);
+
+// The statistics of one contingency table (rows of counts), its empty rows and columns dropped; no degree
+// of freedom when fewer than two rows or columns are left.
+OrderTest contingencyTest(const std::vector<std::vector<std::int64_t>>& table);
+
+}  // namespace markov

@@ -1,0 +1,256 @@
+// markov-batch describe and simulate --paths, run as the real executable.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "batch_run.h"
+#include "chain_statistics.h"
+#include "number_text.h"
+
+namespace markov::testing {
+namespace {
+
+// Keys in the order the program writes them.
+using json = nlohmann::ordered_json;
+
+const std::string kExamples = readFile(MARKOV_EXAMPLES_DIR "/observations.txt");
+
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+std::vector<std::string> fieldsOf(const std::string& line) {
+    std::vector<std::string> fields;
+    std::istringstream in(line);
+    for (std::string field; std::getline(in, field, '\t');)
+        fields.push_back(field);
+    return fields;
+}
+
+TEST(DescribeTest, JsonHasExactlyTheDocumentedKeys) {
+    const RunResult result = runBatch({"describe", "--json"}, kExamples);
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    const json d = json::parse(result.out);
+    std::vector<std::string> keys;
+    for (const auto& item : d.items())
+        keys.push_back(item.key());
+    EXPECT_EQ(keys,
+              (std::vector<std::string>{"states", "bounds", "increments", "observations", "counts",
+                                        "successors", "probabilities", "level", "lower", "upper", "classes",
+                                        "stationary", "drift", "recurrence", "first_passage_from_R0",
+                                        "expected_sum", "independence", "second_order"}));
+    EXPECT_EQ(d["observations"], 400);
+    EXPECT_EQ(d["states"][4], "R0");
+    EXPECT_EQ(d["bounds"], json::parse("[0.5, 2, 5, 8]"));
+    EXPECT_EQ(d["increments"][8], 10.0);
+    EXPECT_EQ(d["counts"][0][3], 2);
+    EXPECT_EQ(d["successors"][0], 3);
+    EXPECT_EQ(d["level"], 0.95);
+    EXPECT_EQ(d["expected_sum"]["steps"], 20);
+    for (const char* test : {"independence", "second_order"}) {
+        std::vector<std::string> testKeys;
+        for (const auto& item : d[test].items())
+            testKeys.push_back(item.key());
+        EXPECT_EQ(testKeys, (std::vector<std::string>{"pearson", "g2", "df", "p_pearson", "p_g2"}));
+    }
+    EXPECT_EQ(d["independence"]["df"], 64);
+    // The doubles behind the window's texts: S4 is followed by S1 in two of three cases.
+    EXPECT_EQ(d["probabilities"][0][3].get<double>(), 2.0 / 3);
+    EXPECT_EQ(d["classes"][0]["closed"], true);
+    EXPECT_NEAR(d["stationary"][4].get<double>(), 0.23828976262707924, 1e-12);
+}
+
+TEST(DescribeTest, OptionsChangeTheirFigures) {
+    const json narrow =
+        json::parse(runBatch({"describe", "--json", "--level", "0.5", "--steps", "7"}, kExamples).out);
+    const json wide = json::parse(runBatch({"describe", "--json", "--level", "0.99"}, kExamples).out);
+    EXPECT_EQ(narrow["level"], 0.5);
+    EXPECT_EQ(narrow["expected_sum"]["steps"], 7);
+    EXPECT_LT(wide["lower"][4][4].get<double>(), narrow["lower"][4][4].get<double>());
+    // Symbols take the increments from --bounds.
+    const std::string symbols = runBatch({"convert"}, kExamples).out;
+    const json fromSymbols =
+        json::parse(runBatch({"describe", "--json", "--symbols", "--bounds", "1,2,3,4"}, symbols).out);
+    EXPECT_EQ(fromSymbols["increments"][8], 6.0);
+    EXPECT_EQ(fromSymbols["counts"], json::parse(runBatch({"describe", "--json"}, kExamples).out)["counts"]);
+}
+
+TEST(DescribeTest, CountsOfPartsGiveEveryFigureOfTheWhole) {
+    const TempDir dir;
+    const std::vector<std::string> lines = linesOf(kExamples);
+    const std::string whole = runBatch({"describe"}, kExamples).out;
+    ASSERT_FALSE(whole.empty());
+    for (const auto& cuts : {std::vector<std::size_t>{1, 2}, std::vector<std::size_t>{2, 3},
+                             std::vector<std::size_t>{137, 138}, std::vector<std::size_t>{50, 300}}) {
+        std::vector<std::string> parts;
+        std::size_t from = 0;
+        for (const std::size_t to : {cuts[0], cuts[1], lines.size()}) {
+            std::string part;
+            for (std::size_t k = from; k < to; ++k)
+                part += lines[k] + "\n";
+            const std::string name = "part" + std::to_string(parts.size());
+            parts.push_back(dir.write(name + ".counts", runBatch({"estimate", "--counts"}, part).out));
+            from = to;
+        }
+        std::vector<std::string> arguments{"describe", "--from-counts"};
+        arguments.insert(arguments.end(), parts.begin(), parts.end());
+        EXPECT_EQ(runBatch(arguments).out, whole) << cuts[0] << " " << cuts[1];
+    }
+}
+
+TEST(DescribeTest, LongRunFiguresAreNullWithANoteWhereTheWalkMeetsNoRow) {
+    // S4 only at the end.
+    const RunResult end = runBatch({"describe", "--json", "--symbols"}, "R0\nW1\nR0\nS4\n");
+    EXPECT_EQ(end.status, 0);
+    EXPECT_EQ(
+        end.err,
+        "markov-batch: note: the walk from R0 can reach S4, which no line ever follows, so the long-run "
+        "figures are null\n");
+    const json d = json::parse(end.out);
+    for (const char* key : {"stationary", "drift", "recurrence", "first_passage_from_R0"})
+        EXPECT_TRUE(d[key].is_null()) << key;
+    EXPECT_TRUE(d["expected_sum"]["mean"].is_null());
+    EXPECT_TRUE(d["probabilities"][0].is_null());
+    EXPECT_TRUE(d["lower"][0][0].is_null());
+    // A line that is no symbol sends the walk to W4, which has no row; the text form says "-".
+    const RunResult other = runBatch({"describe", "--symbols"}, "R0\nx\nR0\nR0\n");
+    EXPECT_NE(other.err.find("reach W4"), std::string::npos) << other.err;
+    EXPECT_NE(other.out.find("drift\t-\n"), std::string::npos);
+}
+
+TEST(DescribeTest, BadOptionsAreRefused) {
+    for (const char* level : {"0", "1", "1.5", "-0.2", "abc", ""}) {
+        const RunResult result = runBatch({"describe", "--level", level}, kExamples);
+        EXPECT_EQ(result.status, 2) << level;
+        EXPECT_NE(result.err.find("--level takes a number between 0 and 1"), std::string::npos) << result.err;
+        EXPECT_EQ(result.out, "");
+    }
+    const RunResult steps = runBatch({"describe", "--steps", "-3"}, kExamples);
+    EXPECT_EQ(steps.status, 1);
+    EXPECT_EQ(steps.err, "markov-batch: Range check error.\n");
+    EXPECT_EQ(runBatch({"describe", "--from-counts", "x", "--symbols"}).status, 2);
+}
+
+// The values simulate --steps N --seed S prints, one line per step.
+std::vector<double> trajectory(const std::string& table, std::int32_t steps, std::uint32_t seed) {
+    std::vector<double> values;
+    for (const std::string& line : linesOf(
+             runBatch({"simulate", "--steps", std::to_string(steps), "--seed", std::to_string(seed)}, table)
+                 .out))
+        values.push_back(parseNumber(line, '.'));
+    return values;
+}
+
+double quantile7(std::vector<double> values, double p) {
+    std::sort(values.begin(), values.end());
+    const double h = static_cast<double>(values.size() - 1) * p;
+    const auto low = static_cast<std::size_t>(std::floor(h));
+    const double high = low + 1 < values.size() ? values[low + 1] : values[low];
+    return values[low] + (h - static_cast<double>(low)) * (high - values[low]);
+}
+
+TEST(FanTest, EachStepSummarisesThePathsThatSimulateDrawsAlone) {
+    const std::string table = runBatch({"estimate"}, kExamples).out;
+    constexpr std::int32_t kSteps = 30;
+    constexpr std::uint32_t kSeed = 4294967294u;  // the paths' seeds wrap past 2^32
+    for (const std::int32_t paths : {1, 4, 7}) {
+        const RunResult fan = runBatch({"simulate", "--paths", std::to_string(paths), "--steps",
+                                        std::to_string(kSteps), "--seed", std::to_string(kSeed)},
+                                       table);
+        ASSERT_EQ(fan.status, 0) << fan.err;
+        const std::vector<std::string> lines = linesOf(fan.out);
+        ASSERT_EQ(lines.size(), static_cast<std::size_t>(kSteps) + 1);
+        EXPECT_EQ(lines[0], "step\tmean\tp5\tp25\tp50\tp75\tp95");
+        std::vector<std::vector<double>> values;
+        for (std::int32_t k = 0; k < paths; ++k)
+            values.push_back(trajectory(table, kSteps, kSeed + static_cast<std::uint32_t>(k)));
+        for (std::size_t s = 0; s < static_cast<std::size_t>(kSteps); ++s) {
+            std::vector<double> atStep;
+            long double sum = 0;
+            for (const auto& path : values) {
+                atStep.push_back(path[s]);
+                sum += path[s];
+            }
+            std::vector<std::string> expected{std::to_string(s + 1),
+                                              printNumber(static_cast<double>(sum / paths), '.')};
+            for (const double p : {0.05, 0.25, 0.5, 0.75, 0.95})
+                expected.push_back(printNumber(quantile7(atStep, p), '.'));
+            EXPECT_EQ(fieldsOf(lines[s + 1]), expected) << paths << " paths, step " << s + 1;
+        }
+    }
+}
+
+TEST(FanTest, QuantilesOfAFanSmallEnoughToCheckByHand) {
+    // Every path climbs by W4's increment: 10, 20, 30, ... on every path, whatever the draws.
+    std::string allW4 = "\tS4\tS3\tS2\tS1\tR0\tW1\tW2\tW3\tW4\n";
+    for (const char* symbol : {"S4", "S3", "S2", "S1", "R0", "W1", "W2", "W3", "W4"})
+        allW4 += std::string(symbol) + "\t0\t0\t0\t0\t0\t0\t0\t0\t1\n";
+    const RunResult fan = runBatch({"simulate", "--paths", "5", "--steps", "2", "--seed", "1"}, allW4);
+    EXPECT_EQ(fan.out,
+              "step\tmean\tp5\tp25\tp50\tp75\tp95\n1\t10\t10\t10\t10\t10\t10\n2\t20\t20\t20\t20\t20\t20\n");
+    // Half the mass to W4, half to S4: after one step the values are -10 or 10; with four paths of seeds
+    // 3..6 the hand count of each is what the quantiles interpolate between.
+    std::string split = "\tS4\tS3\tS2\tS1\tR0\tW1\tW2\tW3\tW4\n";
+    for (const char* symbol : {"S4", "S3", "S2", "S1", "R0", "W1", "W2", "W3", "W4"})
+        split += std::string(symbol) + "\t0.5\t0\t0\t0\t0\t0\t0\t0\t0.5\n";
+    std::vector<double> first;
+    for (std::uint32_t seed = 3; seed <= 6; ++seed)
+        first.push_back(trajectory(split, 1, seed)[0]);
+    const std::vector<std::string> lines =
+        linesOf(runBatch({"simulate", "--paths", "4", "--steps", "1", "--seed", "3"}, split).out);
+    ASSERT_EQ(lines.size(), 2u);
+    std::sort(first.begin(), first.end());
+    // Type 7 with n = 4: p25 at h = 0.75 between the first two values, p75 at h = 2.25.
+    const std::vector<std::string> fields = fieldsOf(lines[1]);
+    EXPECT_EQ(fields[3], printNumber(first[0] + 0.75 * (first[1] - first[0]), '.'));
+    EXPECT_EQ(fields[5], printNumber(first[2] + 0.25 * (first[3] - first[2]), '.'));
+}
+
+TEST(FanTest, FailuresAndBadUsage) {
+    const RunResult none = runBatch({"simulate", "--paths", "0", "--steps", "5"}, "");
+    EXPECT_EQ(none.status, 2);
+    EXPECT_NE(none.err.find("--paths"), std::string::npos) << none.err;
+    // A malformed table.
+    const RunResult bad =
+        runBatch({"simulate", "--paths", "3", "--steps", "5", "--seed", "1"}, "not a table\n");
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_EQ(bad.err,
+              "markov-batch: line 1: a table line has 10 cells separated by tabs, this one has 1.\n");
+    EXPECT_EQ(bad.out, "");
+    // A cell that a path reaches fails the fan at that step, with the lines of the steps before.
+    std::string table = "\tS4\tS3\tS2\tS1\tR0\tW1\tW2\tW3\tW4\n";
+    for (const char* symbol : {"S4", "S3", "S2", "S1", "R0", "W1", "W2", "W3", "W4"})
+        table += std::string(symbol) +
+                 (std::string(symbol) == "W4" ? "\tx\t\t\t\t\t\t\t\t\n" : "\t0\t0\t0\t0\t0\t0\t0\t0\t1\n");
+    const RunResult reached = runBatch({"simulate", "--paths", "3", "--steps", "5", "--seed", "1"}, table);
+    EXPECT_EQ(reached.status, 1);
+    EXPECT_EQ(reached.out, "step\tmean\tp5\tp25\tp50\tp75\tp95\n1\t10\t10\t10\t10\t10\t10\n");
+    EXPECT_EQ(reached.err, "markov-batch: line 10: \"x\" is an invalid float.\n");
+}
+
+TEST(FanTest, AClockSeedIsWrittenSoThatTheRunCanBeRepeated) {
+    const std::string table = runBatch({"estimate"}, kExamples).out;
+    for (const std::vector<std::string>& fan :
+         {std::vector<std::string>{}, std::vector<std::string>{"--paths", "3"}}) {
+        std::vector<std::string> arguments{"simulate", "--steps", "40"};
+        arguments.insert(arguments.end(), fan.begin(), fan.end());
+        const RunResult first = runBatch(arguments, table);
+        ASSERT_EQ(first.err.rfind("seed: ", 0), 0u) << first.err;
+        const std::string seed = first.err.substr(6, first.err.size() - 7);
+        arguments.insert(arguments.end(), {"--seed", seed});
+        const RunResult again = runBatch(arguments, table);
+        EXPECT_EQ(again.out, first.out);
+        EXPECT_EQ(again.err, "");
+    }
+}
+
+}  // namespace
+}  // namespace markov::testing
