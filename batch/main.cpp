@@ -58,7 +58,22 @@ constexpr const char* kFooter = R"(Commands:
               0 for R0, W3 + 2 for W4 and the negations for the S states. --seed S (0..4294967295)
               seeds the generator as the window's seedRandom(S), so the window seeded with S draws
               the same trajectory; without it the seed is the computer's uptime in milliseconds, cut
-              to 32 bits, as the window's own. --steps is read as the window reads its length box.
+              to 32 bits, as the window's own, and is written to standard error as "seed: S" so
+              that the run can be repeated. --steps is read as the window reads its length box.
+              --paths K draws K paths at once, path k exactly the trajectory of --seed S+k (mod
+              2^32), and prints the line "step mean p5 p25 p50 p75 p95", then for each step the
+              paths' mean and 5, 25, 50, 75 and 95 % quantiles (linear between order statistics,
+              R's type 7), tab-separated; K from 1 to 10000, on every core.
+  describe    The chain's statistics, as tab-separated sections or with --json one JSON object:
+              the counts and each row's successors, the probabilities and their Wilson intervals at
+              --level L (0.95), the communicating classes, and for the walk of simulate from R0 (a
+              row's share of lines that are no symbol going to W4): the long-run share of each state,
+              mean return times, expected steps from R0 to each state, the drift per step and the
+              expected running sum after --steps N (20) steps; then tests of first order against
+              independent draws and of second order against first: Pearson's X2, G2, degrees of
+              freedom and chi-squared p-values. "-" (null) where a figure does not exist; where the
+              walk can reach a symbol that no line follows, a note names it. Reads like estimate
+              (--symbols, --from-counts, --jobs); with --symbols the increments come from --bounds.
 
 Input: FILE, or standard input when FILE is - or missing. Files are read as the window loads them:
 UTF-8, a leading byte-order mark dropped, lines ended by CR LF, LF or CR; numbers are read as in the
@@ -70,15 +85,18 @@ Bounds: --bounds R0,W1,W2,W3, default 0.5,2,5,8 as in the window. --decimal-comm
 as the decimal separator, as the window does under a comma locale ('.' is still read); then separate the
 bounds by ';' (--bounds '0,5;2;5;8') or write them with '.'.
 
-Counts format (plain text, tab-separated, 15 lines):
-  markov-batch counts 1
+Counts format (plain text, tab-separated, 97 lines):
+  markov-batch counts 2
   lines   N                     lines of the series
-  first   SYMBOL or -           the first line's symbol; - when it is none or there is no line
-  last    SYMBOL or -           the last line's symbol, likewise
+  first   A B                   the first two lines' symbols; - for one that is none or missing
+  last    Y Z                   the last two lines' symbols (Z the last), likewise
   bounds  R0 W1 W2 W3, or -     the bounds the numbers were classified with; - for --symbols
           S4 S3 S2 S1 R0 W1 W2 W3 W4 other      the column headers
   S4      nine counts, then one                how often S4 is directly followed by each symbol,
   ...                                          and by a line that is no symbol; one row per symbol
+  triples   S4 S3 ... W4                       the column headers of the triples
+  S4 S4   nine counts                          how often S4, S4 is directly followed by each
+  ...                                          symbol; one row per pair of symbols, 81 in all
 Files merged with --from-counts must have the same bounds, or "-".
 
 Failures: "markov-batch: " and the window's own message on standard error, with the file and line where
@@ -95,6 +113,8 @@ Examples:
   markov-batch convert examples/observations.txt
   markov-batch estimate examples/observations.txt > table.txt
   markov-batch simulate --steps 20 --seed 7 table.txt
+  markov-batch simulate --paths 500 --steps 20 --seed 7 table.txt
+  markov-batch describe --json examples/observations.txt
   markov-batch convert series.txt | markov-batch estimate --symbols
   split -l 1000000 big.txt part.
   printf '%s\n' part.* | xargs -P 2 -I{} sh -c 'markov-batch estimate --counts -- "$1" > "$1.counts"' _ {}
