@@ -109,7 +109,7 @@ TransitionCounts countLines(const LineList& lines) {
     TransitionCounts counts;
     const std::size_t n = lines.count();
     for (std::size_t p = 0; p < n; ++p)
-        counts.add(stateOfLine(lines.line(p)));
+        counts.addPair(stateOfLine(lines.line(p)));
     return counts;
 }
 

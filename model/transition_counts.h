@@ -24,16 +24,21 @@ class TransitionCounts {
   public:
     // Adds the next line by its state: 1..9 for a symbol, 0 for any other line.
     void add(std::int32_t state) {
-        const auto at = static_cast<std::size_t>(state);
+        // Before the second line the previous states are 0, so this counts only entries with a 0 in them,
+        // which mean nothing; it spares the branch on every line.
+        ++triples_[static_cast<std::size_t>(beforeLast_)][static_cast<std::size_t>(last_)]
+                  [static_cast<std::size_t>(state)];
+        addPair(state);
+    }
+
+    // The same without the triples, which stay 0: for the estimation, which needs none of them.
+    void addPair(std::int32_t state) {
         if (lines_ == 0) {
             first_ = state;
         } else {
             if (lines_ == 1) second_ = state;
-            if (last_ != 0) ++successors_[static_cast<std::size_t>(last_)][at];
+            if (last_ != 0) ++successors_[static_cast<std::size_t>(last_)][static_cast<std::size_t>(state)];
         }
-        // Before the second line the previous states are 0, so this counts only entries with a 0 in them,
-        // which mean nothing; it spares the branch on every line.
-        ++triples_[static_cast<std::size_t>(beforeLast_)][static_cast<std::size_t>(last_)][at];
         beforeLast_ = last_;
         last_ = state;
         ++lines_;
@@ -97,7 +102,7 @@ class TransitionCounts {
     TripleCounts triples_{};        // [previous][middle][next]
 };
 
-// The counts of every line of `lines`, in order.
+// The successor counts of every line of `lines`, in order; the triples are left 0.
 TransitionCounts countLines(const LineList& lines);
 
 // The text the estimation writes into a body cell: pairs / singles, stored as a double and printed in
