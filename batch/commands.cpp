@@ -29,7 +29,7 @@ constexpr std::int64_t kMinBytesPerPart = std::int64_t{1} << 20;
 constexpr std::int64_t kCutSearchBytes = std::int64_t{1} << 20;
 
 // The state of a line of numbers, or a failure at that line with the message the window shows for it.
-std::int32_t stateOfObservation(const LineReader& reader, std::string_view line, const Bounds& bounds,
+std::int32_t stateOfObservation(const LineReader& reader, std::string_view line, const Classifier& classify,
                                 char separator) {
     if (reader.overlong()) {
         throw MarkovError::atLine(reader.lineNumber(), "a line of more than " +
@@ -49,7 +49,7 @@ std::int32_t stateOfObservation(const LineReader& reader, std::string_view line,
         }
         throw MarkovError::atLine(reader.lineNumber(), message);
     }
-    return stateOf(x, bounds);
+    return classify(x);
 }
 
 TransitionCounts countStream(ByteInput& input, bool atStreamStart, const std::optional<Bounds>& bounds,
@@ -61,8 +61,9 @@ TransitionCounts countStream(ByteInput& input, bool atStreamStart, const std::op
         while (reader.next(line))
             counts.add(reader.overlong() ? 0 : stateOfLine(line));
     } else {
+        const Classifier classify(*bounds);
         while (reader.next(line))
-            counts.add(stateOfObservation(reader, line, *bounds, separator));
+            counts.add(stateOfObservation(reader, line, classify, separator));
     }
     return counts;
 }
@@ -117,9 +118,10 @@ Bounds parseBounds(std::string_view list, char separator) {
 
 void convertSeries(ByteInput& input, const Bounds& bounds, char separator, Output& out) {
     LineReader reader(input);
+    const Classifier classify(bounds);
     std::string_view line;
     while (reader.next(line)) {
-        const std::string_view symbol = symbolOfState(stateOfObservation(reader, line, bounds, separator));
+        const std::string_view symbol = symbolOfState(stateOfObservation(reader, line, classify, separator));
         const char text[3] = {symbol[0], symbol[1], '\n'};
         out.write(std::string_view(text, 3));
     }

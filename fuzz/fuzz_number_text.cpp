@@ -1,4 +1,6 @@
 // Any bytes through both parsers: a value, or our failure with exactly the documented message.
+#include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -27,8 +29,20 @@ void parseAsFloat(std::string_view text, char separator) {
 
 }  // namespace
 
+// The fast path's double is from_chars' own, bit for bit.
+void plainAgreesWithFromChars(std::string_view text) {
+    double fast = 0.0;
+    if (!markov::detail::parsePlainDecimal(text, fast)) return;
+    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    double slow = 0.0;
+    const auto result = std::from_chars(text.data(), text.data() + text.size(), slow);
+    check(result.ec == std::errc() && result.ptr == text.data() + text.size());
+    check(std::bit_cast<std::uint64_t>(fast) == std::bit_cast<std::uint64_t>(slow));
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
+    plainAgreesWithFromChars(text);
     parseAsFloat(text, '.');
     parseAsFloat(text, ',');
     try {

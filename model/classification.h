@@ -38,6 +38,30 @@ constexpr std::int32_t stateOf(double x, const Bounds& bounds) {
     return 1;
 }
 
+// stateOf for many values under one set of bounds. Where the bounds are ordered (0 <= r0 <= w1 <= w2 <=
+// w3), a value's state is R0 moved by the number of bounds it passes, counted without a branch that
+// random data would mispredict; any other bounds take the test order.
+class Classifier {
+  public:
+    explicit Classifier(const Bounds& bounds)
+        : bounds_(bounds),
+          ordered_(0 <= bounds.r0 && bounds.r0 <= bounds.w1 && bounds.w1 <= bounds.w2 &&
+                   bounds.w2 <= bounds.w3) {}
+
+    std::int32_t operator()(double x) const {
+        if (!ordered_) return stateOf(x, bounds_);
+        const Bounds& b = bounds_;
+        const std::int32_t up = kStateR0 + (x > b.r0) + (x > b.w1) + (x > b.w2) + (x > b.w3);
+        // From S4 up: a NaN passes none and is S4, as in the test order.
+        const std::int32_t down = 1 + (x >= -b.w3) + (x >= -b.w2) + (x >= -b.w1) + (x >= -b.r0);
+        return x > 0 ? up : down;
+    }
+
+  private:
+    Bounds bounds_;
+    bool ordered_;
+};
+
 // The representative increment of each state, indexed by state number 1..9 ([0] unused).
 using Increments = std::array<double, kTableSize>;
 

@@ -22,13 +22,13 @@ void MarkovModel::KonwertujDane() {
     W2Prawy = parseNumber(stores_.Edit3->text(), separator_);
     W3Prawy = parseNumber(stores_.Edit4->text(), separator_);
 
-    const Bounds captured = bounds();
+    const Classifier classify(bounds());
     const LineList& observations = *stores_.Memo1;
     LineList& output = *stores_.Memo2;
     const std::size_t n = observations.count();
     output.reserve(n, 3 * n);
     for (std::size_t p = 0; p < n; ++p) {
-        output.append(symbolOfState(stateOf(parseNumber(observations.line(p), separator_), captured)));
+        output.append(symbolOfState(classify(parseNumber(observations.line(p), separator_))));
     }
 }
 

@@ -1,6 +1,7 @@
 #include "number_text.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -224,6 +225,53 @@ std::size_t copyText(char* out, const char* text) {
 
 }  // namespace
 
+namespace detail {
+
+bool parsePlainDecimal(std::string_view text, double& value) {
+    // 10^0 .. 10^22, every one an exact double.
+    static constexpr std::array<double, 23> kPowers = [] {
+        std::array<double, 23> powers{};
+        double p = 1.0;
+        for (double& power : powers) {
+            power = p;
+            p *= 10.0;
+        }
+        return powers;
+    }();
+    constexpr int kMostDigits = 15;
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    const bool negative = p != end && *p == '-';
+    if (p != end && (*p == '-' || *p == '+')) ++p;
+    std::uint64_t digits = 0;
+    int significant = 0;
+    int fraction = -1;  // digits after the point, -1 before it
+    bool anyDigit = false;
+    for (; p != end; ++p) {
+        const char c = *p;
+        if (c == '.') {
+            if (fraction >= 0) return false;
+            fraction = 0;
+            continue;
+        }
+        const auto digit = static_cast<unsigned>(c - '0');
+        if (digit > 9) return false;
+        anyDigit = true;
+        if (fraction >= 0) ++fraction;
+        if (digits == 0 && digit == 0) continue;  // leading zeros are no significant digits
+        if (++significant > kMostDigits) return false;
+        digits = digits * 10 + digit;
+    }
+    if (!anyDigit) return false;
+    if (fraction < 0) fraction = 0;
+    if (fraction >= static_cast<int>(kPowers.size())) return false;
+    const double magnitude = static_cast<double>(digits) / kPowers[static_cast<std::size_t>(fraction)];
+    value = negative ? -magnitude : magnitude;
+    return true;
+}
+
+}  // namespace detail
+
 double parseNumber(std::string_view text, char separator) {
     if (text.empty() || text.size() > kMaxNumberInput) throwInvalidFloat(text);
     char buffer[kMaxNumberInput];
@@ -237,6 +285,8 @@ double parseNumber(std::string_view text, char separator) {
     while (!trimmed.empty() && static_cast<unsigned char>(trimmed.back()) <= 32)
         trimmed.remove_suffix(1);
 
+    double plain = 0.0;
+    if (detail::parsePlainDecimal(trimmed, plain)) return plain;
     DecimalParts parts;
     if (!splitDecimal(trimmed, parts)) throwInvalidFloat(text);
     const double zero = parts.negative ? -0.0 : 0.0;

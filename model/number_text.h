@@ -19,6 +19,17 @@ inline constexpr std::size_t kMaxNumberTextLength = 32;
 // than 255 characters (bytes, untrimmed), and "Floating point overflow" for larger values.
 double parseNumber(std::string_view text, char separator);
 
+namespace detail {
+
+// The exact fast path of parseNumber for the texts that make up nearly every series: an optional sign,
+// then digits with at most one '.', at most 15 of them from the first nonzero one and at most 22 after the
+// point, no exponent. Their digits as an integer and the power of ten are both exact doubles, and one
+// division rounds once, so `value` is the correctly rounded double, as from_chars gives it. False, with
+// `value` untouched, for any other text.
+bool parsePlainDecimal(std::string_view text, double& value);
+
+}  // namespace detail
+
 // Parses a signed 32-bit integer: optional leading spaces and tabs, an optional sign, an optional base
 // prefix ($, x, X, 0x, 0X hexadecimal; % binary; & octal), then digits of that base and nothing else.
 // Decimal values must fit in int32; prefixed ones may reach 0xFFFFFFFF and are taken as those 32 bits.

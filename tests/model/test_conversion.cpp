@@ -2,7 +2,10 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
+#include <vector>
 
+#include "classification.h"
 #include "failure.h"
 #include "model_fixture.h"
 #include "state_alphabet.h"
@@ -181,6 +184,49 @@ TEST_F(ConversionTest, TinyValuesUnderflowToZero) {
     load("1e-400\n-1e-400\n");
     model.KonwertujDane();
     EXPECT_EQ(model.output(), (std::vector<std::string>{"", "R0", "R0"}));
+}
+
+}  // namespace
+}  // namespace markov
+
+namespace markov {
+namespace {
+
+// Counting the bounds passed gives the test order's state wherever the bounds allow counting, and the
+// test order itself elsewhere: random values and every bound's edge, on ordered, equal, zero and
+// unordered bounds.
+TEST(ClassifierTest, CountingEqualsTheTestOrder) {
+    const std::vector<Bounds> boundSets = {kDefaultBounds,
+                                           {.r0 = 0, .w1 = 0, .w2 = 0, .w3 = 0},
+                                           {.r0 = 0, .w1 = 1, .w2 = 1, .w3 = 3},
+                                           {.r0 = 1e-300, .w1 = 1e-10, .w2 = 1, .w3 = 1e300},
+                                           {.r0 = 3, .w1 = 1, .w2 = 5, .w3 = 2},
+                                           {.r0 = -1, .w1 = 2, .w2 = 5, .w3 = 8},
+                                           {.r0 = 0.5, .w1 = 2, .w2 = 5, .w3 = -8}};
+    std::mt19937_64 random(17);
+    std::uniform_real_distribution<double> wide(-12.0, 12.0);
+    for (const Bounds& b : boundSets) {
+        const Classifier classify(b);
+        std::vector<double> values = {0.0,
+                                      -0.0,
+                                      std::numeric_limits<double>::infinity(),
+                                      -std::numeric_limits<double>::infinity(),
+                                      std::numeric_limits<double>::quiet_NaN(),
+                                      1e-320,
+                                      -1e-320};
+        for (const double bound : {b.r0, b.w1, b.w2, b.w3}) {
+            for (const double edge : {bound, -bound}) {
+                values.push_back(edge);
+                values.push_back(std::nextafter(edge, 1e308));
+                values.push_back(std::nextafter(edge, -1e308));
+            }
+        }
+        for (int k = 0; k < 20000; ++k)
+            values.push_back(wide(random));
+        for (const double x : values)
+            ASSERT_EQ(classify(x), stateOf(x, b))
+                << x << " under " << b.r0 << " " << b.w1 << " " << b.w2 << " " << b.w3;
+    }
 }
 
 }  // namespace

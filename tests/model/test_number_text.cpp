@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <string>
@@ -424,6 +426,70 @@ TEST(NumberTextRoundTrip, EveryPrintedValueParsesBackCloseAndStaysPut) {
         }
         EXPECT_EQ(failures, 0) << "separator " << separator;
     }
+}
+
+}  // namespace
+}  // namespace markov
+
+namespace markov {
+namespace {
+
+double fromChars(std::string text) {
+    if (!text.empty() && text.front() == '+') text.erase(0, 1);
+    double value = 0.0;
+    const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+    EXPECT_EQ(result.ptr, text.data() + text.size()) << text;
+    return value;
+}
+
+// Digits of every length up to 17, the point at every place in them, with and without a sign and zeros in
+// front: the fast path takes what it may and gives from_chars' double, bit for bit; parseNumber agrees.
+TEST(PlainDecimalTest, EqualsFromCharsAtEveryLengthAndPointPosition) {
+    std::mt19937_64 random(20261217);
+    for (std::size_t length = 1; length <= 17; ++length) {
+        for (int round = 0; round < 40; ++round) {
+            std::string digits;
+            for (std::size_t k = 0; k < length; ++k)
+                digits.push_back(static_cast<char>('0' + random() % 10));
+            if (round % 4 == 0) digits.insert(0, "000");
+            for (std::size_t point = 0; point <= digits.size(); ++point) {
+                for (const char* sign : {"", "-", "+"}) {
+                    std::string text = sign + digits;
+                    if (point < digits.size() || round % 2 == 0) text.insert(std::strlen(sign) + point, ".");
+                    const std::size_t firstNonzero = digits.find_first_not_of('0');
+                    const std::size_t significant =
+                        firstNonzero == std::string::npos ? 0 : digits.size() - firstNonzero;
+                    const std::size_t fraction =
+                        text.find('.') == std::string::npos ? 0 : digits.size() - point;
+                    double fast = 0.0;
+                    const bool taken = detail::parsePlainDecimal(text, fast);
+                    EXPECT_EQ(taken, significant <= 15 && fraction <= 22) << text;
+                    const double expected = fromChars(text);
+                    if (taken) {
+                        EXPECT_EQ(std::bit_cast<std::uint64_t>(fast), std::bit_cast<std::uint64_t>(expected))
+                            << text;
+                    }
+                    EXPECT_EQ(std::bit_cast<std::uint64_t>(parseNumber(text, '.')),
+                              std::bit_cast<std::uint64_t>(expected))
+                        << text;
+                }
+            }
+        }
+    }
+}
+
+TEST(PlainDecimalTest, LeavesEverythingElseToTheFullParser) {
+    for (const char* text : {"", ".", "-", "+", "1e5", "1E-3", "1.2.3", "--1", "1-", " 1", "1 ", "1,5",
+                             "0x10", "inf", "nan", "0.0000000000000000000000001", "1234567890123456"}) {
+        double value = 42.0;
+        EXPECT_FALSE(detail::parsePlainDecimal(text, value)) << text;
+        EXPECT_EQ(value, 42.0);
+    }
+    // Zeros keep their sign, as from_chars gives them.
+    double zero = 1.0;
+    ASSERT_TRUE(detail::parsePlainDecimal("-0.000", zero));
+    EXPECT_TRUE(std::signbit(zero));
+    EXPECT_EQ(zero, 0.0);
 }
 
 }  // namespace
