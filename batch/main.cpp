@@ -51,7 +51,8 @@ constexpr const char* kFooter = R"(Commands:
               pair across each boundary included), and prints the table, or with --counts the counts.
               So `split -l`, `xargs -P` or a cluster's job array count the parts and one merge gives
               exactly the table of one run over the whole series.
-              --jobs N counts a regular FILE in N parts at once (not standard input or a pipe).
+              --jobs N counts a regular FILE in N parts at once (not standard input or a pipe); the
+              default is one part per core.
   simulate    Reads a table (as estimate writes it, or as pasted from the window) and prints the
               values of steps 1..N of a random trajectory from R0 at 0, one per line, as the window
               lists them. The increments are those of --bounds: the midpoint of each state's interval,
@@ -156,7 +157,8 @@ struct Arguments {
     bool decimalComma = false;
     bool symbols = false;
     bool counts = false;
-    int jobs = 1;
+    // A regular file is counted on every core unless --jobs says otherwise.
+    int jobs = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 64u));
     std::vector<std::string> fromCounts;
     std::string steps;
     std::uint32_t seed = 0;
@@ -279,10 +281,11 @@ void addCommands(CLI::App& app, Arguments& arguments, Output& out) {
         estimate->add_option("--from-counts", arguments.fromCounts, "merge counts files of consecutive parts")
             ->expected(1, -1)
             ->type_name("FILE...");
-    CLI::Option* jobs =
-        estimate->add_option("--jobs", arguments.jobs, "count a regular file in N parts at once")
-            ->check(CLI::Range(1, 64))
-            ->type_name("N");
+    CLI::Option* jobs = estimate
+                            ->add_option("--jobs", arguments.jobs,
+                                         "count a regular file in N parts at once (default: the cores)")
+                            ->check(CLI::Range(1, 64))
+                            ->type_name("N");
     commaOption(estimate);
     CLI::Option* estimateFile =
         estimate->add_option("FILE", arguments.file, "observations or symbols (- or none: standard input)")
@@ -305,7 +308,9 @@ void addCommands(CLI::App& app, Arguments& arguments, Output& out) {
             ->expected(1, -1)
             ->type_name("FILE...");
     CLI::Option* describeJobs =
-        describe->add_option("--jobs", arguments.jobs, "count a regular file in N parts at once")
+        describe
+            ->add_option("--jobs", arguments.jobs,
+                         "count a regular file in N parts at once (default: the cores)")
             ->check(CLI::Range(1, 64))
             ->type_name("N");
     commaOption(describe);
