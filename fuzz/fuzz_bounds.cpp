@@ -1,5 +1,5 @@
-// Any bytes as the --bounds option: four numbers that print back to themselves, a usage error, or the
-// number parser's failure.
+// Any bytes as the --bounds option: four finite numbers whose printed texts read back to themselves, a
+// usage error, or the number parser's failure.
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -19,7 +19,9 @@ void parse(std::string_view text, char separator) {
         const markov::Bounds bounds = markov::batch::parseBounds(text, separator);
         for (const double bound : {bounds.r0, bounds.w1, bounds.w2, bounds.w3}) {
             check(std::isfinite(bound));
-            check(markov::parseNumber(markov::printNumber(bound, separator), separator) == bound);
+            // The printed bound (15 significant digits) reads back to a number that prints the same.
+            const std::string printed = markov::printNumber(bound, separator);
+            check(markov::printNumber(markov::parseNumber(printed, separator), separator) == printed);
         }
     } catch (const markov::batch::UsageError&) {
     } catch (const markov::MarkovError& error) {
