@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <string_view>
 
 #include "markov_error.h"
 #include "number_text.h"
@@ -28,6 +29,13 @@ void roundTrip(double x, char separator) {
                      std::numeric_limits<double>::denorm_min();
     if (magnitude >= 1e-5 && magnitude < 1) allowed += 1e-14;
     check(std::fabs(back - x) <= allowed);
+    // The fast path for whole cents writes what the full printer writes.
+    char fast[markov::kMaxNumberTextLength];
+    char full[markov::kMaxNumberTextLength];
+    const std::size_t length = markov::detail::printCents(fast, x, separator);
+    if (length != 0)
+        check(std::string_view(fast, length) ==
+              std::string_view(full, markov::detail::printNumberInFull(full, x, separator)));
 }
 
 }  // namespace
@@ -36,7 +44,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < sizeof(double)) return 0;
     double x;
     std::memcpy(&x, data, sizeof x);
-    roundTrip(x, '.');
-    roundTrip(x, ',');
+    for (const double value : {x, std::nearbyint(x) / 100.0}) {
+        roundTrip(value, '.');
+        roundTrip(value, ',');
+    }
     return 0;
 }

@@ -342,7 +342,29 @@ std::int32_t parseInteger(std::string_view text) {
     return static_cast<std::int32_t>(negative ? 0u - magnitude : magnitude);
 }
 
-std::size_t printNumberTo(char* out, double x, char separator) {
+namespace detail {
+
+std::size_t printCents(char* out, double x, char separator) {
+    // Below 10^13 a value of whole cents has at most 15 significant digits and 16 characters unsigned.
+    constexpr double kLimit = 1e13;
+    if (!(std::fabs(x) < kLimit)) return 0;
+    const double cents = std::nearbyint(x * 100.0);
+    if (cents / 100.0 != x) return 0;
+    if (cents == 0.0) return copyText(out, "0");
+    char* p = out;
+    if (cents < 0) *p++ = '-';
+    const auto all = static_cast<std::uint64_t>(std::fabs(cents));
+    p = std::to_chars(p, out + kMaxNumberTextLength, all / 100).ptr;
+    const auto fraction = static_cast<unsigned>(all % 100);
+    if (fraction != 0) {
+        *p++ = separator;
+        *p++ = static_cast<char>('0' + fraction / 10);
+        if (fraction % 10 != 0) *p++ = static_cast<char>('0' + fraction % 10);
+    }
+    return static_cast<std::size_t>(p - out);
+}
+
+std::size_t printNumberInFull(char* out, double x, char separator) {
     if (std::isnan(x)) return copyText(out, "NaN");
     if (std::isinf(x)) return copyText(out, x < 0 ? "-Inf" : "Inf");
     if (x == 0.0) return copyText(out, "0");
@@ -363,6 +385,14 @@ std::size_t printNumberTo(char* out, double x, char separator) {
         p = writeFixedForm(p, value, separator);
     }
     return static_cast<std::size_t>(p - out);
+}
+
+}  // namespace detail
+
+std::size_t printNumberTo(char* out, double x, char separator) {
+    // The running sums of a walk with the usual bounds are whole cents nearly always.
+    if (const std::size_t length = detail::printCents(out, x, separator); length != 0) return length;
+    return detail::printNumberInFull(out, x, separator);
 }
 
 std::string printNumber(double x, char separator) {

@@ -28,6 +28,14 @@ namespace detail {
 // `value` untouched, for any other text.
 bool parsePlainDecimal(std::string_view text, double& value);
 
+// The fast path of printNumberTo for values that are the doubles nearest to whole cents below 10^13 in
+// magnitude, whose 15-significant-digit text is the cents' own decimal: writes it and returns its length,
+// or 0 for any other value.
+std::size_t printCents(char* out, double x, char separator);
+
+// printNumberTo without its fast path.
+std::size_t printNumberInFull(char* out, double x, char separator);
+
 }  // namespace detail
 
 // Parses a signed 32-bit integer: optional leading spaces and tabs, an optional sign, an optional base

@@ -494,3 +494,47 @@ TEST(PlainDecimalTest, LeavesEverythingElseToTheFullParser) {
 
 }  // namespace
 }  // namespace markov
+
+namespace markov {
+namespace {
+
+std::string printedWith(std::size_t (*print)(char*, double, char), double x, char separator) {
+    char text[kMaxNumberTextLength];
+    return std::string(text, print(text, x, separator));
+}
+
+// Whole cents of every size, their neighbours and random doubles: where the fast path takes a value, it
+// writes the full printer's text.
+TEST(PrintCentsTest, WritesWhatTheFullPrinterWrites) {
+    std::mt19937_64 random(1217);
+    std::vector<double> values = {
+        0.01, -0.01, 0.05, 0.1,   0.09, 0.99,   1.25, -2.5, 10, 100.5, 9999999999999.99, -9999999999999.99,
+        1e13, 0.0,   -0.0, 0.015, 1e-5, 123.456};
+    for (int k = 0; k < 200000; ++k) {
+        const auto magnitude = static_cast<int>(random() % 16);
+        const auto cents = static_cast<double>(static_cast<std::int64_t>(random() % 1'000'000'000'000'000) %
+                                               static_cast<std::int64_t>(std::pow(10.0, magnitude) + 1));
+        const double x = (random() % 2 == 0 ? cents : -cents) / 100.0;
+        values.push_back(x);
+        values.push_back(std::nextafter(x, 1e300));
+        values.push_back(std::bit_cast<double>(random()));
+    }
+    std::size_t taken = 0;
+    for (const double x : values) {
+        for (const char separator : {'.', ','}) {
+            char text[kMaxNumberTextLength];
+            const std::size_t length = detail::printCents(text, x, separator);
+            if (length == 0) continue;
+            ++taken;
+            ASSERT_EQ(std::string(text, length), printedWith(&detail::printNumberInFull, x, separator)) << x;
+        }
+    }
+    EXPECT_GT(taken, values.size() / 2);
+    // Not cents, or too large: left to the full printer.
+    char text[kMaxNumberTextLength];
+    for (const double x : {0.015, 1e13, 1e-5, 1.0 / 3, std::numeric_limits<double>::infinity()})
+        EXPECT_EQ(detail::printCents(text, x, '.'), 0u) << x;
+}
+
+}  // namespace
+}  // namespace markov
