@@ -14,6 +14,7 @@
 
 #include "byte_input.h"
 #include "chain_statistics.h"
+#include "changes.h"
 #include "clock_seed.h"
 #include "commands.h"
 #include "counts_text.h"
@@ -65,6 +66,14 @@ constexpr const char* kFooter = R"(Commands:
               2^32), and prints the line "step mean p5 p25 p50 p75 p95", then for each step the
               paths' mean and 5, 25, 50, 75 and 95 % quantiles (linear between order statistics,
               R's type 7), tab-separated; K from 1 to 10000, on every core.
+  changes     Reads a delimited file of levels (prices, an index: a CSV export, quoted fields and CR LF
+              allowed) and prints one change per line, ready for the window's load and the other
+              commands: the column --column N (from 1) or --column NAME (a header's name); --header
+              yes|no|auto (auto: a first row whose cell is no number names the columns); --delimiter C
+              (, by default, or tab). By default x(t) - x(t-1), exact in decimal for levels in fixed
+              notation (1613.63 after 1628.75 gives -15.12); --log ln(x(t) / x(t-1)); --percent
+              100 (x(t) / x(t-1) - 1). A cell that is empty, NA or no number stops with a message
+              naming its line and column; --skip-missing skips such rows and says how many.
   describe    The chain's statistics, as tab-separated sections or with --json one JSON object:
               the counts and each row's successors, the probabilities and their Wilson intervals at
               --level L (0.95), the communicating classes, and for the walk of simulate from R0 (a
@@ -116,6 +125,7 @@ Examples:
   markov-batch simulate --steps 20 --seed 7 table.txt
   markov-batch simulate --paths 500 --steps 20 --seed 7 table.txt
   markov-batch describe --json examples/observations.txt
+  markov-batch changes --column Close prices.csv > changes.txt
   markov-batch convert series.txt | markov-batch estimate --symbols
   split -l 1000000 big.txt part.
   printf '%s\n' part.* | xargs -P 2 -I{} sh -c 'markov-batch estimate --counts -- "$1" > "$1.counts"' _ {}
@@ -164,6 +174,11 @@ struct Arguments {
     std::uint32_t seed = 0;
     std::int32_t paths = 0;
     std::string level = "0.95";
+    ChangesOptions changes;
+    std::string delimiter = ",";
+    std::string header = "auto";
+    bool logChanges = false;
+    bool percentChanges = false;
     bool json = false;
     std::string file = "-";
 
@@ -245,6 +260,30 @@ void runSimulate(const Arguments& arguments, bool seeded, Output& out) {
     }
 }
 
+void runChanges(Arguments& arguments, Output& out) {
+    ChangesOptions& options = arguments.changes;
+    const std::string& d = arguments.delimiter;
+    if (d == "tab" || d == "\\t") {
+        options.delimiter = '\t';
+    } else if (d.size() == 1 && d != "\"" && d != "\n" && d != "\r") {
+        options.delimiter = d[0];
+    } else {
+        throw UsageError("--delimiter takes one character (or tab), not \"" + d + "\"");
+    }
+    options.header = arguments.header == "yes"  ? ChangesOptions::Header::Yes
+                     : arguments.header == "no" ? ChangesOptions::Header::No
+                                                : ChangesOptions::Header::Auto;
+    options.change = arguments.logChanges       ? ChangesOptions::Change::Log
+                     : arguments.percentChanges ? ChangesOptions::Change::Percent
+                                                : ChangesOptions::Change::Difference;
+    options.separator = arguments.separator();
+    FileInput input(arguments.file);
+    const std::int64_t skipped = writeChanges(input, options, out);
+    if (skipped > 0)
+        writeMessage("skipped " + std::to_string(skipped) + (skipped == 1 ? " row" : " rows") +
+                     " without a number");
+}
+
 // Decimal digits only: CLI11 would read a leading 0 as octal and 0x as hexadecimal.
 std::string decimalDigits(std::string& text) {
     if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos)
@@ -271,6 +310,26 @@ void addCommands(CLI::App& app, Arguments& arguments, Output& out) {
         ->add_option("FILE", arguments.file, "observations, one number per line (- or none: standard input)")
         ->type_name("");
     convert->callback([&] { runConvert(arguments, out); });
+
+    CLI::App* changes = app.add_subcommand("changes", "one change per line from a column of levels");
+    changes
+        ->add_option("--column", arguments.changes.column, "the column: a number from 1 or a header's name")
+        ->type_name("N|NAME");
+    changes->add_option("--delimiter", arguments.delimiter, "the field delimiter (,), or tab")
+        ->type_name("C");
+    changes->add_option("--header", arguments.header, "whether the first row names the columns (auto)")
+        ->check(CLI::IsMember({"yes", "no", "auto"}))
+        ->type_name("yes|no|auto");
+    CLI::Option* logOption = changes->add_flag("--log", arguments.logChanges, "ln(x(t) / x(t-1))");
+    CLI::Option* percentOption =
+        changes->add_flag("--percent", arguments.percentChanges, "100 (x(t) / x(t-1) - 1)");
+    logOption->excludes(percentOption);
+    changes->add_flag("--skip-missing", arguments.changes.skipMissing,
+                      "skip rows whose cell is empty, NA or no number");
+    commaOption(changes);
+    changes->add_option("FILE", arguments.file, "a delimited file of levels (- or none: standard input)")
+        ->type_name("");
+    changes->callback([&] { runChanges(arguments, out); });
 
     CLI::App* estimate = app.add_subcommand("estimate", "the 10 x 10 transition table, tab-separated");
     CLI::Option* estimateBounds = boundsOption(estimate);
