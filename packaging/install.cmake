@@ -18,6 +18,27 @@ install(FILES ${CMAKE_SOURCE_DIR}/ui/resources/markov_icon.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
         RENAME ${MARKOV_APP_ID}.svg)
 
+# Man pages: the window's written by hand, markov-batch's made from its --help, every command included;
+# compressed, as Debian keeps them.
+find_program(HELP2MAN help2man REQUIRED)
+find_program(GZIP gzip REQUIRED)
+set(MARKOV_MAN_DIR ${CMAKE_BINARY_DIR}/man)
+add_custom_command(
+  OUTPUT ${MARKOV_MAN_DIR}/markov-batch.1.gz ${MARKOV_MAN_DIR}/markov.1.gz
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${MARKOV_MAN_DIR}
+  COMMAND ${HELP2MAN} --no-info --no-discard-stderr --section=1
+          --name=analyse\ a\ series\ as\ a\ nine-state\ Markov\ chain,\ from\ scripts
+          --output=${MARKOV_MAN_DIR}/markov-batch.1 $<TARGET_FILE:markov-batch>
+  COMMAND ${GZIP} -9nf ${MARKOV_MAN_DIR}/markov-batch.1
+  COMMAND ${GZIP} -9nc ${CMAKE_SOURCE_DIR}/packaging/markov.1 > ${MARKOV_MAN_DIR}/markov.1.gz
+  DEPENDS markov-batch ${CMAKE_SOURCE_DIR}/packaging/markov.1
+  VERBATIM)
+add_custom_target(man_pages ALL DEPENDS ${MARKOV_MAN_DIR}/markov-batch.1.gz ${MARKOV_MAN_DIR}/markov.1.gz)
+install(FILES ${MARKOV_MAN_DIR}/markov.1.gz ${MARKOV_MAN_DIR}/markov-batch.1.gz
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/markov-batch.bash-completion
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME markov-batch)
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME markov-chain-tool)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})

@@ -6,7 +6,7 @@ packages=(
   cmake g++ make pkg-config clang libclang-rt-14-dev
   qt6-base-dev qt6-base-dev-tools qt6-charts-dev qt6-svg-dev libqt6opengl6-dev libgl-dev libqscintilla2-qt6-dev
   qt6-translations-l10n libqscintilla2-qt6-l10n
-  libcli11-dev libxcb1-dev clang-format nlohmann-json3-dev libboost-math-dev libeigen3-dev parallel libcsv-dev
+  libcli11-dev libxcb1-dev clang-format nlohmann-json3-dev libboost-math-dev libeigen3-dev parallel libcsv-dev help2man
   libgtest-dev libbenchmark-dev
   xvfb xauth x11-utils imagemagick desktop-file-utils appstream dpkg-dev file
   fonts-dejavu-core

@@ -28,8 +28,15 @@ dpkg-deb -x "$deb" "$scratch/root"
 for path in usr/bin/markov usr/share/applications/org.markovtool.Markov.desktop \
   usr/share/metainfo/org.markovtool.Markov.metainfo.xml \
   usr/share/icons/hicolor/16x16/apps/org.markovtool.Markov.png \
-  usr/share/icons/hicolor/256x256/apps/org.markovtool.Markov.png; do
+  usr/share/icons/hicolor/256x256/apps/org.markovtool.Markov.png \
+  usr/share/man/man1/markov.1.gz usr/share/man/man1/markov-batch.1.gz \
+  usr/share/bash-completion/completions/markov-batch; do
   [ -e "$scratch/root/$path" ] || { echo "missing $path"; exit 1; }
+done
+# The command's man page has every command.
+for command in convert changes estimate describe simulate; do
+  zcat "$scratch/root/usr/share/man/man1/markov-batch.1.gz" | grep -q "^$command\$" ||
+    { echo "the man page lacks $command"; exit 1; }
 done
 
 # A display number of our own, so parallel runs do not meet.
