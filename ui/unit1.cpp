@@ -6,6 +6,8 @@
 #include <QCloseEvent>
 #include <QColorDialog>
 #include <QCompleter>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -20,10 +22,12 @@
 #include <QList>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPen>
 #include <QPointF>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QUrl>
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -154,6 +158,8 @@ void TForm1::connectCommands() {
     connect(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
     connect(Button4, &QPushButton::clicked, this, &TForm1::Button4Click);
     connect(MenuItem1, &QAction::triggered, this, &TForm1::MenuItem1Click);
+    // Files dropped on the window outside the boxes, which take dropped text as they always have.
+    setAcceptDrops(true);
 }
 
 void TForm1::placeWindow() {
@@ -179,6 +185,33 @@ void TForm1::closeEvent(QCloseEvent* event) {
         return;
     }
     QMainWindow::closeEvent(event);
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void TForm1::dropEvent(QDropEvent* event) {
+    const QList<QUrl> urls = event->mimeData()->urls();
+    event->acceptProposedAction();
+    runCommand([this, urls] { loadDropped(urls); });
+}
+
+void TForm1::loadDropped(const QList<QUrl>& urls) {
+    if (urls.size() != 1) {
+        throw markov::MarkovError(std::to_string(urls.size()) +
+                                  " files were dropped: drop one file to load it");
+    }
+    const QUrl& url = urls.front();
+    if (!url.isLocalFile()) {
+        throw markov::MarkovError("\"" + url.toDisplayString().toStdString() +
+                                  "\" is no file on this computer: drop a file to load it");
+    }
+    const QString path = url.toLocalFile();
+    if (QFileInfo(path).isDir()) {
+        throw markov::MarkovError("\"" + path.toStdString() + "\" is a folder: drop a file to load it");
+    }
+    loadObservations(path);
 }
 
 bool TForm1::commandRunning() const {

@@ -11,6 +11,9 @@ namespace Ui {
 class TForm1;
 }
 class QAction;
+class QDragEnterEvent;
+class QDropEvent;
+class QUrl;
 class QColorDialog;
 class QFileDialog;
 class QFrame;
@@ -48,6 +51,10 @@ class TForm1 : public QMainWindow, public markov::MarkovModel {
     void Button4Click();
     // The About box.
     void MenuItem1Click();
+
+    // The load of files dropped on the window: exactly one file, loaded by loadObservations; several files
+    // or a folder fail with a message saying so, and nothing changes.
+    void loadDropped(const QList<QUrl>& urls);
 
     // Replaces Memo1's text by the file's, in one step. The bytes are UTF-8 (an invalid sequence shows
     // as '?', a leading byte-order mark is dropped); CR LF, LF and CR each end a line. Throws
@@ -92,6 +99,9 @@ class TForm1 : public QMainWindow, public markov::MarkovModel {
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    // A file dropped on the window from a file manager is loaded as the load command loads it.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
   private:
     // Runs `command` as one of the window's commands: guarded, and with a close asked for meanwhile

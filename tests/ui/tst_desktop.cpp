@@ -13,12 +13,15 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLineSeries>
+#include <QMessageBox>
+#include <QMimeData>
 #include <QPixmap>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QToolTip>
+#include <QUrl>
 #include <QtTest>
 #include <functional>
 #include <memory>
@@ -476,6 +479,54 @@ class tst_Desktop : public QObject, WindowPair {
         QCOMPARE(chartWindow_->Chart1->geometry(), QRect(0, 0, 522, 390));
         QCOMPARE(chartWindow_->Chart1->grab().size(), QSize(1044, 780));
         chartWindow_->hide();
+    }
+
+    // Drops files on the main window, outside its boxes, as a file manager does; answers an error box with
+    // OK and returns what it said, if one came.
+    QString drop(const QList<QUrl>& urls) {
+        QMimeData data;
+        data.setUrls(urls);
+        const QPoint place = form_->Button3->geometry().center() + QPoint(0, 40);
+        QDragEnterEvent enter(place, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(form_.get(), &enter);
+        if (!enter.isAccepted()) return QStringLiteral("<drop refused>");
+        BoxSeen seen;
+        ModalAnswers answers;
+        answers.whenever<QMessageBox>(recordThenOk(seen));
+        QDropEvent event(QPointF(place), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(form_.get(), &event);
+        return seen.shown ? seen.message() : QString();
+    }
+
+    // A dropped file is loaded as the load command loads it: its lines replace the upper box's.
+    void dropLoadsAFile() {
+        store_access::setText(form_->Memo1, QStringLiteral("old\n"));
+        const QString path = writeFile(dir_, QStringLiteral("dropped.txt"),
+                                       "\xEF\xBB\xBF"
+                                       "1.5\r\n-2\r3\n");
+        QCOMPARE(drop({QUrl::fromLocalFile(path)}), QString());
+        QCOMPARE(store_access::lines(form_->Memo1), (QStringList{"1.5", "-2", "3"}));
+        // A file that cannot be read gets the load's own message.
+        const QString missing = dir_.filePath(QStringLiteral("missing.txt"));
+        QCOMPARE(drop({QUrl::fromLocalFile(missing)}),
+                 QStringLiteral("Unable to open file \"%1\".").arg(missing));
+        QCOMPARE(store_access::lines(form_->Memo1), (QStringList{"1.5", "-2", "3"}));
+    }
+
+    // Several files, a folder or a link that is no local file: a clear message, and nothing changes.
+    void dropOfAnythingElseChangesNothing() {
+        store_access::setText(form_->Memo1, QStringLiteral("kept\n"));
+        const QString a = writeFile(dir_, QStringLiteral("a.txt"), "1\n");
+        const QString b = writeFile(dir_, QStringLiteral("b.txt"), "2\n");
+        QCOMPARE(drop({QUrl::fromLocalFile(a), QUrl::fromLocalFile(b)}),
+                 QStringLiteral("2 files were dropped: drop one file to load it."));
+        QCOMPARE(drop({QUrl::fromLocalFile(dir_.path())}),
+                 QStringLiteral("\"%1\" is a folder: drop a file to load it.").arg(dir_.path()));
+        QCOMPARE(drop({QUrl(QStringLiteral("https://example.invalid/series.txt"))}),
+                 QStringLiteral(
+                     "\"https://example.invalid/series.txt\" is no file on this computer: drop a file to "
+                     "load it."));
+        QCOMPARE(store_access::lines(form_->Memo1), QStringList{"kept"});
     }
 };
 
