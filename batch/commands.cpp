@@ -5,7 +5,6 @@
 #include <exception>
 #include <thread>
 
-#include "file_text.h"
 #include "line_reader.h"
 #include "markov_error.h"
 #include "memory_stores.h"
@@ -20,7 +19,6 @@ namespace markov::batch {
 
 namespace {
 
-constexpr std::size_t kMaxTableBytes = std::size_t{1} << 20;
 // Counts files are a few hundred bytes; this bounds what a wrong file name can make us read.
 constexpr std::size_t kMaxCountsBytes = std::size_t{1} << 16;
 // Below this a file is counted in one part: threads would cost more than they save.
@@ -213,10 +211,7 @@ std::int32_t parseSteps(std::string_view text) {
 
 void simulateTrajectory(std::int32_t steps, ByteInput& tableInput, std::uint32_t seed, const Bounds& bounds,
                         char separator, Output& out) {
-    const std::string text = readAll(
-        tableInput, kMaxTableBytes,
-        "the table is longer than " + std::to_string(kMaxTableBytes) + " bytes; it has 10 short lines");
-    const MemoryGrid table = readTable(decodeFileText(text));
+    const MemoryGrid table = readTableFrom(tableInput);
 
     RandomDraws draws(seed);
     TrajectoryWalk walk(table, separator, increments(bounds));

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "extended_precision.h"
-#include "file_text.h"
 #include "markov_error.h"
 #include "memory_stores.h"
 #include "number_text.h"
@@ -20,7 +19,6 @@ namespace markov::batch {
 
 namespace {
 
-constexpr std::size_t kMaxTableBytes = std::size_t{1} << 20;
 // Steps the paths advance between two writes: the values of a block are kept, one per path and step.
 constexpr std::size_t kBlockSteps = 256;
 constexpr std::array<double, 5> kLevels = {0.05, 0.25, 0.50, 0.75, 0.95};
@@ -72,10 +70,7 @@ std::array<double, 6> summary(std::vector<double>& values) {
 
 void simulateFan(std::int32_t steps, std::int32_t paths, ByteInput& tableInput, std::uint32_t seed,
                  const Bounds& bounds, char separator, int threads, Output& out) {
-    const std::string text = readAll(
-        tableInput, kMaxTableBytes,
-        "the table is longer than " + std::to_string(kMaxTableBytes) + " bytes; it has 10 short lines");
-    const MemoryGrid table = readTable(decodeFileText(text));
+    const MemoryGrid table = readTableFrom(tableInput);
     const Increments inc = increments(bounds);
     const auto k = static_cast<std::size_t>(paths);
     std::vector<Path> fan;

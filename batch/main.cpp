@@ -161,6 +161,11 @@ int badUsage(const CLI::App& app, const std::string& what) {
     return kBadUsage;
 }
 
+// The machine's cores, at least one.
+int cores() {
+    return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
 // What the command line says; each command's callback reads its part.
 struct Arguments {
     std::string boundsText;
@@ -168,7 +173,7 @@ struct Arguments {
     bool symbols = false;
     bool counts = false;
     // A regular file is counted on every core unless --jobs says otherwise.
-    int jobs = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 64u));
+    int jobs = std::min(cores(), 64);
     std::vector<std::string> fromCounts;
     std::string steps;
     std::uint32_t seed = 0;
@@ -194,18 +199,6 @@ void runConvert(const Arguments& arguments, Output& out) {
     convertSeries(input, bounds, arguments.separator(), out);
 }
 
-CountsFile countsOf(const Arguments& arguments);
-
-void runEstimate(const Arguments& arguments, Output& out) {
-    const char separator = arguments.separator();
-    const CountsFile result = countsOf(arguments);
-    if (arguments.counts) {
-        out.write(countsText(result, separator));
-    } else {
-        writeEstimates(result.counts, separator, out);
-    }
-}
-
 // The counts of the series or of the merged counts files, and the bounds they were classified with.
 CountsFile countsOf(const Arguments& arguments) {
     const char separator = arguments.separator();
@@ -218,6 +211,16 @@ CountsFile countsOf(const Arguments& arguments) {
         result.counts = countFile(input, result.bounds, separator, arguments.jobs);
     }
     return result;
+}
+
+void runEstimate(const Arguments& arguments, Output& out) {
+    const char separator = arguments.separator();
+    const CountsFile result = countsOf(arguments);
+    if (arguments.counts) {
+        out.write(countsText(result, separator));
+    } else {
+        writeEstimates(result.counts, separator, out);
+    }
 }
 
 void runDescribe(const Arguments& arguments, Output& out) {
@@ -253,8 +256,7 @@ void runSimulate(const Arguments& arguments, bool seeded, Output& out) {
     const Bounds bounds = arguments.bounds();
     FileInput table(arguments.file);
     if (arguments.paths > 0) {
-        const int threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-        simulateFan(steps, arguments.paths, table, seed, bounds, arguments.separator(), threads, out);
+        simulateFan(steps, arguments.paths, table, seed, bounds, arguments.separator(), cores(), out);
     } else {
         simulateTrajectory(steps, table, seed, bounds, arguments.separator(), out);
     }
@@ -331,52 +333,48 @@ void addCommands(CLI::App& app, Arguments& arguments, Output& out) {
         ->type_name("");
     changes->callback([&] { runChanges(arguments, out); });
 
+    // What estimate and describe read: a series of numbers or symbols, or the counts files of its parts.
+    struct SeriesOptions {
+        CLI::Option* symbols;
+        CLI::Option* fromCounts;
+    };
+    const auto seriesOptions = [&](CLI::App* command) {
+        CLI::Option* symbols =
+            command->add_flag("--symbols", arguments.symbols, "read symbol lines instead of numbers");
+        CLI::Option* fromCounts =
+            command
+                ->add_option("--from-counts", arguments.fromCounts, "merge counts files of consecutive parts")
+                ->expected(1, -1)
+                ->type_name("FILE...");
+        CLI::Option* jobs = command
+                                ->add_option("--jobs", arguments.jobs,
+                                             "count a regular file in N parts at once (default: the cores)")
+                                ->check(CLI::Range(1, 64))
+                                ->type_name("N");
+        commaOption(command);
+        CLI::Option* file =
+            command->add_option("FILE", arguments.file, "observations or symbols (- or none: standard input)")
+                ->type_name("");
+        fromCounts->excludes(symbols)->excludes(jobs)->excludes(file);
+        return SeriesOptions{symbols, fromCounts};
+    };
+
     CLI::App* estimate = app.add_subcommand("estimate", "the 10 x 10 transition table, tab-separated");
     CLI::Option* estimateBounds = boundsOption(estimate);
-    CLI::Option* symbols =
-        estimate->add_flag("--symbols", arguments.symbols, "read symbol lines instead of numbers");
     estimate->add_flag("--counts", arguments.counts, "print the raw counts instead of the table");
-    CLI::Option* fromCounts =
-        estimate->add_option("--from-counts", arguments.fromCounts, "merge counts files of consecutive parts")
-            ->expected(1, -1)
-            ->type_name("FILE...");
-    CLI::Option* jobs = estimate
-                            ->add_option("--jobs", arguments.jobs,
-                                         "count a regular file in N parts at once (default: the cores)")
-                            ->check(CLI::Range(1, 64))
-                            ->type_name("N");
-    commaOption(estimate);
-    CLI::Option* estimateFile =
-        estimate->add_option("FILE", arguments.file, "observations or symbols (- or none: standard input)")
-            ->type_name("");
-    symbols->excludes(estimateBounds);
-    fromCounts->excludes(estimateBounds)->excludes(symbols)->excludes(jobs)->excludes(estimateFile);
+    const SeriesOptions estimateSeries = seriesOptions(estimate);
+    estimateSeries.symbols->excludes(estimateBounds);
+    estimateSeries.fromCounts->excludes(estimateBounds);
     estimate->callback([&] { runEstimate(arguments, out); });
 
     CLI::App* describe =
         app.add_subcommand("describe", "the chain's statistics: intervals, long run, order tests");
     boundsOption(describe);
-    CLI::Option* describeSymbols =
-        describe->add_flag("--symbols", arguments.symbols, "read symbol lines instead of numbers");
     describe->add_option("--level", arguments.level, "level of the Wilson intervals (0.95)")->type_name("L");
     describe->add_option("--steps", arguments.steps, "steps of the expected running sum (20)")
         ->type_name("N");
     describe->add_flag("--json", arguments.json, "one JSON object instead of tab-separated sections");
-    CLI::Option* describeFromCounts =
-        describe->add_option("--from-counts", arguments.fromCounts, "merge counts files of consecutive parts")
-            ->expected(1, -1)
-            ->type_name("FILE...");
-    CLI::Option* describeJobs =
-        describe
-            ->add_option("--jobs", arguments.jobs,
-                         "count a regular file in N parts at once (default: the cores)")
-            ->check(CLI::Range(1, 64))
-            ->type_name("N");
-    commaOption(describe);
-    CLI::Option* describeFile =
-        describe->add_option("FILE", arguments.file, "observations or symbols (- or none: standard input)")
-            ->type_name("");
-    describeFromCounts->excludes(describeSymbols)->excludes(describeJobs)->excludes(describeFile);
+    seriesOptions(describe);
     describe->callback([&] { runDescribe(arguments, out); });
 
     CLI::App* simulate = app.add_subcommand("simulate", "a random trajectory from a table");

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "file_text.h"
 #include "line_rule.h"
 #include "markov_error.h"
 #include "state_alphabet.h"
@@ -59,6 +60,14 @@ MemoryGrid readTable(std::string_view text) {
             table.setCell(static_cast<int>(column), static_cast<int>(row), cells[column]);
     }
     return table;
+}
+
+MemoryGrid readTableFrom(ByteInput& input) {
+    constexpr std::size_t kMaxTableBytes = std::size_t{1} << 20;
+    const std::string text = readAll(
+        input, kMaxTableBytes,
+        "the table is longer than " + std::to_string(kMaxTableBytes) + " bytes; it has 10 short lines");
+    return readTable(decodeFileText(text));
 }
 
 }  // namespace markov::batch

@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "byte_input.h"
 #include "memory_stores.h"
 #include "text_store.h"
 
@@ -19,5 +20,8 @@ std::string tableText(const CellGrid& table);
 // body cells are taken as they are; a simulation parses each when its walk reaches it. Throws a
 // MarkovError at the line that is wrong for anything else.
 MemoryGrid readTable(std::string_view text);
+
+// The table of `input` (at most 1 MiB, decoded as a loaded file) read as readTable reads it.
+MemoryGrid readTableFrom(ByteInput& input);
 
 }  // namespace markov::batch

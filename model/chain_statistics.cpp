@@ -6,6 +6,8 @@
 #include <boost/math/distributions/normal.hpp>
 #include <cmath>
 
+#include "extended_precision.h"
+
 namespace markov {
 
 namespace {
@@ -303,8 +305,7 @@ ChainDescription describeChain(const TransitionCounts& counts, const Bounds& bou
         for (std::int32_t j = 1; j <= kStateCount; ++j) {
             const std::int64_t n = d.successors[index(i)];
             if (n == 0) continue;
-            d.probabilities[index(i)][index(j)] =
-                static_cast<double>(static_cast<long double>(d.counts[index(i)][index(j)]) / n);
+            d.probabilities[index(i)][index(j)] = storedQuotient(d.counts[index(i)][index(j)], n);
             d.intervals[index(i)][index(j)] = wilsonInterval(d.counts[index(i)][index(j)], n, level);
         }
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -102,6 +103,31 @@ inline RunResult runProgram(const std::string& program, const std::vector<std::s
 inline RunResult runBatch(const std::vector<std::string>& arguments, const std::string& input = {},
                           const std::string& workingDirectory = {}, const std::string& outputPath = {}) {
     return runProgram(MARKOV_BATCH_EXE, arguments, input, workingDirectory, outputPath);
+}
+
+// What every message on standard error starts with.
+inline const std::string kPrefix = "markov-batch: ";
+
+// One run of the program, fed through standard input, with everything it must give: its output, its
+// message without the prefix (empty for none) and its exit status.
+struct ExactRun {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::string input;
+    std::string out;
+    std::string err;
+    int status;
+};
+
+inline void PrintTo(const ExactRun& c, std::ostream* os) {
+    *os << c.name;
+}
+
+inline void expectExactRun(const ExactRun& c) {
+    const RunResult result = runBatch(c.arguments, c.input);
+    EXPECT_EQ(result.out, c.out);
+    EXPECT_EQ(result.err, c.err.empty() ? "" : kPrefix + c.err);
+    EXPECT_EQ(result.status, c.status);
 }
 
 }  // namespace markov::testing

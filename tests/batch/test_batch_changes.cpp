@@ -10,7 +10,6 @@ namespace markov::testing {
 namespace {
 
 const std::string kFixtures = MARKOV_FIXTURES_DIR;
-const std::string kPrefix = "markov-batch: ";
 
 // R's EuStockMarkets written by write.csv; the fixtures hold round(diff(x), 2) as R formats it.
 TEST(ChangesTest, DifferencesOfARealExportEqualRsAsDecimals) {
@@ -26,29 +25,15 @@ TEST(ChangesTest, DifferencesOfARealExportEqualRsAsDecimals) {
     }
 }
 
-struct Case {
-    const char* name;
-    std::vector<std::string> arguments;
-    std::string input;
-    std::string out;
-    std::string err;
-    int status;
-};
-
-void PrintTo(const Case& c, std::ostream* os) {
-    *os << c.name;
-}
+using Case = ExactRun;
 
 class ChangesCaseTest : public ::testing::TestWithParam<Case> {};
 
+// The table's arguments are those after the command's name.
 TEST_P(ChangesCaseTest, GivesExactlyItsChangesMessageAndStatus) {
-    const Case& c = GetParam();
-    std::vector<std::string> arguments{"changes"};
-    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
-    const RunResult result = runBatch(arguments, c.input);
-    EXPECT_EQ(result.out, c.out);
-    EXPECT_EQ(result.err, c.err.empty() ? "" : kPrefix + c.err);
-    EXPECT_EQ(result.status, c.status);
+    Case c = GetParam();
+    c.arguments.insert(c.arguments.begin(), "changes");
+    expectExactRun(c);
 }
 
 // A broker's export: a header, quoted fields with the delimiter inside, CR LF, and a missing close.

@@ -39,9 +39,6 @@ const std::string kAllW4Table =
     "S1\t0\t0\t0\t0\t0\t0\t0\t0\t1\nR0\t0\t0\t0\t0\t0\t0\t0\t0\t1\nW1\t0\t0\t0\t0\t0\t0\t0\t0\t1\n"
     "W2\t0\t0\t0\t0\t0\t0\t0\t0\t1\nW3\t0\t0\t0\t0\t0\t0\t0\t0\t1\nW4\t0\t0\t0\t0\t0\t0\t0\t0\t1\n";
 
-// What every message on standard error starts with.
-const std::string kPrefix = "markov-batch: ";
-
 // The message line of a failure: the prefix, the message, the line end; nothing for no failure.
 std::string messageLine(const std::string& message) {
     return message.empty() ? "" : kPrefix + message + "\n";
@@ -62,28 +59,12 @@ std::string replacedAll(const std::string& text, char from, const std::string& t
     return result;
 }
 
-// One run of the program, fed through standard input, with everything it must give.
-struct Case {
-    const char* name;
-    std::vector<std::string> arguments;
-    std::string input;
-    std::string out;
-    std::string err;
-    int status;
-};
-
-void PrintTo(const Case& c, std::ostream* os) {
-    *os << c.name;
-}
+using Case = ExactRun;
 
 class ExactRunTest : public ::testing::TestWithParam<Case> {};
 
 TEST_P(ExactRunTest, GivesExactlyItsOutputMessageAndStatus) {
-    const Case& c = GetParam();
-    const RunResult result = runBatch(c.arguments, c.input);
-    EXPECT_EQ(result.out, c.out);
-    EXPECT_EQ(result.err, c.err.empty() ? "" : kPrefix + c.err);
-    EXPECT_EQ(result.status, c.status);
+    expectExactRun(GetParam());
 }
 
 // The table a failed estimation leaves in the window: W2 never occurs, rows S4..W1 are written, the
