@@ -4,12 +4,12 @@
 
 #include "byte_input.h"
 #include "classification.h"
+#include "fan_simulation.h"
 #include "output.h"
 
 namespace markov::batch {
 
-// Most paths a fan takes: each holds its walk and its generator.
-inline constexpr std::int32_t kMaxPaths = 10'000;
+inline constexpr std::int32_t kMaxPaths = kMaxFanPaths;
 
 // `simulate --paths`: `paths` trajectories of `steps` steps from the table in `tableInput`, path k drawn
 // as `simulate --seed seed + k` (mod 2^32) draws it. Writes the header line, then for each step its

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "classification.h"
+#include "random_draws.h"
+#include "text_store.h"
+#include "trajectory_walk.h"
+
+namespace markov {
+
+// Most paths a fan takes: each holds its walk and its generator.
+inline constexpr std::int32_t kMaxFanPaths = 10'000;
+
+// One step of a fan: the paths' mean and their 5, 25, 50, 75 and 95 % quantiles (R's type 7).
+struct FanStep {
+    double mean = 0.0;
+    std::array<double, 5> quantiles{};
+};
+
+// Many trajectories of the walk the trajectory command makes, from the same table, path k drawn with the
+// seed seed + k (mod 2^32) as the trajectory with that seed alone. The paths advance together, a block of
+// steps at a time, so memory grows with the paths, not the steps; the caller can stop or report
+// progress between blocks. `table` must outlive the fan and stay unchanged.
+class FanSimulation {
+  public:
+    // Steps the paths advance in one call of advance(): the values of a block are kept, one per path and
+    // step.
+    static constexpr std::size_t kBlockSteps = 256;
+
+    FanSimulation(const CellGrid& table, char separator, const Increments& increments, std::int32_t paths,
+                  std::uint32_t seed);
+
+    // Advances every path by up to kBlockSteps steps (fewer when `limit` is smaller), on `threads`
+    // threads, and appends the summary of each step to `out`. A cell the parser refuses stops the fan
+    // at the first step where a path reaches it: the steps before it are appended, then that path's
+    // MarkovError at its line of the table is thrown. Returns the number of steps appended.
+    std::size_t advance(std::size_t limit, int threads, std::vector<FanStep>& out);
+
+    std::int32_t paths() const { return static_cast<std::int32_t>(paths_.size()); }
+
+  private:
+    struct Path {
+        TrajectoryWalk walk;
+        RandomDraws draws;
+    };
+    std::vector<Path> paths_;
+    std::vector<double> values_;  // [step in block][path]
+};
+
+// The exact expected running sum E[S_n], n = 0..steps, of the walk that the table gives (S_0 = 0, from
+// R0), with the probabilities the walk draws by: a column's share of [0, 1) between the running sums.
+// Rows are read as the walk reads them; a cell the parser refuses in a row that the walk reaches with a
+// positive probability throws its MarkovError at its line of the table.
+std::vector<double> expectedRunningSums(const CellGrid& table, char separator, const Increments& increments,
+                                        std::int32_t steps);
+
+}  // namespace markov

@@ -1,0 +1,146 @@
+#include "series_analysis.h"
+
+#include <exception>
+
+#include "extended_precision.h"
+#include "markov_error.h"
+#include "number_text.h"
+#include "state_alphabet.h"
+#include "transition_counts.h"
+
+namespace markov {
+
+namespace {
+
+void checkCancel(const AnalysisProgress& progress) {
+    if (progress.cancel.load(std::memory_order_relaxed)) throw AnalysisCancelled{};
+}
+
+// The message of the failure being handled, for a sentence of its own; out of memory is passed on.
+std::string failureText() {
+    try {
+        throw;
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (...) {
+        return userMessage(std::current_exception());
+    }
+}
+
+// Whether some body cell of `table` whose headers are symbols differs from what the estimation would
+// write there from `counts`. Rows of a symbol without a successor have no estimate and are not compared.
+bool tableDiffers(const CellGrid& table, const TransitionCounts& counts, char separator) {
+    char text[kMaxNumberTextLength];
+    for (int i = 1; i <= kStateCount; ++i) {
+        const std::int32_t from = stateOfLine(table.cell(0, i));
+        if (from == 0 || counts.singles(from) == 0) continue;
+        for (int j = 1; j <= kStateCount; ++j) {
+            const std::int32_t to = stateOfLine(table.cell(j, 0));
+            if (to == 0) continue;
+            const std::size_t length =
+                printTransitionEstimate(text, counts.successors(from, to), counts.singles(from), separator);
+            if (table.cell(j, i) != std::string_view(text, length)) return true;
+        }
+    }
+    return false;
+}
+
+void describeSymbols(const AnalysisRequest& request, std::int32_t steps, SeriesAnalysis& result) {
+    const MemoryLines lines(request.symbols);
+    TransitionCounts counts;
+    for (std::size_t p = 0; p < lines.count(); ++p) {
+        const std::int32_t state = stateOfLine(lines.line(p));
+        if (state != 0) ++result.symbols;
+        counts.add(state);
+    }
+    result.lines = counts.lines();
+    for (std::int32_t from = 1; from <= kStateCount; ++from) {
+        for (std::int32_t to = 1; to <= kStateCount; ++to)
+            result.pairs += counts.successors(from, to);
+    }
+    result.tableStale = tableDiffers(request.table, counts, request.separator);
+    if (result.pairs == 0) {
+        result.noDescription = result.symbols == 0
+                                   ? "The lower box holds no symbols: load a series and convert it first."
+                                   : "The lower box holds no symbol directly followed by another, so no "
+                                     "transition can be counted.";
+        return;
+    }
+    result.description = describeChain(counts, request.bounds, request.level, steps);
+}
+
+void sumSeries(const AnalysisRequest& request, SeriesAnalysis& result, const AnalysisProgress& progress) {
+    const MemoryLines lines(request.observations);
+    const std::size_t n = lines.count();
+    result.runningSum.reserve(n + 1);
+    result.runningSum.push_back(0.0);
+    for (std::size_t p = 0; p < n; ++p) {
+        if ((p & 0xFFFF) == 0) checkCancel(progress);
+        double x = 0.0;
+        try {
+            x = parseNumber(lines.line(p), request.separator);
+        } catch (const MarkovError& error) {
+            result.runningSum.clear();
+            result.noRunningSum =
+                "The upper box is no series of numbers, so the real series is not drawn: " +
+                userMessage(std::make_exception_ptr(MarkovError::atLine(p + 1, error.message())));
+            return;
+        }
+        result.runningSum.push_back(storedSum(x, result.runningSum.back()));
+    }
+}
+
+void drawFan(const AnalysisRequest& request, std::int32_t steps, SeriesAnalysis& result,
+             AnalysisProgress& progress) {
+    const Increments inc = increments(request.bounds);
+    try {
+        result.expected = expectedRunningSums(request.table, request.separator, inc, steps);
+        FanSimulation fan(request.table, request.separator, inc, request.paths, request.seed);
+        result.fan.reserve(static_cast<std::size_t>(steps));
+        const auto total = static_cast<std::size_t>(steps);
+        while (result.fan.size() < total) {
+            checkCancel(progress);
+            fan.advance(total - result.fan.size(), request.threads, result.fan);
+            progress.done.store(2 + static_cast<std::int64_t>(result.fan.size()), std::memory_order_relaxed);
+        }
+    } catch (const MarkovError&) {
+        result.fan.clear();
+        result.expected.clear();
+        result.noFan = "The fan cannot be drawn from the table: " + failureText();
+    }
+}
+
+}  // namespace
+
+SeriesAnalysis analyseSeries(const AnalysisRequest& request, AnalysisProgress& progress) {
+    SeriesAnalysis result;
+    std::int32_t steps = 0;
+    std::string noSteps;
+    try {
+        steps = parseInteger(request.steps);
+    } catch (const MarkovError&) {
+        noSteps = "The length box holds no number of steps: " + failureText();
+    }
+    if (noSteps.empty() && (steps < 1 || steps > kMaxFanSteps)) {
+        noSteps = "The fan takes 1 to " + std::to_string(kMaxFanSteps) + " steps; the length box holds " +
+                  std::to_string(steps) + ".";
+    }
+    progress.total.store(2 + (noSteps.empty() ? steps : 0), std::memory_order_relaxed);
+
+    checkCancel(progress);
+    describeSymbols(request, noSteps.empty() ? steps : 0, result);
+    progress.done.store(1, std::memory_order_relaxed);
+    checkCancel(progress);
+    sumSeries(request, result, progress);
+    progress.done.store(2, std::memory_order_relaxed);
+    if (!noSteps.empty()) {
+        result.noFan = noSteps;
+    } else if (request.paths < 1 || request.paths > kMaxFanPaths) {
+        result.noFan = "The fan takes 1 to " + std::to_string(kMaxFanPaths) + " paths.";
+    } else {
+        drawFan(request, steps, result, progress);
+    }
+    return result;
+}
+
+}  // namespace markov

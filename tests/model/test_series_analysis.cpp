@@ -1,0 +1,218 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "failure.h"
+#include "model_fixture.h"
+#include "series_analysis.h"
+
+namespace markov {
+namespace {
+
+using testing::failureOf;
+using testing::kNoFailure;
+using testing::ModelFixture;
+
+// A series of `n` changes that a chain with memory makes: runs of rises and falls.
+std::vector<std::string> seriesOf(std::size_t n, std::uint32_t seed) {
+    std::mt19937 generator(seed);
+    std::student_t_distribution<double> tail(3.0);
+    std::vector<std::string> lines;
+    double drift = 0.0;
+    for (std::size_t k = 0; k < n; ++k) {
+        drift = 0.8 * drift + tail(generator);
+        lines.push_back(printNumber(std::round(drift * 100) / 100, '.'));
+    }
+    return lines;
+}
+
+// Every symbol once, then W1 again: the estimation has every row.
+const std::vector<std::string> kEverySymbol = {"-9", "-6", "-3", "-1", "0", "1", "3", "6", "9", "1"};
+
+// The model converted and estimated the series as the window's commands do.
+struct Converted {
+    ModelFixture model;
+    explicit Converted(const std::vector<std::string>& series) {
+        for (const std::string& line : series)
+            model.Memo1.append(line);
+        model.KonwertujDane();
+        estimate();
+    }
+    // As the window's command: a symbol without a successor fails it, the rows before it written.
+    void estimate() {
+        static_cast<void>(failureOf([&] { model.EstymujPrawdopodobienstwa(); }));
+    }
+    AnalysisRequest request() const {
+        AnalysisRequest r;
+        r.symbols = model.Memo2.text();
+        r.observations = model.Memo1.text();
+        r.table = model.StringGrid2;
+        r.bounds = model.bounds();
+        r.threads = 2;
+        return r;
+    }
+};
+
+TEST(ExpectedRunningSum, ByHandOnATwoStateTable) {
+    ModelFixture model;
+    // R0 goes to R0 or W1 with even odds; W1 always back to R0.
+    model.setRow(5, {"0", "0", "0", "0", "0.5", "0.5", "0", "0", "0"});
+    model.setRow(6, {"0", "0", "0", "0", "1", "0", "0", "0", "0"});
+    const std::vector<double> sums =
+        expectedRunningSums(model.StringGrid2, '.', increments(kDefaultBounds), 3);
+    ASSERT_EQ(sums.size(), 4U);
+    // Shares of W1 after steps 1, 2, 3: 1/2, 1/4, 3/8; W1 adds 1.25.
+    EXPECT_DOUBLE_EQ(sums[0], 0.0);
+    EXPECT_DOUBLE_EQ(sums[1], 0.625);
+    EXPECT_DOUBLE_EQ(sums[2], 0.625 + 0.3125);
+    EXPECT_DOUBLE_EQ(sums[3], 0.625 + 0.3125 + 0.375 * 1.25);
+}
+
+TEST(ExpectedRunningSum, AgreesWithTheLongRunFiguresAndWithManyWalks) {
+    const Converted converted(seriesOf(5000, 7));
+    AnalysisRequest request = converted.request();
+    request.steps = "200";
+    request.paths = 4000;
+    AnalysisProgress progress;
+    const SeriesAnalysis analysis = analyseSeries(request, progress);
+    ASSERT_TRUE(analysis.description && analysis.description->longRun) << analysis.noDescription;
+    ASSERT_EQ(analysis.expected.size(), 201U);
+    // The walk's draws are multiples of 2^-32, so each of its probabilities may differ from the
+    // estimate's by that much: at most 9 cells of increments up to 10 in each of 200 steps.
+    EXPECT_NEAR(analysis.expected[200], analysis.description->longRun->expectedSum,
+                200 * 9 * 10 * std::ldexp(1.0, -32));
+    // 4000 paths: the mean lies within a few standard errors of the expectation.
+    ASSERT_EQ(analysis.fan.size(), 200U);
+    const FanStep& last = analysis.fan.back();
+    const double spread = (last.quantiles[4] - last.quantiles[0]) / 3.29;
+    EXPECT_NEAR(last.mean, analysis.expected[200], 4 * spread / std::sqrt(4000.0));
+}
+
+TEST(ExpectedRunningSum, FailsOnlyForARowTheWalkReaches) {
+    ModelFixture model;
+    model.setRow(5, {"0", "0", "0", "0", "0.5", "0.5", "0", "0", "0"});
+    model.setRow(6, {"0", "0", "0", "0", "1", "0", "0", "0", "0"});
+    // S4's row is never reached, and after a running sum of 1 no cell is read.
+    model.setRow(1, {"x", "x", "x", "x", "x", "x", "x", "x", "x"});
+    model.setRow(5, {"0", "0", "0", "0", "0.5", "0.5", "x", "x", "x"});
+    EXPECT_EQ(failureOf([&] { expectedRunningSums(model.StringGrid2, '.', increments(kDefaultBounds), 5); }),
+              kNoFailure);
+    model.setRow(6, {"0", "0", "0", "0", "0.5", "bad", "0", "0", "0"});
+    const std::string failure =
+        failureOf([&] { expectedRunningSums(model.StringGrid2, '.', increments(kDefaultBounds), 5); });
+    EXPECT_NE(failure, kNoFailure);
+    EXPECT_NE(failure.find("bad"), std::string::npos) << failure;
+}
+
+TEST(Fan, EachPathIsTheTrajectoryOfItsSeed) {
+    const Converted converted(seriesOf(5000, 7));
+    AnalysisRequest request = converted.request();
+    request.steps = "30";
+    request.paths = 7;
+    request.seed = 4294967290U;  // the seeds wrap past 2^32
+    AnalysisProgress progress;
+    const SeriesAnalysis analysis = analyseSeries(request, progress);
+    ASSERT_EQ(analysis.fan.size(), 30U) << analysis.noFan;
+
+    // Each path alone, as the trajectory command draws it with that seed.
+    std::vector<std::vector<double>> paths;
+    for (std::uint32_t k = 0; k < 7; ++k) {
+        ModelFixture model;
+        model.StringGrid2 = converted.model.StringGrid2;
+        model.setBounds(0.5, 2, 5, 8);
+        model.seedRandom(request.seed + k);
+        model.LiczbaObserwacji = 30;
+        model.WyznaczTrajektorie();
+        paths.push_back(model.Trajektoria);
+    }
+    for (std::size_t step = 1; step <= 30; ++step) {
+        std::vector<double> values;
+        for (const auto& path : paths)
+            values.push_back(path[step]);
+        std::sort(values.begin(), values.end());
+        const FanStep& figures = analysis.fan[step - 1];
+        // Type 7 with 7 values: 5 % at h = 0.3, 25 % at 1.5, the median the 4th, 75 % at 4.5, 95 % at 5.7.
+        EXPECT_DOUBLE_EQ(figures.quantiles[0], values[0] + 0.3 * (values[1] - values[0])) << step;
+        EXPECT_DOUBLE_EQ(figures.quantiles[1], values[1] + 0.5 * (values[2] - values[1])) << step;
+        EXPECT_DOUBLE_EQ(figures.quantiles[2], values[3]) << step;
+        EXPECT_DOUBLE_EQ(figures.quantiles[3], values[4] + 0.5 * (values[5] - values[4])) << step;
+        EXPECT_NEAR(figures.quantiles[4], values[5] + 0.7 * (values[6] - values[5]), 1e-12) << step;
+    }
+}
+
+TEST(SeriesAnalysis, DescribesTheSymbolsAndSumsTheSeries) {
+    const Converted converted(kEverySymbol);
+    AnalysisProgress progress;
+    const SeriesAnalysis analysis = analyseSeries(converted.request(), progress);
+    EXPECT_EQ(analysis.symbols, 10);
+    EXPECT_EQ(analysis.lines, 11);  // the empty line the box starts with, then the symbols
+    EXPECT_EQ(analysis.pairs, 9);
+    ASSERT_TRUE(analysis.description);
+    EXPECT_FALSE(analysis.tableStale);
+    EXPECT_EQ(analysis.runningSum, (std::vector<double>{0, -9, -15, -18, -19, -19, -18, -15, -9, 0, 1}));
+    EXPECT_EQ(analysis.noRunningSum, "");
+    EXPECT_EQ(progress.done.load(), progress.total.load());
+}
+
+TEST(SeriesAnalysis, SaysWhyAPartIsMissingAndKeepsTheOthers) {
+    const Converted converted(kEverySymbol);
+    struct Case {
+        const char* name;
+        void (*change)(AnalysisRequest&);
+        const char* noDescription;
+        const char* noRunningSum;
+        const char* noFan;
+    };
+    const Case cases[] = {
+        {"no symbols", [](AnalysisRequest& r) { r.symbols = "\n1.25\n"; }, "holds no symbols", "", ""},
+        {"one symbol", [](AnalysisRequest& r) { r.symbols = "\nW1\n"; }, "no symbol directly followed", "",
+         ""},
+        {"a word in the series", [](AnalysisRequest& r) { r.observations = "1\nabc\n2\n"; }, "", "line 2",
+         ""},
+        {"no length", [](AnalysisRequest& r) { r.steps = "ten"; }, "", "", "length box"},
+        {"too long", [](AnalysisRequest& r) { r.steps = "1000001"; }, "", "", "1 to 1000000 steps"},
+        {"a bad cell", [](AnalysisRequest& r) { r.table.setCell(5, 6, "?"); }, "", "", "cannot be drawn"},
+    };
+    for (const Case& c : cases) {
+        AnalysisRequest request = converted.request();
+        c.change(request);
+        AnalysisProgress progress;
+        const SeriesAnalysis analysis = analyseSeries(request, progress);
+        const auto says = [](const std::string& text, const char* part) {
+            return *part == '\0' ? text.empty() : text.find(part) != std::string::npos;
+        };
+        EXPECT_TRUE(says(analysis.noDescription, c.noDescription))
+            << c.name << ": " << analysis.noDescription;
+        EXPECT_EQ(analysis.description.has_value(), *c.noDescription == '\0') << c.name;
+        EXPECT_TRUE(says(analysis.noRunningSum, c.noRunningSum)) << c.name << ": " << analysis.noRunningSum;
+        EXPECT_EQ(analysis.runningSum.empty(), *c.noRunningSum != '\0') << c.name;
+        EXPECT_TRUE(says(analysis.noFan, c.noFan)) << c.name << ": " << analysis.noFan;
+        EXPECT_EQ(analysis.fan.empty(), *c.noFan != '\0') << c.name;
+    }
+}
+
+TEST(SeriesAnalysis, SeesATableThatIsNotTheEstimateOfTheSymbols) {
+    Converted converted(kEverySymbol);
+    AnalysisProgress progress;
+    EXPECT_FALSE(analyseSeries(converted.request(), progress).tableStale);
+    // A second conversion appends more symbols; the table is that of the first.
+    converted.model.KonwertujDane();
+    EXPECT_TRUE(analyseSeries(converted.request(), progress).tableStale);
+    converted.estimate();
+    EXPECT_FALSE(analyseSeries(converted.request(), progress).tableStale);
+}
+
+TEST(SeriesAnalysis, StopsWhenCancelled) {
+    const Converted converted(seriesOf(100, 1));
+    AnalysisRequest request = converted.request();
+    AnalysisProgress progress;
+    progress.cancel = true;
+    EXPECT_THROW(analyseSeries(request, progress), AnalysisCancelled);
+}
+
+}  // namespace
+}  // namespace markov
