@@ -6,12 +6,14 @@
 #include <cstdint>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench_data.h"
 #include "markov_model.h"
 #include "memory_stores.h"
 #include "number_text.h"
+#include "series_analysis.h"
 
 namespace {
 
@@ -175,6 +177,30 @@ void BM_HandWrittenWalk(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+// The analysis window's work on the stores after load, conversion and estimation of `lines` lines: the
+// description, the series' running sum and a fan of `paths` paths of `steps` steps on every core.
+void BM_AnalyseSeries(benchmark::State& state) {
+    const auto lines = static_cast<std::size_t>(state.range(0));
+    Stores stores;
+    stores.Memo1 = MemoryLines(markov::bench::observationText(lines));
+    stores.model.KonwertujDane();
+    stores.model.EstymujPrawdopodobienstwa();
+    markov::AnalysisRequest request;
+    request.symbols = stores.Memo2.text();
+    request.observations = stores.Memo1.text();
+    request.table = stores.StringGrid2;
+    request.bounds = stores.model.bounds();
+    request.steps = std::to_string(state.range(1));
+    request.paths = static_cast<std::int32_t>(state.range(2));
+    request.threads = static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
+    for (auto _ : state) {
+        markov::AnalysisProgress progress;
+        const markov::SeriesAnalysis analysis = markov::analyseSeries(request, progress);
+        benchmark::DoNotOptimize(analysis.fan.data());
+    }
+    state.counters["peak_rss_mb"] = markov::bench::peakResidentMegabytes();
+}
+
 void sizes(benchmark::internal::Benchmark* b) {
     b->Arg(100'000)->Arg(1'000'000)->Arg(10'000'000)->Unit(benchmark::kMillisecond)->Repetitions(3);
 }
@@ -185,6 +211,13 @@ BENCHMARK(BM_Estimation)->Apply(sizes);
 BENCHMARK(BM_Simulation)->Apply(sizes);
 BENCHMARK(BM_HandWrittenCount)->Apply(sizes);
 BENCHMARK(BM_HandWrittenWalk)->Apply(sizes);
+// 10^6 lines with a fan of 500 x 1,000 steps; 1,000 lines with 1,000 x 10^5 steps.
+BENCHMARK(BM_AnalyseSeries)
+    ->Args({1'000'000, 1'000, 500})
+    ->Args({1'000, 100'000, 1'000})
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(3)
+    ->UseRealTime();
 
 }  // namespace
 

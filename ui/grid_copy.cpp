@@ -7,7 +7,7 @@
 #include <QTableWidgetSelectionRange>
 #include <algorithm>
 
-QString selectedCellsText(const QTableWidget& table) {
+QString selectedCellsText(const QTableWidget& table, int role) {
     const QList<QTableWidgetSelectionRange> ranges = table.selectedRanges();
     if (ranges.isEmpty()) return {};
     int top = ranges.front().topRow();
@@ -28,7 +28,8 @@ QString selectedCellsText(const QTableWidget& table) {
         for (int column = left; column <= right; ++column) {
             if (column > left) text += u'\t';
             const QTableWidgetItem* item = table.item(row, column);
-            if (item && selection->isSelected(table.model()->index(row, column))) text += item->text();
+            if (item && selection->isSelected(table.model()->index(row, column)))
+                text += item->data(role).toString();
         }
     }
     return text;

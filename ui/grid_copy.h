@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <Qt>
 
 class QTableWidget;
 
@@ -8,4 +9,5 @@ class QTableWidget;
 // holds every selected cell, one line per row, lines joined by '\n' with no final one, the cells of a
 // line joined by '\t'. Cells of the rectangle that are not selected, or hold no item, are empty. "" when
 // nothing is selected.
-QString selectedCellsText(const QTableWidget& table);
+// `role` is the item data copied: the text shown unless a table keeps a fuller text in another role.
+QString selectedCellsText(const QTableWidget& table, int role = Qt::DisplayRole);

@@ -55,6 +55,9 @@ class TrajectoryChartView : public QChartView {
     bool isZoomed() const { return zoomed_; }
 
   protected:
+    // The chart the window shows, in the view's scene: for views that draw more than the lines.
+    QChart* shownChart() const { return shown_; }
+
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;

@@ -26,6 +26,7 @@
 #include <QPen>
 #include <QPointF>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTableWidget>
 #include <QUrl>
 #include <algorithm>
@@ -33,6 +34,7 @@
 #include <cstdint>
 #include <string>
 
+#include "analysis_window.h"
 #include "busy_cursor.h"
 #include "clipped_text_tips.h"
 #include "clock_seed.h"
@@ -40,10 +42,12 @@
 #include "deferred_close.h"
 #include "file_text.h"
 #include "grid_copy.h"
+#include "line_rule.h"
 #include "markov_error.h"
 #include "memory_budget.h"
 #include "number_text.h"
 #include "screen_fit.h"
+#include "state_alphabet.h"
 #include "text_box.h"
 #include "trajectory_chart_view.h"
 #include "ui_unit1.h"
@@ -53,6 +57,14 @@
 TForm1* Form1 = nullptr;
 
 namespace {
+
+// Whether some line of `text` is a symbol: whether a conversion appends to the symbols of another.
+bool holdsSymbol(std::string_view text) {
+    bool found = false;
+    markov::forEachLine(text,
+                        [&](std::string_view line) { found = found || markov::stateOfLine(line) != 0; });
+    return found;
+}
 
 constexpr int kPanelWidth = 170;
 constexpr int kClientHeight = 426;
@@ -80,6 +92,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent), ui_(std::make_unique<Ui::
     fitCaptions();
     connectCommands();
     placeWindow();
+    addAnalysisMenu();
     setMaxTrajectoryLength(kMaxTrajectoryLength);
     FormCreate();
 }
@@ -160,6 +173,19 @@ void TForm1::connectCommands() {
     connect(MenuItem1, &QAction::triggered, this, &TForm1::MenuItem1Click);
     // Files dropped on the window outside the boxes, which take dropped text as they always have.
     setAcceptDrops(true);
+}
+
+void TForm1::addAnalysisMenu() {
+    // After INFO, an entry of its own; F10 takes the keyboard to the menu bar as Alt does.
+    MenuItem2 = new QAction(QStringLiteral("analiza"), this);
+    MenuItem2->setObjectName(QStringLiteral("MenuItem2"));
+    INFO->addAction(MenuItem2);
+    connect(MenuItem2, &QAction::triggered, this, &TForm1::MenuItem2Click);
+    auto* menuKey = new QShortcut(QKeySequence(Qt::Key_F10), this);
+    connect(menuKey, &QShortcut::activated, this, [this] {
+        INFO->setFocus(Qt::MenuBarFocusReason);
+        INFO->setActiveAction(MenuItem1);
+    });
 }
 
 void TForm1::placeWindow() {
@@ -291,6 +317,7 @@ void TForm1::loadObservations(const QString& path) {
     const auto lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
     requireMemory(textBoxCost(text.size(), lines, false));
     Memo1->replaceAll(text);
+    lastLoaded_ = LoadedFile{.path = path, .lines = static_cast<qint64>(lines)};
 }
 
 void TForm1::Button1Click() {
@@ -315,7 +342,28 @@ void TForm1::Button1Click() {
 }
 
 void TForm1::Button2Click() {
-    runCommand([this] { runOnStores([this] { KonwertujDane(); }); });
+    runCommand([this] {
+        const bool appendsToSymbols = holdsSymbol(Memo2->bytes());
+        const std::size_t before = Memo2->byteCount();
+        try {
+            runOnStores([this] { KonwertujDane(); });
+        } catch (...) {
+            // A conversion that fails part way keeps the symbols it appended.
+            noteConversion(appendsToSymbols, before);
+            throw;
+        }
+        noteConversion(appendsToSymbols, before);
+    });
+}
+
+void TForm1::noteConversion(bool appendedToSymbols, std::size_t bytesBefore) {
+    if (Memo2->byteCount() == bytesBefore) return;
+    if (!appendedToSymbols) {
+        conversions_.clear();
+    } else if (conversions_.empty()) {
+        conversions_.emplace_back();
+    }
+    conversions_.emplace_back(bounds());
 }
 
 void TForm1::Button3Click() {
@@ -355,6 +403,19 @@ void TForm1::RysujTrajektorie() {
     line->replace(points);
 
     Form2->exec();
+}
+
+void TForm1::MenuItem2Click() {
+    runCommand([this] {
+        if (!analysisWindow) {
+            analysisWindow = new AnalysisWindow(*this, this);
+            analysisWindow->setObjectName(QStringLiteral("Analiza"));
+        }
+        analysisWindow->show();
+        analysisWindow->raise();
+        analysisWindow->activateWindow();
+        analysisWindow->refresh();
+    });
 }
 
 void TForm1::MenuItem1Click() {

@@ -4,6 +4,8 @@
 #include <QMainWindow>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "markov_model.h"
 
@@ -24,6 +26,7 @@ class QPushButton;
 class QTableWidget;
 class TextBox;
 class DeferredClose;
+class AnalysisWindow;
 
 // The main window. It carries the analysis state and operations, and its widgets are the stores they
 // read and write: Memo1 the observation list, Memo2 the output list, StringGrid2 the transition table,
@@ -51,6 +54,8 @@ class TForm1 : public QMainWindow, public markov::MarkovModel {
     void Button4Click();
     // The About box.
     void MenuItem1Click();
+    // Opens the analysis window beside this one, or brings it up, and analyses the stores as they are.
+    void MenuItem2Click();
 
     // The load of files dropped on the window: exactly one file, loaded by loadObservations; several files
     // or a folder fail with a message saying so, and nothing changes.
@@ -89,6 +94,18 @@ class TForm1 : public QMainWindow, public markov::MarkovModel {
     QColorDialog* ColorDialog1 = nullptr;
     QMenuBar* INFO = nullptr;
     QAction* MenuItem1 = nullptr;
+    QAction* MenuItem2 = nullptr;
+    AnalysisWindow* analysisWindow = nullptr;  // made at its first opening
+
+    // The file the load command last put into Memo1, and its lines; an empty path before any.
+    struct LoadedFile {
+        QString path;
+        qint64 lines = 0;
+    };
+    const LoadedFile& lastLoaded() const { return lastLoaded_; }
+    // The bounds of each conversion whose symbols Memo2 holds, oldest first; none for symbols that were
+    // there before the first of them. Empty before a conversion.
+    const std::vector<std::optional<markov::Bounds>>& conversionsInLowerBox() const { return conversions_; }
 
     // Whether one of the window's commands is running, its dialogs included.
     bool commandRunning() const;
@@ -117,6 +134,9 @@ class TForm1 : public QMainWindow, public markov::MarkovModel {
     void fitCaptions();
     void connectCommands();
     void placeWindow();
+    void addAnalysisMenu();
+    // After a conversion: what Memo2 now holds the symbols of.
+    void noteConversion(bool appendedToSymbols, std::size_t bytesBefore);
 
     void placePanel();
     void fitToCaption(QWidget* control);
@@ -124,6 +144,8 @@ class TForm1 : public QMainWindow, public markov::MarkovModel {
     std::unique_ptr<Ui::TForm1> ui_;
     std::unique_ptr<DeferredClose> closer_;
     QColor confirmedColour_ = Qt::black;
+    LoadedFile lastLoaded_;
+    std::vector<std::optional<markov::Bounds>> conversions_;
 };
 
 // The main window of the running program.

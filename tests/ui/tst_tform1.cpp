@@ -152,10 +152,10 @@ class tst_TForm1 : public QObject, WindowPair {
         QTRY_COMPARE(form_->centralWidget()->size(), QSize(850, 426));
         QCOMPARE(form_->centralWidget()->y(), form_->INFO->height());
 
-        // The menu bar INFO holds one top-level item, MenuItem1 "INFO", with no sub-items.
+        // The menu bar INFO holds first MenuItem1 "INFO", with no sub-items; the analysis entry follows it.
         QCOMPARE(form_->menuBar(), form_->INFO);
         QCOMPARE(form_->INFO->objectName(), QStringLiteral("INFO"));
-        QCOMPARE(form_->INFO->actions().size(), 1);
+        QCOMPARE(form_->INFO->actions().size(), 2);
         QCOMPARE(form_->INFO->actions().front(), form_->MenuItem1);
         QCOMPARE(form_->MenuItem1->objectName(), QStringLiteral("MenuItem1"));
         QCOMPARE(form_->MenuItem1->text(), QStringLiteral("INFO"));

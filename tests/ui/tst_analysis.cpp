@@ -1,0 +1,278 @@
+// The analysis window: its figures against markov-batch describe and simulate --paths on a real series,
+// the real series' line, what it says when a part cannot be shown, Cancel, its warnings, and how it is
+// reached from the main window.
+
+#include <QAccessible>
+#include <QAccessibleInterface>
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineSeries>
+#include <QMenuBar>
+#include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <nlohmann/json.hpp>
+
+#include "analysis_window.h"
+#include "extended_precision.h"
+#include "fan_chart_view.h"
+#include "number_text.h"
+#include "store_access.h"
+#include "test_inputs.h"
+#include "window_pair.h"
+
+namespace {
+
+const QString kSeries = QStringLiteral(MARKOV_FIXTURES_DIR "/EuStockMarkets_DAX_diff.txt");
+
+// What markov-batch writes on standard output for `arguments`; fails the test on any failure.
+QByteArray batch(const QStringList& arguments) {
+    QProcess process;
+    process.start(QStringLiteral(MARKOV_BATCH), arguments);
+    if (!process.waitForFinished(60000) || process.exitCode() != 0) {
+        qWarning() << process.readAllStandardError();
+        return QByteArray();
+    }
+    return process.readAllStandardOutput();
+}
+
+double numberOf(const nlohmann::json& value) {
+    return value.is_null() ? std::nan("") : value.get<double>();
+}
+
+bool sameFigure(const std::optional<double>& figure, const nlohmann::json& value) {
+    return figure ? value.is_number() && *figure == value.get<double>() : value.is_null();
+}
+
+}  // namespace
+
+class tst_analysis : public QObject, WindowPair {
+    Q_OBJECT
+
+  private:
+    AnalysisWindow* analysis() const { return form_->analysisWindow; }
+    template <class T>
+    T* child(const char* name) const {
+        return analysis()->findChild<T*>(QString::fromLatin1(name));
+    }
+
+    // Opens the analysis window from the menu and waits for its figures.
+    void openAnalysis() {
+        QVERIFY(showMainWindow());
+        form_->MenuItem2->trigger();
+        QVERIFY(analysis());
+        waitForAnalysis();
+    }
+    void waitForAnalysis() {
+        QSignalSpy ended(analysis(), &AnalysisWindow::analysisEnded);
+        if (analysis()->isComputing()) QVERIFY(ended.wait(60000));
+        QVERIFY(!analysis()->isComputing());
+    }
+    void refresh() {
+        QSignalSpy ended(analysis(), &AnalysisWindow::analysisEnded);
+        QTest::keyClick(analysis(), Qt::Key_F5);
+        QVERIFY(ended.count() > 0 || ended.wait(60000));
+    }
+    // The series loaded, converted and estimated by the main window's commands.
+    void loadConvertEstimate() {
+        form_->loadObservations(kSeries);
+        form_->Button2->click();
+        form_->Button3->click();
+    }
+
+  private slots:
+    void init() { openWindows(); }
+    void cleanup() { closeWindows(); }
+
+    void figuresAreThoseOfDescribe() {
+        loadConvertEstimate();
+        openAnalysis();
+        const markov::SeriesAnalysis* shown = analysis()->shownAnalysis();
+        QVERIFY(shown && shown->description);
+        const markov::ChainDescription& d = *shown->description;
+        const nlohmann::json expected =
+            nlohmann::json::parse(batch({"describe", "--json", kSeries}).toStdString());
+        QVERIFY(d.longRun);
+        for (std::size_t i = 1; i <= 9; ++i) {
+            QCOMPARE(d.successors[i], expected["successors"][i - 1].get<std::int64_t>());
+            for (std::size_t j = 1; j <= 9; ++j) {
+                QCOMPARE(d.counts[i][j], expected["counts"][i - 1][j - 1].get<std::int64_t>());
+                QVERIFY(sameFigure(d.probabilities[i][j], expected["probabilities"][i - 1][j - 1]));
+                QCOMPARE(d.intervals[i][j]->lower, numberOf(expected["lower"][i - 1][j - 1]));
+                QCOMPARE(d.intervals[i][j]->upper, numberOf(expected["upper"][i - 1][j - 1]));
+            }
+            QCOMPARE(d.longRun->stationary[i], numberOf(expected["stationary"][i - 1]));
+            QVERIFY(sameFigure(d.longRun->recurrence[i], expected["recurrence"][i - 1]));
+            QVERIFY(sameFigure(d.longRun->firstPassageFromR0[i], expected["first_passage_from_R0"][i - 1]));
+        }
+        QCOMPARE(d.longRun->drift, numberOf(expected["drift"]));
+        QCOMPARE(d.independence.pearson, numberOf(expected["independence"]["pearson"]));
+        QCOMPARE(d.secondOrder.g2, numberOf(expected["second_order"]["g2"]));
+        QVERIFY(!shown->tableStale);
+
+        // What the window shows and copies: the counts table with its headers, numbers in full.
+        auto* table = child<QTableWidget>("countsTable");
+        table->setFocus();
+        table->selectAll();
+        QTest::keyClick(table, Qt::Key_C, Qt::ControlModifier);
+        const QStringList rows = QApplication::clipboard()->text().split(u'\n');
+        QCOMPARE(rows.size(), 10);
+        QCOMPARE(rows[0], QStringLiteral("\tn\t") + kSymbols.join(u'\t'));
+        const QStringList s4 = rows[1].split(u'\t');
+        QCOMPARE(s4[1], QString::number(d.successors[1]));
+        QCOMPARE(s4[2], QString::fromStdString(markov::printNumber(*d.probabilities[1][1], '.')));
+        QVERIFY(child<QLabel>("figuresLabel")->text().contains(QStringLiteral("the next move")));
+        QVERIFY(child<QLabel>("sourceLabel")
+                    ->text()
+                    .contains(QStringLiteral("EuStockMarkets_DAX_diff.txt, 1860")));
+    }
+
+    void fanIsThatOfSimulatePathsWithTheSeedShown() {
+        loadConvertEstimate();
+        QVERIFY(showMainWindow());
+        form_->MenuItem2->trigger();
+        waitForAnalysis();
+        child<QSpinBox>("pathsBox")->setValue(37);
+        refresh();
+        const markov::SeriesAnalysis* shown = analysis()->shownAnalysis();
+        QCOMPARE(shown->fan.size(), std::size_t(20));
+        QCOMPARE(child<QLineEdit>("seedEdit")->text(), QString::number(analysis()->shownSeed()));
+
+        QTemporaryDir dir;
+        const QString table = writeFile(dir, QStringLiteral("table.txt"), batch({"estimate", kSeries}));
+        const QList<QByteArray> lines = batch({"simulate", "--paths", "37", "--steps", "20", "--seed",
+                                               QString::number(analysis()->shownSeed()), table})
+                                            .split('\n');
+        QCOMPARE(lines.size(), 22);  // the header, 20 steps, nothing after the last line end
+        for (std::size_t n = 1; n <= 20; ++n) {
+            const QList<QByteArray> cells = lines[qsizetype(n)].split('\t');
+            const markov::FanStep& step = shown->fan[n - 1];
+            QCOMPARE(cells[1].toStdString(), markov::printNumber(step.mean, '.'));
+            for (std::size_t q = 0; q < 5; ++q)
+                QCOMPARE(cells[qsizetype(q) + 2].toStdString(), markov::printNumber(step.quantiles[q], '.'));
+        }
+        // The median is drawn from step 0 at 0.
+        auto* chart = child<FanChartView>("fanChart");
+        const QList<QLineSeries*> drawn = chart->lines();
+        QCOMPARE(drawn.size(), 7);
+        QCOMPARE(drawn[2]->count(), 21);
+        QCOMPARE(drawn[2]->at(0), QPointF(0, 0));
+        QCOMPARE(drawn[2]->at(20).y(), shown->fan[19].quantiles[2]);
+        QCOMPARE(drawn[5]->at(20).y(), shown->expected[20]);
+    }
+
+    void realSeriesIsTheRunningSumOfTheUpperBox() {
+        store_access::setLines(form_->Memo1, {"1.5", "-0.25", "1e-3", "2"});
+        form_->Button2->click();
+        openAnalysis();
+        const QList<QLineSeries*> drawn = child<FanChartView>("fanChart")->lines();
+        QVERIFY2(!drawn.isEmpty(), qPrintable(child<QLabel>("noFanLabel")->text()));
+        QLineSeries* real = drawn.back();
+        QCOMPARE(real->name(), QStringLiteral("real"));
+        QList<QPointF> expected = {{0, 0}};
+        for (const double x : {1.5, -0.25, 1e-3, 2.0})
+            expected.append(QPointF(expected.size(), markov::storedSum(x, expected.back().y())));
+        QCOMPARE(real->points(), expected);
+    }
+
+    void saysWhyAPartIsMissing() {
+        // At start: one empty line below, nothing above, a table never estimated.
+        openAnalysis();
+        auto* noDescription = child<QLabel>("noDescriptionLabel");
+        QVERIFY(noDescription->isVisible());
+        QVERIFY(noDescription->text().contains(QStringLiteral("no symbols")));
+        QVERIFY(!child<QTableWidget>("countsTable")->isVisible());
+        QVERIFY(child<QLabel>("noFanLabel")->text().contains(QStringLiteral("cannot be drawn")));
+        QVERIFY(child<QLineEdit>("seedEdit")->text().isEmpty());
+
+        // A word in the upper box: the real series is not drawn, the figures of the symbols are.
+        loadConvertEstimate();
+        QStringList series = store_access::lines(form_->Memo1);
+        series[1] = QStringLiteral("abc");
+        store_access::setLines(form_->Memo1, series);
+        refresh();
+        QVERIFY(!noDescription->isVisible());
+        QVERIFY(child<QLabel>("noFanLabel")->text().contains(QStringLiteral("line 2")));
+        QCOMPARE(child<FanChartView>("fanChart")->lines().size(), 6);
+    }
+
+    void cancelKeepsTheFiguresShown() {
+        loadConvertEstimate();
+        openAnalysis();
+        const std::vector<markov::FanStep> before = analysis()->shownAnalysis()->fan;
+        form_->LabeledEdit1->setText(QStringLiteral("1000000"));
+        child<QSpinBox>("pathsBox")->setValue(10000);
+        QSignalSpy ended(analysis(), &AnalysisWindow::analysisEnded);
+        child<QPushButton>("refreshButton")->click();
+        QVERIFY(analysis()->isComputing());
+        QVERIFY(child<QPushButton>("cancelButton")->isEnabled());
+        // The windows answer meanwhile: a timer of the event loop fires.
+        bool answered = false;
+        QTimer::singleShot(10, this, [&] { answered = true; });
+        QTRY_VERIFY(answered);
+        child<QPushButton>("cancelButton")->click();
+        QVERIFY(ended.wait(60000));
+        QCOMPARE(analysis()->shownAnalysis()->fan.size(), before.size());
+        QCOMPARE(analysis()->shownAnalysis()->fan.back().mean, before.back().mean);
+        QVERIFY(child<QLabel>("stateLabel")->text().startsWith(QStringLiteral("Cancelled")));
+        QVERIFY(!child<QPushButton>("cancelButton")->isEnabled());
+    }
+
+    void warnsOfMixedConversionsAndAStaleTable() {
+        loadConvertEstimate();
+        openAnalysis();
+        auto* warning = child<QLabel>("warningLabel");
+        QVERIFY(!warning->isVisible());
+        form_->Edit1->setText(QStringLiteral("1"));
+        form_->Button2->click();
+        refresh();
+        QVERIFY(warning->isVisible());
+        QVERIFY(
+            warning->text().contains(QStringLiteral("2 conversions (R0 0.5, W1 2, W2 5, W3 8; then R0 1,")));
+        QVERIFY(warning->text().contains(QStringLiteral("not the estimate")));
+        // Emptied and converted again: one conversion, and once estimated, nothing to warn of.
+        store_access::setLines(form_->Memo2, {""});
+        form_->Button2->click();
+        form_->Button3->click();
+        refresh();
+        QVERIFY(!warning->isVisible());
+    }
+
+    void reachedFromTheMenuBarByKeyboard() {
+        QVERIFY(activateMainWindow());
+        const QList<QAction*> entries = form_->INFO->actions();
+        QCOMPARE(entries.size(), 2);
+        QCOMPARE(entries[0]->text(), QStringLiteral("INFO"));
+        QCOMPARE(entries[1]->text(), QStringLiteral("analiza"));
+        QTest::keyClick(form_.get(), Qt::Key_F10);
+        QTRY_COMPARE(form_->INFO->activeAction(), form_->MenuItem1);
+        QTest::keyClick(form_->INFO, Qt::Key_Right);
+        QTRY_COMPARE(form_->INFO->activeAction(), form_->MenuItem2);
+        QTest::keyClick(form_->INFO, Qt::Key_Return);
+        QTRY_VERIFY(analysis() && analysis()->isVisible());
+        waitForAnalysis();
+        QCOMPARE(analysis()->windowTitle(), QStringLiteral("Analiza"));
+        QVERIFY(!analysis()->isModal());
+        // The main window stays usable beside it.
+        QVERIFY(form_->isEnabled());
+
+        // Every control has a name a screen reader says.
+        for (const char* name : {"levelBox", "pathsBox", "seedEdit", "refreshButton", "progressBar",
+                                 "cancelButton", "cellsBox", "countsTable", "longRunTable", "fanChart"}) {
+            auto* widget = analysis()->findChild<QWidget*>(QString::fromLatin1(name));
+            QVERIFY2(widget, name);
+            QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+            QVERIFY2(accessible && !accessible->text(QAccessible::Name).isEmpty(), name);
+        }
+    }
+};
+
+QTEST_MAIN(tst_analysis)
+#include "tst_analysis.moc"

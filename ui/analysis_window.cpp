@@ -1,0 +1,375 @@
+#include "analysis_window.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QKeySequence>
+#include <QShortcut>
+#include <QTableWidget>
+#include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
+#include <random>
+#include <thread>
+
+#include "analysis_window_texts.h"
+#include "chart_picture.h"
+#include "command_guard.h"
+#include "grid_copy.h"
+#include "number_text.h"
+#include "state_alphabet.h"
+#include "text_box.h"
+#include "ui_analysis_window.h"
+#include "unit1.h"
+
+namespace {
+
+const QStringList kPictureFilters = {QStringLiteral("PNG image (*.png)"),
+                                     QStringLiteral("SVG drawing (*.svg)")};
+
+// What a copy of a cell gives: the number in full where the cell shows it short.
+constexpr int kCopiedText = Qt::UserRole;
+
+QTableWidgetItem* cellItem(const QString& text) {
+    auto* item = new QTableWidgetItem(text);
+    item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+    item->setData(kCopiedText, text);
+    return item;
+}
+
+// A number shown in four significant digits and copied in full, both in the window's number texts.
+QTableWidgetItem* numberItem(double x, char separator) {
+    QString shown = QString::number(x, 'g', 4);
+    if (separator != '.') shown.replace(QLatin1Char('.'), QLatin1Char(separator));
+    QTableWidgetItem* item = cellItem(shown);
+    item->setData(kCopiedText, QString::fromStdString(markov::printNumber(x, separator)));
+    return item;
+}
+
+QTableWidgetItem* headerItem(const QString& text) {
+    QTableWidgetItem* item = cellItem(text);
+    item->setBackground(QApplication::palette().color(QPalette::Button));
+    QFont font = item->font();
+    font.setBold(true);
+    item->setFont(font);
+    return item;
+}
+
+// A table whose first row and column are headers held as cells, so that a copy takes them along as the
+// main window's table does.
+void prepareTable(QTableWidget& table, int rows, int columns) {
+    table.clear();
+    table.setRowCount(rows);
+    table.setColumnCount(columns);
+    table.horizontalHeader()->hide();
+    table.verticalHeader()->hide();
+    table.setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table.setSelectionMode(QAbstractItemView::ExtendedSelection);
+    table.setWordWrap(false);
+}
+
+// The heat of a probability: white for 0 to a deep blue for 1.
+QColor heat(double p) {
+    const double t = std::clamp(p, 0.0, 1.0);
+    const auto mix = [t](int from, int to) { return static_cast<int>(std::lround(from + (to - from) * t)); };
+    return QColor(mix(255, 30), mix(255, 70), mix(255, 170));
+}
+
+}  // namespace
+
+AnalysisWindow::AnalysisWindow(TForm1& form, QWidget* parent)
+    : QWidget(parent, Qt::Window), ui_(std::make_unique<Ui::AnalysisWindow>()), form_(form) {
+    ui_->setupUi(this);
+    watcher_ = new QFutureWatcher<Outcome>(this);
+    poll_ = new QTimer(this);
+    poll_->setInterval(50);
+    prepareTable(*ui_->countsTable, 1 + markov::kStateCount, 2 + markov::kStateCount);
+    prepareTable(*ui_->longRunTable, 4, 1 + markov::kStateCount);
+    ui_->splitter->setStretchFactor(0, 2);
+    ui_->splitter->setStretchFactor(1, 3);
+    ui_->legendLabel->setText(legendText());
+    connectControls();
+}
+
+AnalysisWindow::~AnalysisWindow() {
+    // The analysis reads only its own copies, but its outcome would arrive at a window that is gone.
+    cancel();
+    watcher_->disconnect(this);
+    watcher_->waitForFinished();
+}
+
+void AnalysisWindow::connectControls() {
+    connect(ui_->refreshButton, &QPushButton::clicked, this, [this] { runGuarded([this] { refresh(); }); });
+    connect(ui_->cancelButton, &QPushButton::clicked, this, [this] { cancel(); });
+    connect(watcher_, &QFutureWatcher<Outcome>::finished, this, [this] { runGuarded([this] { finish(); }); });
+    connect(poll_, &QTimer::timeout, this, &AnalysisWindow::showProgress);
+    connect(ui_->cellsBox, &QComboBox::currentIndexChanged, this,
+            [this] { runGuarded([this] { showCounts(); }); });
+    auto* refreshKey = new QShortcut(QKeySequence::Refresh, this);
+    connect(refreshKey, &QShortcut::activated, this, [this] { runGuarded([this] { refresh(); }); });
+    auto* save = new QShortcut(QKeySequence::Save, this);
+    connect(save, &QShortcut::activated, this, [this] { runGuarded([this] { saveFan(); }); });
+    // Ctrl+C copies the selected cells of a table that has the focus, otherwise the fan's picture.
+    auto* copy = new QShortcut(QKeySequence::Copy, this);
+    connect(copy, &QShortcut::activated, this, [this] {
+        runGuarded([this] {
+            QWidget* focus = QApplication::focusWidget();
+            if (focus == ui_->countsTable || ui_->countsTable->isAncestorOf(focus))
+                return copySelection(*ui_->countsTable);
+            if (focus == ui_->longRunTable || ui_->longRunTable->isAncestorOf(focus))
+                return copySelection(*ui_->longRunTable);
+            copyFan();
+        });
+    });
+}
+
+bool AnalysisWindow::isComputing() const {
+    return computing_;
+}
+
+void AnalysisWindow::refresh() {
+    if (isComputing()) {
+        // The outcome of the analysis left behind is never shown.
+        cancel();
+        watcher_->disconnect(this);
+        watcher_->waitForFinished();
+        connect(watcher_, &QFutureWatcher<Outcome>::finished, this, [this] { runGuarded([this] { finish(); }); });
+        computing_ = false;
+    }
+
+    markov::AnalysisRequest request;
+    request.symbols = std::string(form_.Memo2->bytes());
+    request.observations = std::string(form_.Memo1->bytes());
+    for (int row = 0; row <= markov::kStateCount; ++row) {
+        for (int column = 0; column <= markov::kStateCount; ++column) {
+            const QTableWidgetItem* item = form_.StringGrid2->item(row, column);
+            request.table.setCell(column, row, item ? item->text().toStdString() : std::string());
+        }
+    }
+    request.bounds = form_.bounds();
+    request.separator = form_.decimalSeparator();
+    request.level = ui_->levelBox->currentText().toDouble();
+    request.steps = form_.LabeledEdit1->text().toStdString();
+    request.paths = ui_->pathsBox->value();
+    request.seed = std::random_device{}();
+    request.threads = static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
+
+    running_ = Source{.file = form_.lastLoaded().path,
+                      .fileLines = form_.lastLoaded().lines,
+                      .conversions = form_.conversionsInLowerBox(),
+                      .bounds = request.bounds,
+                      .converted = !form_.conversionsInLowerBox().empty(),
+                      .separator = request.separator,
+                      .paths = request.paths,
+                      .seed = request.seed};
+    progress_ = std::make_shared<markov::AnalysisProgress>();
+    computing_ = true;
+    clock_.start();
+    ui_->progressBar->setValue(0);
+    ui_->cancelButton->setEnabled(true);
+    ui_->stateLabel->setText(QStringLiteral("Computing..."));
+    poll_->start();
+    watcher_->setFuture(QtConcurrent::run([request = std::move(request), progress = progress_]() {
+        Outcome outcome;
+        try {
+            outcome.analysis = markov::analyseSeries(request, *progress);
+        } catch (const markov::AnalysisCancelled&) {
+            outcome.cancelled = true;
+        } catch (...) {
+            outcome.failure = std::current_exception();
+        }
+        return outcome;
+    }));
+}
+
+void AnalysisWindow::cancel() {
+    if (progress_) progress_->cancel = true;
+}
+
+void AnalysisWindow::closeEvent(QCloseEvent* event) {
+    cancel();
+    QWidget::closeEvent(event);
+}
+
+void AnalysisWindow::showProgress() {
+    if (!progress_) return;
+    const double total = static_cast<double>(std::max<std::int64_t>(1, progress_->total.load()));
+    ui_->progressBar->setValue(static_cast<int>(1000 * static_cast<double>(progress_->done.load()) / total));
+}
+
+void AnalysisWindow::finish() {
+    computing_ = false;
+    poll_->stop();
+    ui_->cancelButton->setEnabled(false);
+    Outcome outcome = watcher_->result();
+    const auto ended = qScopeGuard([this] { emit analysisEnded(); });
+    if (outcome.cancelled) {
+        ui_->progressBar->setValue(0);
+        ui_->stateLabel->setText(
+            shown_ ? QStringLiteral("Cancelled: the figures shown are those of the last analysis.")
+                   : QStringLiteral("Cancelled."));
+        return;
+    }
+    if (outcome.failure) {
+        ui_->progressBar->setValue(0);
+        ui_->stateLabel->setText(QStringLiteral("Failed: the figures shown are those of the last analysis."));
+        std::rethrow_exception(outcome.failure);
+    }
+    ui_->progressBar->setValue(1000);
+    shown_ = std::move(outcome.analysis);
+    shownSource_ = running_;
+    shownSeed_ = running_.seed;
+    showAnalysis(*shown_, shownSource_);
+    // From the refresh to the figures in their widgets: the time a user waits, but the last paint.
+    const double seconds = static_cast<double>(clock_.elapsed()) / 1000;
+    ui_->stateLabel->setText(QStringLiteral("Done in %1 s.").arg(seconds, 0, 'f', 2));
+}
+
+void AnalysisWindow::showAnalysis(const markov::SeriesAnalysis& analysis, const Source& source) {
+    showSource(analysis, source);
+    ui_->noDescriptionLabel->setText(QString::fromStdString(analysis.noDescription));
+    ui_->noDescriptionLabel->setVisible(!analysis.description);
+    ui_->countsTable->setVisible(analysis.description.has_value());
+    ui_->longRunTable->setVisible(analysis.description.has_value());
+    ui_->figuresLabel->setVisible(analysis.description.has_value());
+    showCounts();
+    showLongRun(analysis);
+    showFigures(analysis);
+
+    ui_->seedEdit->setText(analysis.fan.empty() ? QString() : QString::number(source.seed));
+    QStringList noFan;
+    if (!analysis.noFan.empty()) noFan << QString::fromStdString(analysis.noFan);
+    if (!analysis.noRunningSum.empty()) noFan << QString::fromStdString(analysis.noRunningSum);
+    ui_->noFanLabel->setText(noFan.join(QLatin1Char('\n')));
+    ui_->noFanLabel->setVisible(!noFan.isEmpty());
+    ui_->fanChart->showFan(analysis.fan, analysis.expected, analysis.runningSum);
+    ui_->legendLabel->setVisible(!analysis.fan.empty() || !analysis.runningSum.empty());
+}
+
+void AnalysisWindow::showSource(const markov::SeriesAnalysis& analysis, const Source& source) {
+    ui_->sourceLabel->setText(sourceText(analysis, source.file, source.fileLines, source.converted,
+                                         source.bounds, source.separator, source.paths));
+    ui_->warningLabel->setText(warningText(analysis, source.conversions, source.separator));
+    ui_->warningLabel->setVisible(!ui_->warningLabel->text().isEmpty());
+}
+
+void AnalysisWindow::showCounts() {
+    QTableWidget& table = *ui_->countsTable;
+    if (!shown_ || !shown_->description) {
+        table.clearContents();
+        return;
+    }
+    const markov::ChainDescription& d = *shown_->description;
+    const char separator = shownSource_.separator;
+    const int view = ui_->cellsBox->currentIndex();
+    table.setItem(0, 0, headerItem(QString()));
+    table.setItem(0, 1, headerItem(QStringLiteral("n")));
+    for (int k = 1; k <= markov::kStateCount; ++k) {
+        const QString symbol = QString::fromLatin1(markov::symbolOfState(k).data(),
+                                                   static_cast<qsizetype>(markov::symbolOfState(k).size()));
+        table.setItem(0, k + 1, headerItem(symbol));
+        table.setItem(k, 0, headerItem(symbol));
+    }
+    for (int i = 1; i <= markov::kStateCount; ++i) {
+        const auto row = static_cast<std::size_t>(i);
+        table.setItem(i, 1, cellItem(QString::number(d.successors[row])));
+        for (int j = 1; j <= markov::kStateCount; ++j) {
+            const auto column = static_cast<std::size_t>(j);
+            const auto& p = d.probabilities[row][column];
+            const auto& interval = d.intervals[row][column];
+            QTableWidgetItem* item = nullptr;
+            if (view == 1) {
+                item = cellItem(QString::number(d.counts[row][column]));
+            } else if (p) {
+                item = numberItem(view == 0 ? *p : view == 2 ? interval->lower : interval->upper, separator);
+            } else {
+                item = cellItem(QStringLiteral("-"));
+            }
+            if (p) {
+                item->setBackground(heat(*p));
+                item->setForeground(*p > 0.55 ? QColor(Qt::white) : QColor(Qt::black));
+            }
+            item->setToolTip(cellTip(d, i, j, separator));
+            table.setItem(i, j + 1, item);
+        }
+    }
+    table.resizeColumnsToContents();
+}
+
+void AnalysisWindow::showLongRun(const markov::SeriesAnalysis& analysis) {
+    QTableWidget& table = *ui_->longRunTable;
+    table.clearContents();
+    if (!analysis.description) return;
+    const markov::ChainDescription& d = *analysis.description;
+    const char separator = shownSource_.separator;
+    table.setItem(0, 0, headerItem(QString()));
+    for (int k = 1; k <= markov::kStateCount; ++k) {
+        table.setItem(
+            0, k,
+            headerItem(QString::fromLatin1(markov::symbolOfState(k).data(),
+                                           static_cast<qsizetype>(markov::symbolOfState(k).size()))));
+    }
+    const QStringList names = {QStringLiteral("rozkład stacjonarny"), QStringLiteral("czas powrotu"),
+                               QStringLiteral("kroki z R0")};
+    for (int r = 0; r < 3; ++r) {
+        table.setItem(r + 1, 0, headerItem(names[r]));
+        for (int k = 1; k <= markov::kStateCount; ++k) {
+            const auto s = static_cast<std::size_t>(k);
+            std::optional<double> figure;
+            if (d.longRun) {
+                figure = r == 0   ? std::optional<double>(d.longRun->stationary[s])
+                         : r == 1 ? d.longRun->recurrence[s]
+                                  : d.longRun->firstPassageFromR0[s];
+            }
+            QTableWidgetItem* item = figure ? numberItem(*figure, separator) : cellItem(QStringLiteral("-"));
+            if (!figure) item->setToolTip(missingFigureTip(d, r, k));
+            table.setItem(r + 1, k, item);
+        }
+    }
+    table.resizeColumnsToContents();
+}
+
+void AnalysisWindow::showFigures(const markov::SeriesAnalysis& analysis) {
+    if (!analysis.description) {
+        ui_->figuresLabel->clear();
+        return;
+    }
+    ui_->figuresLabel->setText(figuresText(*analysis.description, shownSource_.separator));
+}
+
+void AnalysisWindow::copySelection(const QTableWidget& table) {
+    QGuiApplication::clipboard()->setText(selectedCellsText(table, kCopiedText));
+}
+
+void AnalysisWindow::saveFan() {
+    if (!saveDialog_) {
+        saveDialog_ = new QFileDialog(this);
+        saveDialog_->setObjectName(QStringLiteral("SaveFanDialog"));
+        saveDialog_->setAcceptMode(QFileDialog::AcceptSave);
+        saveDialog_->setNameFilters(kPictureFilters);
+        saveDialog_->setDefaultSuffix(QStringLiteral("png"));
+        connect(saveDialog_, &QFileDialog::filterSelected, saveDialog_, [this](const QString& filter) {
+            saveDialog_->setDefaultSuffix(filter == kPictureFilters[1] ? QStringLiteral("svg")
+                                                                       : QStringLiteral("png"));
+        });
+    }
+    if (saveDialog_->exec() != QDialog::Accepted) return;
+    QString path = saveDialog_->selectedFiles().value(0);
+    if (path.isEmpty()) return;
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    PictureFormat format = PictureFormat::Png;
+    if (suffix == QLatin1String("svg")) {
+        format = PictureFormat::Svg;
+    } else if (suffix != QLatin1String("png")) {
+        const bool svg = saveDialog_->selectedNameFilter() == kPictureFilters[1];
+        format = svg ? PictureFormat::Svg : PictureFormat::Png;
+        path += svg ? QStringLiteral(".svg") : QStringLiteral(".png");
+    }
+    saveChartPicture(*ui_->fanChart, path, format);
+}
+
+void AnalysisWindow::copyFan() {
+    QGuiApplication::clipboard()->setImage(chartImage(*ui_->fanChart));
+}

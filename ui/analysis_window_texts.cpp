@@ -1,0 +1,191 @@
+#include "analysis_window_texts.h"
+
+#include <QFileInfo>
+#include <QStringList>
+
+#include "fan_chart_view.h"
+#include "number_text.h"
+#include "state_alphabet.h"
+
+namespace {
+
+QString number(double x, char separator) {
+    return QString::fromStdString(markov::printNumber(x, separator));
+}
+
+QString symbol(std::int32_t state) {
+    const std::string_view s = markov::symbolOfState(state);
+    return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+QString boundsText(const markov::Bounds& b, char separator) {
+    return QStringLiteral("R0 %1, W1 %2, W2 %3, W3 %4")
+        .arg(number(b.r0, separator), number(b.w1, separator), number(b.w2, separator),
+             number(b.w3, separator));
+}
+
+QString pText(const std::optional<double>& p, char separator) {
+    if (!p) return QStringLiteral("no p-value");
+    if (*p < 0.001) return QStringLiteral("p < 0.001");
+    return QStringLiteral("p = %1").arg(number(*p, separator));
+}
+
+QString testLine(const QString& name, const markov::OrderTest& t, const QString& reading, char separator) {
+    if (t.df <= 0) {
+        return QStringLiteral("%1: no test, since fewer than two rows or columns of the counts hold a count.")
+            .arg(name);
+    }
+    return QStringLiteral("%1: X² = %2 (%3), G² = %4 (%5), %6 degrees of freedom. %7")
+        .arg(name, number(t.pearson, separator), pText(t.pPearson, separator), number(t.g2, separator),
+             pText(t.pG2, separator), QString::number(t.df), reading);
+}
+
+QString swatch(const QColor& colour, const QString& text, bool dashed = false) {
+    return QStringLiteral("<span style=\"background-color:%1; color:%1;\">%2</span>&nbsp;%3")
+        .arg(colour.name(QColor::HexArgb),
+             dashed ? QStringLiteral("- -") : QStringLiteral("&nbsp;&nbsp;&nbsp;"), text);
+}
+
+}  // namespace
+
+QString legendText() {
+    return QStringList{swatch(FanChartView::outerBandColour(), QStringLiteral("5-95 % of the paths")),
+                       swatch(FanChartView::innerBandColour(), QStringLiteral("25-75 %")),
+                       swatch(FanChartView::medianColour(), QStringLiteral("median")),
+                       swatch(FanChartView::expectedColour(), QStringLiteral("expected running sum")),
+                       swatch(FanChartView::realColour(), QStringLiteral("the real series' running sum"))}
+        .join(QStringLiteral("&nbsp;&nbsp; "));
+}
+
+QString sourceText(const markov::SeriesAnalysis& analysis, const QString& file, qint64 fileLines,
+                   bool converted, const markov::Bounds& bounds, char separator, std::int32_t paths) {
+    QStringList parts;
+    parts << (file.isEmpty()
+                  ? QStringLiteral("No file loaded yet.")
+                  : QStringLiteral("File: %1, %2 lines.").arg(QFileInfo(file).fileName()).arg(fileLines));
+    parts << (converted
+                  ? QStringLiteral("Bounds of the last conversion: %1.").arg(boundsText(bounds, separator))
+                  : QStringLiteral("No conversion yet: the trajectory's steps use the bounds %1.")
+                        .arg(boundsText(bounds, separator)));
+    parts << QStringLiteral("Lower box: %1 lines, %2 symbols, %3 pairs of symbols.")
+                 .arg(analysis.lines)
+                 .arg(analysis.symbols)
+                 .arg(analysis.pairs);
+    if (!analysis.fan.empty()) {
+        parts << QStringLiteral("Fan: %1 paths of %2 steps.").arg(paths).arg(analysis.fan.size());
+    }
+    return parts.join(QLatin1Char(' '));
+}
+
+QString warningText(const markov::SeriesAnalysis& analysis,
+                    const std::vector<std::optional<markov::Bounds>>& conversions, char separator) {
+    QStringList warnings;
+    if (conversions.size() > 1 && analysis.symbols > 0) {
+        QStringList each;
+        for (const auto& bounds : conversions)
+            each << (bounds ? boundsText(*bounds, separator) : QStringLiteral("symbols from elsewhere"));
+        warnings << QStringLiteral(
+                        "The lower box holds the symbols of %1 conversions (%2), counted as one series: "
+                        "empty it and convert again to describe one.")
+                        .arg(conversions.size())
+                        .arg(each.join(QStringLiteral("; then ")));
+    }
+    if (analysis.tableStale) {
+        warnings << QStringLiteral(
+            "The main window's table is not the estimate of the lower box's symbols now: "
+            "estimate again. The fan is drawn from the table as it is.");
+    }
+    // The box starts with one empty line, which is no symbol and changes no count.
+    const std::int64_t others = analysis.lines - analysis.symbols - 1;
+    if (analysis.symbols > 0 && others > 0) {
+        warnings << QStringLiteral(
+                        "%1 lines of the lower box are no symbols; a symbol before one of them is "
+                        "counted as followed by no symbol.")
+                        .arg(others);
+    }
+    return warnings.join(QLatin1Char('\n'));
+}
+
+QString cellTip(const markov::ChainDescription& d, int i, int j, char separator) {
+    const auto row = static_cast<std::size_t>(i);
+    const auto column = static_cast<std::size_t>(j);
+    const QString move = QStringLiteral("%1 to %2").arg(symbol(i), symbol(j));
+    if (d.successors[row] == 0)
+        return QStringLiteral("%1: %2 is never followed by a line.").arg(move, symbol(i));
+    QString tip =
+        QStringLiteral("%1: %2 of %3 moves").arg(move).arg(d.counts[row][column]).arg(d.successors[row]);
+    if (const auto& p = d.probabilities[row][column])
+        tip += QStringLiteral(", probability %1").arg(number(*p, separator));
+    if (const auto& interval = d.intervals[row][column]) {
+        tip += QStringLiteral(", %1 % interval %2 to %3")
+                   .arg(number(100 * d.level, separator), number(interval->lower, separator),
+                        number(interval->upper, separator));
+    }
+    return tip + QLatin1Char('.');
+}
+
+QString missingFigureTip(const markov::ChainDescription& d, int row, int k) {
+    if (!d.longRun) {
+        QStringList missing;
+        for (const std::int32_t s : d.missingRows)
+            missing << symbol(s);
+        return QStringLiteral(
+                   "No long-run figures: %1 has no row (it is never followed by another line), and the "
+                   "walk from R0 can reach it.")
+            .arg(missing.join(QStringLiteral(", ")));
+    }
+    if (row == 1) {
+        return QStringLiteral(
+                   "%1 is not in a closed class that the walk from R0 reaches: once left it may never "
+                   "come back, or it is never reached.")
+            .arg(symbol(k));
+    }
+    return QStringLiteral("The walk from R0 may never reach %1.").arg(symbol(k));
+}
+
+QString independenceReading(const std::optional<double>& p) {
+    if (!p) return QString();
+    if (*p < 0.001) return QStringLiteral("p < 0.001: the next move depends on the last one.");
+    if (*p < 0.05) return QStringLiteral("p < 0.05: the next move seems to depend on the last one.");
+    return QStringLiteral("p >= 0.05: no sign that the next move depends on the last one.");
+}
+
+QString secondOrderReading(const std::optional<double>& p) {
+    if (!p) return QString();
+    if (*p < 0.001)
+        return QStringLiteral(
+            "p < 0.001: the move before the last matters too; one step of memory misses it.");
+    if (*p < 0.05) return QStringLiteral("p < 0.05: the move before the last seems to matter too.");
+    return QStringLiteral("p >= 0.05: one step of memory seems enough.");
+}
+
+QString figuresText(const markov::ChainDescription& d, char separator) {
+    QStringList lines;
+    if (d.longRun) {
+        lines
+            << QStringLiteral("Drift per step in the long run: %1.").arg(number(d.longRun->drift, separator));
+        lines << QStringLiteral("Expected running sum after %1 steps from R0: %2.")
+                     .arg(d.steps)
+                     .arg(number(d.longRun->expectedSum, separator));
+        bool noReturn = false;
+        bool noPassage = false;
+        for (std::int32_t s = 1; s <= markov::kStateCount; ++s) {
+            noReturn = noReturn || !d.longRun->recurrence[static_cast<std::size_t>(s)];
+            noPassage = noPassage || !d.longRun->firstPassageFromR0[static_cast<std::size_t>(s)];
+        }
+        if (noReturn) {
+            lines << QStringLiteral(
+                "A return time is - for a state outside the closed class the walk from R0 "
+                "ends in: it may never come back.");
+        }
+        if (noPassage)
+            lines << QStringLiteral("Steps from R0 are - for a state the walk from R0 may never reach.");
+    } else {
+        lines << missingFigureTip(d, 0, 0);
+    }
+    lines << testLine(QStringLiteral("First order against independent moves"), d.independence,
+                      independenceReading(d.independence.pPearson), separator);
+    lines << testLine(QStringLiteral("Second order against first order"), d.secondOrder,
+                      secondOrderReading(d.secondOrder.pPearson), separator);
+    return lines.join(QLatin1Char('\n'));
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+#include <vector>
+
+#include "chain_statistics.h"
+#include "classification.h"
+#include "series_analysis.h"
+
+// The analysis window's sentences, in English as the program's messages are.
+
+// The fan chart's legend, with a swatch of each colour.
+QString legendText();
+
+// What the figures describe: the file last loaded, the bounds of the last conversion, the symbols and
+// the fan's paths and steps.
+QString sourceText(const markov::SeriesAnalysis& analysis, const QString& file, qint64 fileLines,
+                   bool converted, const markov::Bounds& bounds, char separator, std::int32_t paths);
+
+// Warnings on what the figures mix: the symbols of several conversions in the lower box, a table that is
+// not the estimate of the symbols now, lines that are no symbols. Empty when there is none.
+QString warningText(const markov::SeriesAnalysis& analysis,
+                    const std::vector<std::optional<markov::Bounds>>& conversions, char separator);
+
+// The tooltip of cell [row i, column j] (1..9 each): the count, the probability and its interval.
+QString cellTip(const markov::ChainDescription& d, int i, int j, char separator);
+
+// Why the long-run figure of `row` (0 stationary share, 1 return time, 2 steps from R0) is none for
+// state `k`.
+QString missingFigureTip(const markov::ChainDescription& d, int row, int k);
+
+// The drift, the expected running sum and the two tests with their readings, one per line, with what
+// is missing said in words.
+QString figuresText(const markov::ChainDescription& d, char separator);
+
+// A one-line reading of a test's p-value.
+QString independenceReading(const std::optional<double>& p);
+QString secondOrderReading(const std::optional<double>& p);

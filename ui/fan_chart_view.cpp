@@ -1,0 +1,165 @@
+#include "fan_chart_view.h"
+
+#include <QAbstractAxis>
+#include <QApplication>
+#include <QChart>
+#include <QLineSeries>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPalette>
+#include <QValueAxis>
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "fan_simulation.h"
+
+namespace {
+
+// The line of `values` over steps 0.., in `pen`; none for no values.
+QLineSeries* lineOf(FanChartView& view, const std::vector<double>& values, const QPen& pen,
+                    const QString& name) {
+    if (values.empty()) return nullptr;
+    auto* line = new QLineSeries(view.chart());
+    line->setName(name);
+    view.addSeries(line);
+    line->setPen(pen);
+    QList<QPointF> points;
+    points.reserve(static_cast<qsizetype>(values.size()));
+    for (std::size_t n = 0; n < values.size(); ++n)
+        points.append(QPointF(static_cast<double>(n), values[n]));
+    line->replace(points);
+    return line;
+}
+
+}  // namespace
+
+FanChartView::FanChartView(QWidget* parent) : TrajectoryChartView(parent) {
+    // The bands are painted in the view's background, under the chart, which must let them through.
+    shownChart()->setBackgroundVisible(false);
+    shownChart()->setPlotAreaBackgroundVisible(false);
+}
+
+QColor FanChartView::outerBandColour() {
+    return QColor(120, 160, 220, 90);
+}
+QColor FanChartView::innerBandColour() {
+    return QColor(60, 110, 200, 110);
+}
+QColor FanChartView::medianColour() {
+    return QColor(20, 50, 140);
+}
+QColor FanChartView::expectedColour() {
+    return QColor(Qt::black);
+}
+QColor FanChartView::realColour() {
+    return QColor(220, 90, 0);
+}
+
+void FanChartView::clearFan() {
+    chart()->removeAllSeries();
+    low5_.clear();
+    high95_.clear();
+    low25_.clear();
+    high75_.clear();
+    viewport()->update();
+}
+
+void FanChartView::showFan(const std::vector<markov::FanStep>& steps, const std::vector<double>& expected,
+                           const std::vector<double>& real) {
+    clearFan();
+    std::array<std::vector<double>, 5> quantiles;
+    if (!steps.empty()) {
+        for (auto& q : quantiles) {
+            q.reserve(steps.size() + 1);
+            q.push_back(0.0);
+        }
+        for (const markov::FanStep& step : steps) {
+            for (std::size_t k = 0; k < quantiles.size(); ++k)
+                quantiles[k].push_back(step.quantiles[k]);
+        }
+    }
+    const QPen edge(outerBandColour().darker(130), 1);
+    lineOf(*this, quantiles[0], edge, QStringLiteral("p5"));
+    lineOf(*this, quantiles[1], QPen(innerBandColour().darker(130), 1), QStringLiteral("p25"));
+    lineOf(*this, quantiles[2], QPen(medianColour(), 2), QStringLiteral("p50"));
+    lineOf(*this, quantiles[3], QPen(innerBandColour().darker(130), 1), QStringLiteral("p75"));
+    lineOf(*this, quantiles[4], edge, QStringLiteral("p95"));
+    lineOf(*this, expected, QPen(expectedColour(), 1, Qt::DashLine), QStringLiteral("expected"));
+    lineOf(*this, real, QPen(realColour(), 2), QStringLiteral("real"));
+    low5_ = std::move(quantiles[0]);
+    low25_ = std::move(quantiles[1]);
+    high75_ = std::move(quantiles[3]);
+    high95_ = std::move(quantiles[4]);
+}
+
+QList<QLineSeries*> FanChartView::lines() const {
+    QList<QLineSeries*> found;
+    for (QAbstractSeries* series : chart()->series()) {
+        if (auto* line = qobject_cast<QLineSeries*>(series)) found.append(line);
+    }
+    return found;
+}
+
+void FanChartView::drawBackground(QPainter* painter, const QRectF& rect) {
+    const QColor face = QApplication::palette().color(QPalette::Button);
+    painter->fillRect(rect, face);
+    const QRectF plot = shownChart()->mapToScene(shownChart()->plotArea()).boundingRect();
+    painter->save();
+    painter->setClipRect(plot);
+    painter->setRenderHint(QPainter::Antialiasing, false);
+    paintBand(*painter, low5_, high95_, outerBandColour());
+    paintBand(*painter, low25_, high75_, innerBandColour());
+    painter->restore();
+    painter->setPen(QPen(Qt::black, 1));
+    painter->setBrush(Qt::NoBrush);
+    painter->drawRect(plot);
+}
+
+void FanChartView::paintBand(QPainter& painter, const std::vector<double>& low,
+                             const std::vector<double>& high, const QColor& colour) const {
+    const auto axes = shownChart()->axes(Qt::Horizontal);
+    const auto* axis = axes.isEmpty() ? nullptr : qobject_cast<QValueAxis*>(axes.first());
+    const QRectF plot = shownChart()->plotArea();
+    if (!axis || low.empty() || plot.width() < 1) return;
+    const double x0 = axis->min();
+    const double x1 = axis->max();
+    const auto last = static_cast<double>(low.size() - 1);
+    const double from = std::clamp(std::floor(x0) - 1, 0.0, last);
+    const double to = std::clamp(std::ceil(x1) + 1, 0.0, last);
+    const int columns = std::max(1, static_cast<int>(std::ceil(plot.width())));
+    const auto position = [&](double x, double y) {
+        return shownChart()->mapToScene(shownChart()->mapToPosition(QPointF(x, y)));
+    };
+
+    QPolygonF upper;
+    QPolygonF lower;
+    if (to - from <= 2.0 * columns) {
+        for (auto n = static_cast<std::size_t>(from); n <= static_cast<std::size_t>(to); ++n) {
+            upper.append(position(static_cast<double>(n), high[n]));
+            lower.append(position(static_cast<double>(n), low[n]));
+        }
+    } else {
+        // Per pixel column the band's extent over its steps, so a million steps cost a few hundred points.
+        const double width = (to - from) / columns;
+        auto n = static_cast<std::size_t>(from);
+        for (int c = 0; c < columns; ++c) {
+            const auto end = static_cast<std::size_t>(std::min(last, std::floor(from + (c + 1) * width)));
+            if (n > end) continue;
+            double lo = low[n];
+            double hi = high[n];
+            const double x = static_cast<double>(n + end) / 2;
+            for (; n <= end; ++n) {
+                lo = std::min(lo, low[n]);
+                hi = std::max(hi, high[n]);
+            }
+            upper.append(position(x, hi));
+            lower.append(position(x, lo));
+        }
+    }
+    std::reverse(lower.begin(), lower.end());
+    QPainterPath band;
+    band.addPolygon(upper + lower);
+    band.closeSubpath();
+    painter.fillPath(band, colour);
+}
