@@ -135,7 +135,8 @@ void AnalysisWindow::refresh() {
         cancel();
         watcher_->disconnect(this);
         watcher_->waitForFinished();
-        connect(watcher_, &QFutureWatcher<Outcome>::finished, this, [this] { runGuarded([this] { finish(); }); });
+        connect(watcher_, &QFutureWatcher<Outcome>::finished, this,
+                [this] { runGuarded([this] { finish(); }); });
         computing_ = false;
     }
 
