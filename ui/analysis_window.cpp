@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QKeySequence>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QTableWidget>
 #include <QTimer>
@@ -77,6 +78,16 @@ QColor heat(double p) {
     return QColor(mix(255, 30), mix(255, 70), mix(255, 170));
 }
 
+// Columns as wide as their texts, and the table as high as its rows: the figures below get the room.
+void fitRows(QTableWidget& table) {
+    table.resizeColumnsToContents();
+    table.resizeRowsToContents();
+    int height = 2 * table.frameWidth() + table.horizontalScrollBar()->sizeHint().height();
+    for (int r = 0; r < table.rowCount(); ++r)
+        height += table.rowHeight(r);
+    table.setFixedHeight(height);
+}
+
 }  // namespace
 
 AnalysisWindow::AnalysisWindow(TForm1& form, QWidget* parent)
@@ -87,8 +98,7 @@ AnalysisWindow::AnalysisWindow(TForm1& form, QWidget* parent)
     poll_->setInterval(50);
     prepareTable(*ui_->countsTable, 1 + markov::kStateCount, 2 + markov::kStateCount);
     prepareTable(*ui_->longRunTable, 4, 1 + markov::kStateCount);
-    ui_->splitter->setStretchFactor(0, 2);
-    ui_->splitter->setStretchFactor(1, 3);
+    ui_->splitter->setSizes({640, 640});
     ui_->legendLabel->setText(legendText());
     connectControls();
 }
@@ -296,7 +306,7 @@ void AnalysisWindow::showCounts() {
             table.setItem(i, j + 1, item);
         }
     }
-    table.resizeColumnsToContents();
+    fitRows(table);
 }
 
 void AnalysisWindow::showLongRun(const markov::SeriesAnalysis& analysis) {
@@ -329,7 +339,7 @@ void AnalysisWindow::showLongRun(const markov::SeriesAnalysis& analysis) {
             table.setItem(r + 1, k, item);
         }
     }
-    table.resizeColumnsToContents();
+    fitRows(table);
 }
 
 void AnalysisWindow::showFigures(const markov::SeriesAnalysis& analysis) {
@@ -368,9 +378,10 @@ void AnalysisWindow::saveFan() {
         format = svg ? PictureFormat::Svg : PictureFormat::Png;
         path += svg ? QStringLiteral(".svg") : QStringLiteral(".png");
     }
-    saveChartPicture(*ui_->fanChart, path, format);
+    // The chart with its legend, as a paper shows it.
+    saveChartPicture(*ui_->fanPane, path, format);
 }
 
 void AnalysisWindow::copyFan() {
-    QGuiApplication::clipboard()->setImage(chartImage(*ui_->fanChart));
+    QGuiApplication::clipboard()->setImage(chartImage(*ui_->fanPane));
 }

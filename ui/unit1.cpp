@@ -317,7 +317,9 @@ void TForm1::loadObservations(const QString& path) {
     const auto lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
     requireMemory(textBoxCost(text.size(), lines, false));
     Memo1->replaceAll(text);
-    lastLoaded_ = LoadedFile{.path = path, .lines = static_cast<qint64>(lines)};
+    // Entries as the box counts them: a final line break starts no empty last one.
+    const bool endsOpen = !text.empty() && text.back() != '\n';
+    lastLoaded_ = LoadedFile{.path = path, .lines = static_cast<qint64>(lines) - (endsOpen ? 0 : 1)};
 }
 
 void TForm1::Button1Click() {

@@ -131,7 +131,7 @@ class tst_analysis : public QObject, WindowPair {
         QVERIFY(child<QLabel>("figuresLabel")->text().contains(QStringLiteral("the next move")));
         QVERIFY(child<QLabel>("sourceLabel")
                     ->text()
-                    .contains(QStringLiteral("EuStockMarkets_DAX_diff.txt, 1860")));
+                    .contains(QStringLiteral("EuStockMarkets_DAX_diff.txt, 1859")));
     }
 
     void fanIsThatOfSimulatePathsWithTheSeedShown() {
