@@ -23,35 +23,107 @@ struct Failure {
     std::exception_ptr error;
 };
 
-// Mean and quantiles of one step's values, which it reorders.
-FanStep summary(std::vector<double>& values) {
-    Extended sum = 0;
-    for (const double v : values)
-        sum += v;
-    FanStep figures;
-    figures.mean = storedAsDouble(sum / static_cast<Extended>(values.size()));
-    // Type 7: h = (n - 1) p, between order statistics floor(h) and floor(h) + 1. Each nth_element leaves
-    // the larger values after its place, so the next order statistic is searched among them only.
-    const std::size_t n = values.size();
-    auto from = values.begin();
-    std::size_t placed = 0;  // values before `from` are in their sorted places
-    const auto orderStatistic = [&](std::size_t k) {
-        if (k >= placed) {
-            std::nth_element(from, values.begin() + static_cast<std::ptrdiff_t>(k), values.end());
-            from = values.begin() + static_cast<std::ptrdiff_t>(k) + 1;
-            placed = k + 1;
+// The summaries of consecutive steps of the same paths: their mean and quantiles. A path moves by at
+// most `reach` in a step, so every order statistic does too; after the first step each is sought only
+// among the values within reach of where it was, few once the paths have spread, and the values outside
+// are only counted. Where the counts show that a window misses its order statistic, the step is
+// searched in full, so the figures are always those of a full search.
+class StepSummaries {
+  public:
+    StepSummaries(double reach, std::size_t n) : reach_(reach), scratch_(n) {
+        for (const double level : kLevels) {
+            const auto low = static_cast<std::size_t>(static_cast<double>(n - 1) * level);
+            for (const std::size_t k : {low, low + 1}) {
+                if (k < n && (ranks_.empty() || ranks_.back() < k)) ranks_.push_back(k);
+            }
         }
-        return values[k];
-    };
-    for (std::size_t q = 0; q < kLevels.size(); ++q) {
-        const double h = static_cast<double>(n - 1) * kLevels[q];
-        const auto low = static_cast<std::size_t>(h);
-        const double lowValue = orderStatistic(low);
-        const double highValue = low + 1 < n ? orderStatistic(low + 1) : lowValue;
-        figures.quantiles[q] = lowValue + (h - static_cast<double>(low)) * (highValue - lowValue);
+        statistics_.resize(ranks_.size());
     }
-    return figures;
-}
+
+    FanStep next(const double* values) {
+        const std::size_t n = scratch_.size();
+        Extended sum = 0;
+        for (std::size_t p = 0; p < n; ++p)
+            sum += values[p];
+        FanStep figures;
+        figures.mean = storedAsDouble(sum / static_cast<Extended>(n));
+        if (!(known_ && searchNear(values))) searchAll(values);
+        known_ = true;
+        // Type 7: h = (n - 1) p, between order statistics floor(h) and floor(h) + 1.
+        for (std::size_t q = 0; q < kLevels.size(); ++q) {
+            const double h = static_cast<double>(n - 1) * kLevels[q];
+            const auto low = static_cast<std::size_t>(h);
+            const double lowValue = statistic(low);
+            const double highValue = low + 1 < n ? statistic(low + 1) : lowValue;
+            figures.quantiles[q] = lowValue + (h - static_cast<double>(low)) * (highValue - lowValue);
+        }
+        return figures;
+    }
+
+  private:
+    double statistic(std::size_t rank) const {
+        const auto it = std::lower_bound(ranks_.begin(), ranks_.end(), rank);
+        return statistics_[static_cast<std::size_t>(it - ranks_.begin())];
+    }
+
+    // The order statistics of `sorted[from, to)` at `ranks_[first, last)`, each rank less `offset`; each
+    // nth_element leaves the larger values after its place, so the next is searched among them only.
+    void place(std::vector<double>& values, std::size_t to, std::size_t offset, std::size_t first,
+               std::size_t last) {
+        std::size_t from = 0;
+        for (std::size_t r = first; r < last; ++r) {
+            const std::size_t k = ranks_[r] - offset;
+            if (k >= from) {
+                std::nth_element(values.begin() + static_cast<std::ptrdiff_t>(from),
+                                 values.begin() + static_cast<std::ptrdiff_t>(k),
+                                 values.begin() + static_cast<std::ptrdiff_t>(to));
+                from = k + 1;
+            }
+            statistics_[r] = values[k];
+        }
+    }
+
+    void searchAll(const double* values) {
+        std::copy_n(values, scratch_.size(), scratch_.begin());
+        place(scratch_, scratch_.size(), 0, 0, ranks_.size());
+    }
+
+    // False when a window misses its order statistic.
+    bool searchNear(const double* values) {
+        if (!std::isfinite(reach_)) return false;
+        const std::size_t n = scratch_.size();
+        std::size_t first = 0;
+        while (first < ranks_.size()) {
+            // Ranks whose windows overlap are sought in one.
+            const auto margin = [&](double x) { return reach_ + 1e-9 * (std::abs(x) + reach_); };
+            const double lo = statistics_[first] - margin(statistics_[first]);
+            std::size_t last = first + 1;
+            double hi = statistics_[first] + margin(statistics_[first]);
+            while (last < ranks_.size() && statistics_[last] - margin(statistics_[last]) <= hi) {
+                hi = std::max(hi, statistics_[last] + margin(statistics_[last]));
+                ++last;
+            }
+            std::size_t below = 0;
+            std::size_t inside = 0;
+            for (std::size_t p = 0; p < n; ++p) {
+                const double x = values[p];
+                below += x < lo ? 1 : 0;
+                scratch_[inside] = x;
+                inside += x >= lo && x <= hi ? 1 : 0;
+            }
+            if (!(below <= ranks_[first] && ranks_[last - 1] < below + inside)) return false;
+            place(scratch_, inside, below, first, last);
+            first = last;
+        }
+        return true;
+    }
+
+    double reach_;
+    std::vector<std::size_t> ranks_;  // the order statistics the quantiles need, ascending
+    std::vector<double> statistics_;  // their values at the last step
+    std::vector<double> scratch_;
+    bool known_ = false;
+};
 
 // Runs work(0..workers - 1), the first on this thread.
 template <class Work>
@@ -66,6 +138,11 @@ void onAll(std::size_t workers, Work&& work) {
 
 FanSimulation::FanSimulation(const CellGrid& table, char separator, const Increments& increments,
                              std::int32_t paths, std::uint32_t seed) {
+    for (std::int32_t state = 1; state <= kStateCount; ++state) {
+        const double move = std::abs(increments[static_cast<std::size_t>(state)]);
+        // A move that is no number gives no bound: every step is then searched in full.
+        reach_ = std::isnan(move) ? HUGE_VAL : std::max(reach_, move);
+    }
     const auto k = static_cast<std::size_t>(paths);
     paths_.reserve(k);
     for (std::size_t p = 0; p < k; ++p) {
@@ -108,12 +185,11 @@ std::size_t FanSimulation::advance(std::size_t limit, int threads, std::vector<F
     const std::size_t good = failed ? failed->step : block;
     const std::size_t first = out.size();
     out.resize(first + good);
-    std::vector<std::vector<double>> scratch(workers, std::vector<double>(k));
+    // Each worker summarises a run of consecutive steps, each step near the one before.
     onAll(workers, [&](std::size_t w) {
-        for (std::size_t s = w; s < good; s += workers) {
-            std::copy_n(values_.begin() + static_cast<std::ptrdiff_t>(s * k), k, scratch[w].begin());
-            out[first + s] = summary(scratch[w]);
-        }
+        StepSummaries summaries(reach_, k);
+        for (std::size_t s = good * w / workers; s < good * (w + 1) / workers; ++s)
+            out[first + s] = summaries.next(values_.data() + s * k);
     });
     if (failed) std::rethrow_exception(failed->error);
     return good;

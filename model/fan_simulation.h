@@ -48,6 +48,7 @@ class FanSimulation {
     };
     std::vector<Path> paths_;
     std::vector<double> values_;  // [step in block][path]
+    double reach_ = 0.0;          // the largest move of a step
 };
 
 // The exact expected running sum E[S_n], n = 0..steps, of the walk that the table gives (S_0 = 0, from

@@ -144,6 +144,38 @@ TEST(Fan, EachPathIsTheTrajectoryOfItsSeed) {
     }
 }
 
+TEST(Fan, QuantilesAreThoseOfAllPathsSortedAtEveryStep) {
+    // Many paths over several blocks on two threads, their values tied and spread apart in turn.
+    const Converted converted(seriesOf(5000, 7));
+    const Increments inc = increments(kDefaultBounds);
+    constexpr std::int32_t kPaths = 101;
+    constexpr std::size_t kSteps = 700;
+    FanSimulation fan(converted.model.StringGrid2, '.', inc, kPaths, 11);
+    std::vector<FanStep> figures;
+    while (figures.size() < kSteps)
+        fan.advance(kSteps - figures.size(), 2, figures);
+    std::vector<std::vector<double>> paths;
+    for (std::int32_t k = 0; k < kPaths; ++k) {
+        FanSimulation one(converted.model.StringGrid2, '.', inc, 1, 11U + static_cast<std::uint32_t>(k));
+        std::vector<FanStep> steps;
+        while (steps.size() < kSteps)
+            one.advance(kSteps - steps.size(), 1, steps);
+        std::vector<double>& values = paths.emplace_back();
+        for (const FanStep& step : steps)
+            values.push_back(step.mean);
+    }
+    for (std::size_t s = 0; s < kSteps; ++s) {
+        std::vector<double> values;
+        for (const auto& path : paths)
+            values.push_back(path[s]);
+        std::sort(values.begin(), values.end());
+        // With 101 paths each quantile is one order statistic: rank 100 p.
+        const std::array<std::size_t, 5> ranks = {5, 25, 50, 75, 95};
+        for (std::size_t q = 0; q < 5; ++q)
+            ASSERT_EQ(figures[s].quantiles[q], values[ranks[q]]) << "step " << s + 1 << ", quantile " << q;
+    }
+}
+
 TEST(SeriesAnalysis, DescribesTheSymbolsAndSumsTheSeries) {
     const Converted converted(kEverySymbol);
     AnalysisProgress progress;
