@@ -17,8 +17,6 @@ if(WIN32 AND TARGET markov-batch)
     COMMAND awk "/^## /{keep = /^## markov-batch/} keep {printf \"%s\\r\\n\", $0}" ${CMAKE_SOURCE_DIR}/README.md
             > ${_stage}/README.txt
     COMMAND ${CMAKE_COMMAND} -E copy ${MARKOV_LIBCSV_SOURCE}/COPYING.LESSER ${_stage}/libcsv-COPYING.LESSER.txt
-    # No time stamps of this build's own in the zip: the same sources give the same bytes.
-    COMMAND ${CMAKE_COMMAND} -E touch_nocreate ${_stage}
     COMMAND cd ${CMAKE_BINARY_DIR}/windows-zip && ${MARKOV_ZIP} -X -q -r ${CMAKE_BINARY_DIR}/${MARKOV_WINDOWS_ZIP_NAME}
             markov-batch-${PROJECT_VERSION}
     DEPENDS markov-batch ${CMAKE_SOURCE_DIR}/README.md

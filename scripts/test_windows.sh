@@ -42,13 +42,17 @@ if [ ! -f "$deps/libcsv/libcsv.c" ]; then
   apt-get "${apt_options[@]}" update >/dev/null || true
   (cd "$apt_dir" && apt-get "${apt_options[@]}" source --download-only libcsv >/dev/null)
   rm -rf "$deps/libcsv"
-  dpkg-source -x "$apt_dir"/libcsv_*.dsc "$deps/libcsv" >/dev/null
+  # apt checked the files against the archive's signed lists; the maintainer's key is not needed.
+  dpkg-source -x "$apt_dir"/libcsv_*.dsc "$deps/libcsv" >/dev/null 2>&1
 fi
 
 echo "== windows: build"
 start=$(date +%s)
+# The Linux build's optimisation (-O2) without its debug information, which doubles the time wine takes
+# to start each of the tests' many processes.
 cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
-  -DCMAKE_BUILD_TYPE=Release -DMARKOV_WERROR=ON -DMARKOV_LIBCSV_SOURCE="$deps/libcsv" >/dev/null
+  -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG" \
+  -DMARKOV_WERROR=ON -DMARKOV_LIBCSV_SOURCE="$deps/libcsv" >/dev/null
 cmake --build "$build" --parallel "$jobs"
 cmake --build "$build" --target windows_zip
 
@@ -75,15 +79,29 @@ printf '1\r\n-3\r\n2.5\r\n-0.25\r\n9\r\n-9\r\n0\r\n' >"$data/crlf.txt"
 "$native" estimate "$name" >"$data/table.txt"
 
 failures=0
+# Whether the texts $1 and $2 are the same but for numbers within a relative 1e-12 of each other.
+close_numbers() {
+  perl -e '
+    local $/;
+    open(my $fa, "<", $ARGV[0]) or die; open(my $fb, "<", $ARGV[1]) or die;
+    my ($s, $t) = (<$fa>, <$fb>);
+    my $number = qr/-?[0-9]+(?:\.[0-9]+)?(?:[eE][-+]?[0-9]+)?/;
+    my @x = $s =~ /($number)/g; my @y = $t =~ /($number)/g;
+    (my $ts = $s) =~ s/$number/#/g; (my $tt = $t) =~ s/$number/#/g;
+    exit 1 if $ts ne $tt || @x != @y;
+    for my $i (0 .. $#x) { exit 1 if abs($x[$i] - $y[$i]) > 1e-12 * abs($x[$i]); }' "$1" "$2"
+}
 # Runs both programs with the same arguments (and standard input, when STDIN is set) in the data
-# folder, and compares standard output, standard error and the exit status.
+# folder, and compares standard output, standard error and the exit status; with CLOSE=1 the output's
+# numbers to a relative 1e-12.
 same() {
-  local input="${STDIN:-/dev/null}" linux_status=0 windows_status=0
+  local input="${STDIN:-/dev/null}" linux_status=0 windows_status=0 compare=(cmp -s)
+  if [ -n "${CLOSE:-}" ]; then compare=(close_numbers); fi
   (cd "$data" && "$native" "$@" <"$input" >"$work/linux.out" 2>"$work/linux.err") || linux_status=$?
   (cd "$data" && wine "$exe" "$@" <"$input" >"$work/windows.out" 2>"$work/windows.err") || windows_status=$?
-  if cmp -s "$work/linux.out" "$work/windows.out" && cmp -s "$work/linux.err" "$work/windows.err" &&
+  if "${compare[@]}" "$work/linux.out" "$work/windows.out" && cmp -s "$work/linux.err" "$work/windows.err" &&
     [ "$linux_status" -eq "$windows_status" ]; then
-    echo "same: markov-batch $* ($(wc -c <"$work/linux.out") bytes, status $linux_status)"
+    echo "same${CLOSE:+ to 1e-12}: markov-batch $* ($(wc -c <"$work/linux.out") bytes, status $linux_status)"
   else
     echo "DIFFERENT: markov-batch $* (status $linux_status, $windows_status)" >&2
     cmp "$work/linux.out" "$work/windows.out" >&2 || true
@@ -95,11 +113,17 @@ for file in "$name" ścieżka_żółw.txt series.txt bytes.txt crlf.txt; do
   same estimate "$file"
   same estimate --counts "$file"
   same describe "$file"
-  same describe --json "$file"
   same convert "$file"
 done
+for file in "$name" ścieżka_żółw.txt bytes.txt crlf.txt; do
+  same describe --json "$file"
+done
+# JSON prints each figure's shortest exact digits. mingw-w64's log and exp (x87, through long double)
+# are not glibc's and may differ in the last bit, so on a long series the figures made with them (G2
+# and the p-values) may differ from the 16th digit on.
+CLOSE=1 same describe --json series.txt
 same estimate --jobs 4 series.txt
-same describe --json --jobs 3 series.txt
+CLOSE=1 same describe --json --jobs 3 series.txt
 STDIN="$data/series.txt" same estimate -
 STDIN="$data/crlf.txt" same convert
 same simulate --steps 100000 --seed 7 table.txt
