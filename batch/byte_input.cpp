@@ -2,41 +2,120 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+
+#ifdef _WIN32
+#include <io.h>
+#include <windows.h>
+#else
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 
 #include "markov_error.h"
 
 namespace markov::batch {
 
+namespace {
+
+// The calls that differ between the systems, each with the same meaning on both: -1 (errno set, EINTR
+// to try again) for a failure, else what the POSIX call returns.
+#ifdef _WIN32
+
+// Binary: text mode would drop every CR and end the file at a Ctrl-Z byte. No inheritance by a child.
+int openForReading(const std::string& name) {
+    return ::_open(name.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+}
+int standardInput() {
+    ::_setmode(0, _O_BINARY);
+    return 0;
+}
+void closeFile(int fd) {
+    ::_close(fd);
+}
+// A file's kind and its size in 64 bits, which plain fstat cuts to 32 there.
+bool fileStatus(int fd, bool& folder, std::int64_t& regularSize) {
+    struct _stat64 status {};
+    if (::_fstat64(fd, &status) != 0) return false;
+    folder = (status.st_mode & _S_IFMT) == _S_IFDIR;
+    regularSize = (status.st_mode & _S_IFMT) == _S_IFREG ? static_cast<std::int64_t>(status.st_size) : -1;
+    return true;
+}
+std::int64_t readSome(int fd, char* buffer, std::size_t size) {
+    return ::_read(fd, buffer, static_cast<unsigned>(std::min<std::size_t>(size, INT_MAX)));
+}
+// ReadFile at an offset of its own: no shared file position, so ranges read from several threads at once.
+std::int64_t readAt(int fd, char* buffer, std::size_t size, std::int64_t offset) {
+    const auto handle = reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(static_cast<std::uint64_t>(offset) & 0xffffffffu);
+    at.OffsetHigh = static_cast<DWORD>(static_cast<std::uint64_t>(offset) >> 32);
+    DWORD got = 0;
+    if (::ReadFile(handle, buffer, static_cast<DWORD>(std::min<std::size_t>(size, INT_MAX)), &got, &at))
+        return static_cast<std::int64_t>(got);
+    if (::GetLastError() == ERROR_HANDLE_EOF) return 0;
+    errno = EIO;
+    return -1;
+}
+
+#else
+
+// No controlling terminal taken over, nothing inherited by a child.
+int openForReading(const std::string& name) {
+    return ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+}
+int standardInput() {
+    return STDIN_FILENO;
+}
+void closeFile(int fd) {
+    ::close(fd);
+}
+bool fileStatus(int fd, bool& folder, std::int64_t& regularSize) {
+    struct stat status {};
+    if (::fstat(fd, &status) != 0) return false;
+    folder = S_ISDIR(status.st_mode);
+    regularSize = S_ISREG(status.st_mode) ? static_cast<std::int64_t>(status.st_size) : -1;
+    return true;
+}
+std::int64_t readSome(int fd, char* buffer, std::size_t size) {
+    return ::read(fd, buffer, size);
+}
+std::int64_t readAt(int fd, char* buffer, std::size_t size, std::int64_t offset) {
+    return ::pread(fd, buffer, size, static_cast<off_t>(offset));
+}
+
+#endif
+
+}  // namespace
+
 FileInput::FileInput(const std::string& name) : name_(name) {
     if (name == "-") {
-        fd_ = STDIN_FILENO;
+        fd_ = standardInput();
     } else {
-        // No controlling terminal taken over, nothing inherited by a child.
-        fd_ = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+        fd_ = openForReading(name);
         if (fd_ < 0) throw MarkovError::unableToOpen(name);
         owned_ = true;
     }
-    struct stat status {};
-    if (::fstat(fd_, &status) != 0 || S_ISDIR(status.st_mode)) {
-        if (owned_) ::close(fd_);
+    bool folder = false;
+    std::int64_t size = -1;
+    if (!fileStatus(fd_, folder, size) || folder) {
+        if (owned_) closeFile(fd_);
         throw MarkovError::unableToOpen(name);
     }
     // Standard input may stand anywhere in its file, where ranges from its start would read too much.
-    if (S_ISREG(status.st_mode) && owned_) regularSize_ = static_cast<std::int64_t>(status.st_size);
+    if (owned_) regularSize_ = size;
 }
 
 FileInput::~FileInput() {
-    if (owned_) ::close(fd_);
+    if (owned_) closeFile(fd_);
 }
 
 std::size_t FileInput::read(char* buffer, std::size_t size) {
     for (;;) {
-        const ssize_t got = ::read(fd_, buffer, size);
+        const std::int64_t got = readSome(fd_, buffer, size);
         if (got >= 0) return static_cast<std::size_t>(got);
         if (errno != EINTR) throw MarkovError::unableToOpen(name_);
     }
@@ -47,7 +126,7 @@ std::size_t FileRangeInput::read(char* buffer, std::size_t size) {
     size = std::min(size, left);
     if (size == 0) return 0;
     for (;;) {
-        const ssize_t got = ::pread(file_.descriptor(), buffer, size, static_cast<off_t>(position_));
+        const std::int64_t got = readAt(file_.descriptor(), buffer, size, position_);
         if (got > 0) {
             position_ += got;
             return static_cast<std::size_t>(got);

@@ -40,8 +40,8 @@ class FileInput : public ByteInput {
     std::int64_t regularSize_ = -1;
 };
 
-// Bytes [begin, end) of a regular file, read with pread so that several ranges of one descriptor can
-// be read at once from different threads.
+// Bytes [begin, end) of a regular file, read at their offset (pread; ReadFile on Windows) so that several
+// ranges of one descriptor can be read at once from different threads.
 class FileRangeInput : public ByteInput {
   public:
     FileRangeInput(const FileInput& file, std::int64_t begin, std::int64_t end)

@@ -1,9 +1,6 @@
 // markov-batch: the window's conversion, estimation and simulation as streaming commands for scripts.
-#include <unistd.h>
-
 #include <CLI/CLI.hpp>
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
 #include <exception>
 #include <iostream>
@@ -131,15 +128,9 @@ Examples:
   printf '%s\n' part.* | xargs -P 2 -I{} sh -c 'markov-batch estimate --counts -- "$1" > "$1.counts"' _ {}
   markov-batch estimate --from-counts part.*.counts      (split's names sort in the order of the parts))";
 
+// A message that standard error refuses is lost: there is nowhere left to say so.
 void writeError(std::string_view text) {
-    while (!text.empty()) {
-        const ssize_t sent = ::write(STDERR_FILENO, text.data(), text.size());
-        if (sent <= 0) {
-            if (sent < 0 && errno == EINTR) continue;
-            return;
-        }
-        text.remove_prefix(static_cast<std::size_t>(sent));
-    }
+    writeAll(kStandardError, text);
 }
 
 // Messages on standard error start with the program's name, as command-line tools' do.
@@ -400,12 +391,16 @@ void addCommands(CLI::App& app, Arguments& arguments, Output& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    binaryStandardStreams();
     CLI::App app{kDescription, "markov-batch"};
+    // An argument starting with '/' is a path on every system, never a Windows-style option; the
+    // commands take this over from the app when they are added.
+    app.allow_windows_style_options(false);
     app.set_version_flag("--version", std::string("markov-batch ") + MARKOV_VERSION);
     app.require_subcommand(1);
     app.footer(kFooter);
     Arguments arguments;
-    Output out(STDOUT_FILENO);
+    Output out(kStandardOutput);
     addCommands(app, arguments, out);
 
     try {

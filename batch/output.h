@@ -7,6 +7,17 @@
 
 namespace markov::batch {
 
+// The standard streams' descriptors, named alike on every system.
+inline constexpr int kStandardOutput = 1;
+inline constexpr int kStandardError = 2;
+
+// Standard output and error carry the bytes as they are: on Windows their text mode would put a CR before
+// every LF. Nothing to do elsewhere.
+void binaryStandardStreams();
+
+// Writes all of `text` to `fd`; false when the descriptor refuses bytes (the rest is lost then).
+bool writeAll(int fd, std::string_view text);
+
 // Buffered writing to a file descriptor: text goes out a block at a time, and flush() sends the rest, so
 // that what a command produced before a failure is kept.
 class Output {

@@ -1,15 +1,31 @@
 #include "clock_seed.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <time.h>
+#endif
 
 namespace markov {
 
-std::uint32_t clockSeed() {
+namespace {
+
+// Milliseconds since the computer started: the one call that differs between the systems.
+std::uint64_t uptimeMilliseconds() {
+#ifdef _WIN32
+    return GetTickCount64();
+#else
     timespec now{};
     clock_gettime(CLOCK_BOOTTIME, &now);
-    const auto milliseconds =
-        static_cast<std::uint64_t>(now.tv_sec) * 1000u + static_cast<std::uint64_t>(now.tv_nsec) / 1'000'000u;
-    return static_cast<std::uint32_t>(milliseconds);
+    return static_cast<std::uint64_t>(now.tv_sec) * 1000u +
+           static_cast<std::uint64_t>(now.tv_nsec) / 1'000'000u;
+#endif
+}
+
+}  // namespace
+
+std::uint32_t clockSeed() {
+    return static_cast<std::uint32_t>(uptimeMilliseconds());
 }
 
 }  // namespace markov

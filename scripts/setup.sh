@@ -10,6 +10,7 @@ packages=(
   libgtest-dev libbenchmark-dev
   xvfb xauth x11-utils imagemagick desktop-file-utils appstream dpkg-dev file
   fonts-dejavu-core
+  g++-mingw-w64-x86-64-posix wine wine64 googletest zip unzip
 )
 
 missing=()

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test: the normal build, the same suite under AddressSanitizer and
-# UndefinedBehaviorSanitizer, then each fuzz target for a bounded time. Exits non-zero on any failure.
+# Sets up, builds and runs every test: the normal build, the Windows build under wine
+# (scripts/test_windows.sh), the same suite under AddressSanitizer and UndefinedBehaviorSanitizer, then
+# each fuzz target for a bounded time. Exits non-zero on any failure.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$root/scripts/setup.sh"
@@ -17,6 +18,7 @@ cmake -S "$root" -B "$root/build/test" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMARKO
   -DMARKOV_PACKAGE_TESTS=ON -DMARKOV_BUILD_BENCH=ON
 cmake --build "$root/build/test" --parallel "$jobs"
 ctest --test-dir "$root/build/test" --output-on-failure --timeout 600
+"$root/scripts/test_windows.sh" "$root/build/test"
 
 echo "== build and test with sanitizers"
 cmake -S "$root" -B "$root/build/sanitize" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMARKOV_WERROR=ON \

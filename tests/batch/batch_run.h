@@ -1,31 +1,33 @@
 #pragma once
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "process_start.h"
 
 namespace markov::testing {
 
 // A folder of its own under the temporary folder, removed with everything in it.
 class TempDir {
   public:
+    // A new name each time: creating a folder that exists fails, so no two tests share one.
     TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "markov-batch-test-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
+        std::random_device random;
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            path_ =
+                std::filesystem::temp_directory_path() / ("markov-batch-test-" + std::to_string(random()));
+            if (std::filesystem::create_directory(path_)) return;
+        }
+        throw std::runtime_error("cannot make a temporary folder");
     }
     ~TempDir() {
         std::error_code ignored;
@@ -52,7 +54,7 @@ inline std::string readFile(const std::filesystem::path& path) {
 }
 
 struct RunResult {
-    int status = -1;  // exit status, or -1 if the program did not exit normally
+    int status = -1;  // exit status, or -1 if the program did not exit normally (Linux)
     std::string out;
     std::string err;
 };
@@ -69,31 +71,9 @@ inline RunResult runProgram(const std::string& program, const std::vector<std::s
     const std::string out = (dir.path() / "stdout").string();
     const std::string err = (dir.path() / "stderr").string();
 
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, in.c_str(), O_RDONLY, 0);
     const std::string& stdoutPath = outputPath.empty() ? out : outputPath;
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, stdoutPath.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
-    if (!workingDirectory.empty()) posix_spawn_file_actions_addchdir_np(&actions, workingDirectory.c_str());
-    std::vector<std::string> words{program};
-    words.insert(words.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& word : words)
-        argv.push_back(word.data());
-    argv.push_back(nullptr);
-
-    pid_t child = 0;
-    const int spawned = posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) throw std::runtime_error("cannot start " + program);
-    int wait = 0;
-    while (::waitpid(child, &wait, 0) < 0) {
-    }
     RunResult result;
-    result.status = WIFEXITED(wait) ? WEXITSTATUS(wait) : -1;
+    result.status = startAndWait(program, arguments, in, stdoutPath, err, workingDirectory);
     if (outputPath.empty()) result.out = readFile(out);
     result.err = readFile(err);
     return result;

@@ -348,17 +348,21 @@ TEST(FileTest, UnreadableFilesGiveTheLoadMessage) {
             EXPECT_EQ(result.err, messageLine("Unable to open file \"" + name + "\"."));
         }
     }
-    // Output that cannot be written is a failure too, not a silent success.
-    for (const char* command : {"convert", "estimate"}) {
-        const RunResult full = runBatch({command}, kCycle, "", "/dev/full");
-        EXPECT_EQ(full.err, messageLine("Unable to write the output."));
-        EXPECT_EQ(full.status, 1);
-    }
     // A name that looks like an option is a file after "--".
     dir.write("-1", kCycle);
     const RunResult dashed = runBatch({"convert", "--", "-1"}, "", dir.path().string());
     EXPECT_EQ(dashed.out, "S4\nS3\nS2\nS1\nR0\nW1\nW2\nW3\nW4\nS4\n");
     EXPECT_EQ(dashed.status, 0);
+}
+
+// Output that cannot be written is a failure too, not a silent success.
+TEST(FileTest, UnwritableOutputIsAFailure) {
+    if (fullDevice().empty()) GTEST_SKIP() << "this system has no device that is always full";
+    for (const char* command : {"convert", "estimate"}) {
+        const RunResult full = runBatch({command}, kCycle, "", fullDevice());
+        EXPECT_EQ(full.err, messageLine("Unable to write the output."));
+        EXPECT_EQ(full.status, 1);
+    }
 }
 
 // The window's lines of a text, each with an LF after it.
@@ -671,11 +675,16 @@ TEST_F(CountsMergeTest, MergeFailuresNameTheFile) {
     }
 }
 
-TEST(JobsTest, PartsCountedAtOnceGiveTheOnePassResult) {
-    // About 6 MB: parts of at least 1 MiB each.
+// About 6 MB: parts of at least 1 MiB each.
+std::string bigSeries() {
     std::string big;
     for (int k = 0; k < 2500; ++k)
         big += kExamples;
+    return big;
+}
+
+TEST(JobsTest, PartsCountedAtOnceGiveTheOnePassResult) {
+    const std::string big = bigSeries();
     const TempDir dir;
     const std::string file = dir.write("big.txt", big);
     const RunResult one = runBatch({"estimate", "--counts", file});
@@ -689,14 +698,19 @@ TEST(JobsTest, PartsCountedAtOnceGiveTheOnePassResult) {
     EXPECT_EQ(failed.err,
               messageLine("line " + std::to_string(2500 * 400 + 3) + ": \"nope\" is an invalid float."));
     EXPECT_EQ(failed.status, 1);
-    // Standard input is read from where it stands, here after a first line the shell took.
-    const RunResult rest = runProgram(
-        "/bin/sh", {"-c", "read -r first; exec \"$0\" estimate --counts --jobs 2", MARKOV_BATCH_EXE}, big);
-    EXPECT_EQ(rest.out, runBatch({"estimate", "--counts"}, big.substr(big.find('\n') + 1)).out);
     // The examples end lines with CR LF; lines ended by CR alone have no LF to cut at: one part, the same
     // counts.
     const std::string cr = dir.write("cr.txt", replacedAll(big, '\n', ""));
     EXPECT_EQ(runBatch({"estimate", "--counts", "--jobs", "2", cr}).out, one.out);
+}
+
+// Standard input is read from where it stands, here after a first line the shell took.
+TEST(JobsTest, StandardInputIsReadFromWhereItStands) {
+    if (posixShell().empty()) GTEST_SKIP() << "this system has no POSIX shell to take the first line";
+    const std::string big = bigSeries();
+    const RunResult rest = runProgram(
+        posixShell(), {"-c", "read -r first; exec \"$0\" estimate --counts --jobs 2", MARKOV_BATCH_EXE}, big);
+    EXPECT_EQ(rest.out, runBatch({"estimate", "--counts"}, big.substr(big.find('\n') + 1)).out);
 }
 
 }  // namespace
