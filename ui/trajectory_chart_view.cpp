@@ -5,10 +5,12 @@
 #include <QChildEvent>
 #include <QGraphicsLayout>
 #include <QGraphicsScene>
+#include <QHelpEvent>
 #include <QLineSeries>
 #include <QMouseEvent>
 #include <QPalette>
 #include <QRubberBand>
+#include <QToolTip>
 #include <QValueAxis>
 #include <QtMath>
 #include <algorithm>
@@ -17,6 +19,7 @@
 #include <new>
 
 #include "line_decimation.h"
+#include "number_text.h"
 
 using axis_ticks::Interval;
 
@@ -311,6 +314,115 @@ void TrajectoryChartView::zoomInto(const QRectF& viewportRect) {
 void TrajectoryChartView::undoZoom() {
     zoomed_ = false;
     refresh();
+}
+
+std::optional<TrajectoryChartView::NearPoint> TrajectoryChartView::pointNear(const QPointF& viewportPos,
+                                                                             double reach) const {
+    const QRectF area = plotArea();
+    const double x0 = shownX_->min();
+    const double x1 = shownX_->max();
+    const double y0 = shownY_->min();
+    const double y1 = shownY_->max();
+    if (area.isEmpty() || !(x0 < x1) || !(y0 < y1) || !(reach >= 0)) return std::nullopt;
+    // Pixels per unit, of halves so that no span of the doubles overflows (as line_decimation does).
+    const double perX = area.width() / (x1 / 2 - x0 / 2);
+    const double perY = area.height() / (y1 / 2 - y0 / 2);
+    const auto pixelX = [&](double x) { return area.left() + (x / 2 - x0 / 2) * perX; };
+    const auto pixelY = [&](double y) { return area.bottom() - (y / 2 - y0 / 2) * perY; };
+    // The values within reach, no farther than the ranges shown.
+    const double xa = std::max(x0, x0 + 2 * ((viewportPos.x() - reach - area.left()) / perX));
+    const double xb = std::min(x1, x0 + 2 * ((viewportPos.x() + reach - area.left()) / perX));
+    const double ya = std::max(y0, y0 + 2 * ((area.bottom() - viewportPos.y() - reach) / perY));
+    const double yb = std::min(y1, y0 + 2 * ((area.bottom() - viewportPos.y() + reach) / perY));
+    if (!(xa <= xb) || !(ya <= yb)) return std::nullopt;
+
+    std::optional<NearPoint> best;
+    double bestSquare = reach * reach;
+    const auto consider = [&](const Line& known, const QPointF* points, qsizetype i) {
+        const QPointF& p = points[i];
+        // Also false for NaN.
+        if (!(p.x() >= xa && p.x() <= xb && p.y() >= ya && p.y() <= yb)) return;
+        const QPointF at(pixelX(p.x()), pixelY(p.y()));
+        const double dx = at.x() - viewportPos.x();
+        const double dy = at.y() - viewportPos.y();
+        const double square = dx * dx + dy * dy;
+        if (square > bestSquare || (best && square == bestSquare)) return;
+        bestSquare = square;
+        best = NearPoint{known.source, i, p, at};
+    };
+    // The last added line is drawn on top, so it is searched first and keeps its points against equally
+    // near ones of the lines under it.
+    for (auto it = lines_.crbegin(); it != lines_.crend(); ++it) {
+        const Line& known = *it;
+        if (!known.source->isVisible()) continue;
+        // Shares the line's points, copying none.
+        const QList<QPointF> list = known.source->points();
+        const QPointF* const points = list.constData();
+        const qsizetype n = list.size();
+        if (!known.ascending) {
+            for (qsizetype i = 0; i < n; ++i)
+                consider(known, points, i);
+            continue;
+        }
+        const qsizetype from =
+            std::partition_point(points, points + n, [xa](const QPointF& p) { return p.x() < xa; }) - points;
+        const qsizetype to =
+            std::partition_point(points + from, points + n, [xb](const QPointF& p) { return p.x() <= xb; }) -
+            points;
+        const qsizetype runLength = line_decimation::kRunLength;
+        const bool summarised =
+            !known.runsStale && static_cast<qsizetype>(known.runs.size()) * runLength >= n;
+        for (qsizetype i = from; i < to;) {
+            const qsizetype run = i / runLength;
+            const qsizetype runEnd = std::min(to, (run + 1) * runLength);
+            if (summarised) {
+                const line_decimation::RunSummary& summary = known.runs[static_cast<std::size_t>(run)];
+                if (summary.low < 0 || summary.highY < ya || summary.lowY > yb) {
+                    i = runEnd;
+                    continue;
+                }
+            }
+            for (; i < runEnd; ++i)
+                consider(known, points, i);
+        }
+    }
+    return best;
+}
+
+QString TrajectoryChartView::pointTip(const QPointF& value) const {
+    // The data chart's locale, which the shown chart's labels share.
+    const QString point = chart()->locale().decimalPoint();
+    const char separator = point.size() == 1 && point.front().unicode() <= 0x7F
+                               ? static_cast<char>(point.front().unicode())
+                               : '.';
+    return QStringLiteral("step %1: %2")
+        .arg(QString::fromStdString(markov::printNumber(value.x(), separator)),
+             QString::fromStdString(markov::printNumber(value.y(), separator)));
+}
+
+bool TrajectoryChartView::viewportEvent(QEvent* event) {
+    if (event->type() != QEvent::ToolTip) return QChartView::viewportEvent(event);
+    auto* help = static_cast<QHelpEvent*>(event);
+    // Out of memory: no tip this time; the next rest tries again.
+    const bool shown = withinMemory([&] {
+        // The plot area as the next paint lays it out, should lines have come since the last.
+        shown_->layout()->activate();
+        const std::optional<NearPoint> near = pointNear(help->pos());
+        if (!near) {
+            QToolTip::hideText();
+            help->ignore();
+            return;
+        }
+        // The tip goes when the pointer leaves the point's reach; a rest nearer another point shows that
+        // one's.
+        const int reach = qCeil(kPointReach);
+        const QPoint at = near->position.toPoint();
+        QToolTip::showText(help->globalPos(), pointTip(near->value), viewport(),
+                           QRect(at - QPoint(reach, reach), QSize(2 * reach + 1, 2 * reach + 1)));
+        help->accept();
+    });
+    if (!shown) help->ignore();
+    return true;
 }
 
 // The chart view's own mouse handling is bypassed: its zoom would fight the ranges kept here. Out of

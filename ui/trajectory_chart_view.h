@@ -3,6 +3,8 @@
 #include <QChartView>
 #include <QPointF>
 #include <QRectF>
+#include <QString>
+#include <optional>
 #include <vector>
 
 #include "axis_ticks.h"
@@ -37,6 +39,13 @@ class QValueAxis;
 // direction; a drag under three pixels wide or high is taken as a click and ignored). A right click
 // undoes the zoom and shows the full extent of every line, those added while zoomed included. The zoom
 // is kept by the view, not by the axes, so new lines, resizes and closing the window leave it alone.
+//
+// Point tips: resting the pointer within kPointReach pixels of a drawn point of a visible line shows
+// that point's step and value in a tooltip (pointTip); elsewhere no tip. The point is looked for among
+// every point of the lines, not their stand-ins, when the pointer rests (Qt's tooltip event), not at
+// every move, and in bounded time: an ascending line is searched by x for the few pixel columns within
+// reach, and its runs (line_decimation::RunSummary) whose values all lie out of reach are passed over
+// whole. A line whose x values are not ascending is searched point by point.
 class TrajectoryChartView : public QChartView {
     Q_OBJECT
   public:
@@ -54,6 +63,27 @@ class TrajectoryChartView : public QChartView {
     // True between a zoom and its undo.
     bool isZoomed() const { return zoomed_; }
 
+    // How near, in pixels, the pointer must come to a point for its tip.
+    static constexpr double kPointReach = 5;
+
+    // A point of a line, found where it is drawn.
+    struct NearPoint {
+        const QLineSeries* line = nullptr;
+        qsizetype index = -1;  // in the line's points
+        QPointF value;         // the point: step and value
+        QPointF position;      // where it is drawn, in viewport coordinates
+    };
+
+    // Of the points of the visible lines that lie inside the ranges shown, the one drawn nearest to
+    // `viewportPos`, no farther than `reach` pixels from it; of equally near ones the last added line's,
+    // then its first. None when no point is that near.
+    std::optional<NearPoint> pointNear(const QPointF& viewportPos, double reach = kPointReach) const;
+
+    // The tip of a point: "step <x>: <y>", both numbers as the window prints them (markov::printNumber)
+    // with the decimal separator of the axes' labels (the data chart's locale's). In English, like the
+    // program's messages.
+    QString pointTip(const QPointF& value) const;
+
   protected:
     // The chart the window shows, in the view's scene: for views that draw more than the lines.
     QChart* shownChart() const { return shown_; }
@@ -63,6 +93,8 @@ class TrajectoryChartView : public QChartView {
     void mouseReleaseEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    // Shows or hides the point tip at a tooltip event; the rest as QGraphicsView does.
+    bool viewportEvent(QEvent* event) override;
     // Hears of lines leaving the data chart.
     bool eventFilter(QObject* watched, QEvent* event) override;
 

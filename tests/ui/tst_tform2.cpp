@@ -1,15 +1,19 @@
 #include <QApplication>
 #include <QChart>
+#include <QElapsedTimer>
 #include <QLineSeries>
 #include <QPalette>
+#include <QToolTip>
 #include <QValueAxis>
 #include <QtTest>
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <limits>
 #include <new>
+#include <optional>
 
 #include "chart_access.h"
 #include "line_decimation.h"
@@ -186,6 +190,72 @@ struct LargeAllocationsFail {
 };
 #endif
 
+// noise for any step: noise's products overflow int past step 271000.
+double scatter(int i) {
+    return double(std::int64_t(i) * 7919 % 1009) / 100.0 - 5;
+}
+
+// The point tip's label while it shows, else nullptr.
+QWidget* tipLabel() {
+    if (!QToolTip::isVisible()) return nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->inherits("QTipLabel") && widget->isVisible()) return widget;
+    return nullptr;
+}
+
+// Moves the pointer to `at` of the view's viewport as a user does: a move of the window system's
+// pointer, which Qt delivers to the widget under it and times its tooltip by. (QTest::mouseMove on a
+// widget only places the cursor, which the offscreen platform reports to no one.)
+void restPointer(TrajectoryChartView* view, QPoint at) {
+    QWindow* window = view->window()->windowHandle();
+    QTest::mouseMove(window, window->mapFromGlobal(view->viewport()->mapToGlobal(at)));
+}
+
+// Paints the view now: the plot area fits the axes' labels of the lines added since the last paint.
+void settle(TrajectoryChartView* view) {
+    view->viewport()->repaint();
+    QCoreApplication::processEvents();
+}
+
+// Where a value is drawn in the viewport, unrounded, in a plot area and ranges already read.
+QPointF exactPixel(const QRectF& area, const Range& x, const Range& y, QPointF value) {
+    return {area.left() + (value.x() / 2 - x.lo / 2) * (area.width() / (x.hi / 2 - x.lo / 2)),
+            area.bottom() - (value.y() / 2 - y.lo / 2) * (area.height() / (y.hi / 2 - y.lo / 2))};
+}
+
+// The same in the view as it is.
+QPointF exactPixel(TrajectoryChartView* view, QPointF value) {
+    return exactPixel(view->plotArea(), rangeOf(view, Qt::Horizontal), rangeOf(view, Qt::Vertical), value);
+}
+
+// TrajectoryChartView::pointNear the slow way: every point of every visible line inside the ranges
+// shown, the nearest within reach, the last line's and then the first point's of equally near ones.
+struct SlowHit {
+    qsizetype line = -1;
+    qsizetype index = -1;
+};
+SlowHit nearestTheSlowWay(TrajectoryChartView* view, const QList<QLineSeries*>& lines, QPointF at) {
+    const QRectF area = view->plotArea();
+    const Range x = rangeOf(view, Qt::Horizontal);
+    const Range y = rangeOf(view, Qt::Vertical);
+    SlowHit best;
+    double bestSquare = TrajectoryChartView::kPointReach * TrajectoryChartView::kPointReach;
+    for (qsizetype l = lines.size() - 1; l >= 0; --l) {
+        if (!lines[l]->isVisible()) continue;
+        const Points points = lines[l]->points();
+        for (qsizetype i = 0; i < points.size(); ++i) {
+            const QPointF p = points[i];
+            if (!(p.x() >= x.lo && p.x() <= x.hi && p.y() >= y.lo && p.y() <= y.hi)) continue;
+            const QPointF d = exactPixel(area, x, y, p) - at;
+            const double square = d.x() * d.x() + d.y() * d.y();
+            if (square > bestSquare || (best.line >= 0 && square == bestSquare)) continue;
+            bestSquare = square;
+            best = {l, i};
+        }
+    }
+    return best;
+}
+
 // How a line leaves the chart.
 enum class Removal { RemovedThenDeleted, RemovedAndKept, Deleted, AllRemoved };
 
@@ -235,6 +305,12 @@ class tst_TForm2 : public QObject {
     void columnPointsAreEachColumnsExtremes();
     void zoomedViewDrawsLinesCrossingIt_data();
     void zoomedViewDrawsLinesCrossingIt();
+    void restingOnALineShowsItsPoint();
+    void tipOfTheTopLineAndOnlyOfVisibleOnes();
+    void tipTextsAreTheWindowsNumbers();
+    void pointNearIsTheNearestPoint_data();
+    void pointNearIsTheNearestPoint();
+    void pointNearIsQuickOnTenMillionPoints();
 };
 
 void tst_TForm2::window() {
@@ -836,6 +912,183 @@ void tst_TForm2::zoomedViewDrawsLinesCrossingIt() {
     const QImage image = shown.view->grab().toImage();
     const QRect inside = shown.view->plotArea().toAlignedRect().adjusted(2, 2, -2, -2);
     QVERIFY(pixelsOf(image, inside, colour.rgb()) > inside.height() / 2);
+}
+
+void tst_TForm2::restingOnALineShowsItsPoint() {
+    ShownForm shown;
+    shown.form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&shown.form));
+    // Steps 0..10, values far enough apart that each point has its own few pixels.
+    addLine(shown.view, trajectory(11, [](int i) { return i * i / 4.0; }), QColor(0, 0x60, 0xc0));
+    QCOMPARE(rangeOf(shown.view, Qt::Horizontal), (Range{0, 10}));
+    settle(shown.view);
+
+    // Three pixels right of and two above where step 6 (value 9) is drawn.
+    const QPoint point = toPixel(shown.view, {6, 9});
+    const QPoint near = point + QPoint(3, -2);
+    restPointer(shown.view, near);
+    QTRY_VERIFY(tipLabel() != nullptr);
+    QCOMPARE(QToolTip::text(), QStringLiteral("step 6: 9"));
+    // Shown by the pointer, as tooltips are.
+    const QPoint pointer = shown.view->viewport()->mapToGlobal(near);
+    const QRect label = tipLabel()->geometry();
+    QVERIFY2(QLineF(label.topLeft(), pointer).length() < 60,
+             qPrintable(QStringLiteral("tip at %1,%2, pointer at %3,%4")
+                            .arg(label.left())
+                            .arg(label.top())
+                            .arg(pointer.x())
+                            .arg(pointer.y())));
+
+    // Along the line to step 7: its tip replaces the first.
+    restPointer(shown.view, toPixel(shown.view, {7, 12.25}) + QPoint(-1, 1));
+    QTRY_COMPARE(QToolTip::text(), QStringLiteral("step 7: 12.25"));
+    QVERIFY(tipLabel() != nullptr);
+
+    // Away from the line, in the plot area's top left, no tip, not even after the tooltip's wait.
+    restPointer(shown.view, inPlot(shown.view, 0.1, 0.1));
+    QTRY_VERIFY(tipLabel() == nullptr);
+    QTest::qWait(1500);
+    QVERIFY(tipLabel() == nullptr);
+    // Nor just out of reach of a point: 8 pixels below step 2 (the line runs flat there, and its
+    // neighbours are farther).
+    restPointer(shown.view, toPixel(shown.view, {2, 1}) + QPoint(0, 8));
+    QTest::qWait(1500);
+    QVERIFY(tipLabel() == nullptr);
+    // And back on a point, after a rest elsewhere.
+    restPointer(shown.view, toPixel(shown.view, {10, 25}) + QPoint(-2, 2));
+    QTRY_VERIFY(tipLabel() != nullptr);
+    QCOMPARE(QToolTip::text(), QStringLiteral("step 10: 25"));
+    // A press (the start of a zoom) takes the tip away.
+    QTest::mousePress(shown.view->viewport(), Qt::LeftButton, {}, toPixel(shown.view, {10, 25}));
+    QTRY_VERIFY(tipLabel() == nullptr);
+    QTest::mouseRelease(shown.view->viewport(), Qt::LeftButton, {}, toPixel(shown.view, {10, 25}));
+}
+
+void tst_TForm2::tipOfTheTopLineAndOnlyOfVisibleOnes() {
+    ShownForm shown;
+    shown.form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&shown.form));
+    QLineSeries* under = addLine(shown.view, trajectory(5, [](int i) { return i * 1.0; }));
+    QLineSeries* top = addLine(shown.view, trajectory(5, [](int i) { return i * 1.0; }));
+    settle(shown.view);
+    const QPoint at = toPixel(shown.view, {2, 2});
+    auto near = shown.view->pointNear(at);
+    QVERIFY(near.has_value());
+    QCOMPARE(near->line, top);
+    QCOMPARE(near->index, 2);
+    top->setVisible(false);
+    near = shown.view->pointNear(at);
+    QVERIFY(near.has_value());
+    QCOMPARE(near->line, under);
+    restPointer(shown.view, at);
+    QTRY_VERIFY(tipLabel() != nullptr);
+    QCOMPARE(QToolTip::text(), QStringLiteral("step 2: 2"));
+    under->setVisible(false);
+    QVERIFY(!shown.view->pointNear(at).has_value());
+}
+
+void tst_TForm2::tipTextsAreTheWindowsNumbers() {
+    TForm2 form;
+    QCOMPARE(form.Chart1->pointTip({123, 4.5}), QStringLiteral("step 123: 4.5"));
+    QCOMPARE(form.Chart1->pointTip({20000000, -0.1}), QStringLiteral("step 20000000: -0.1"));
+    QCOMPARE(form.Chart1->pointTip({0, 1.0 / 3}), QStringLiteral("step 0: 0.33333333333333"));
+    QCOMPARE(form.Chart1->pointTip({1, 1e300}), QStringLiteral("step 1: 1E300"));
+    // With the axes' labels in a locale whose separator is a comma, so is the tip's.
+    form.Chart1->chart()->setLocale(QLocale(QLocale::Polish));
+    QCOMPARE(form.Chart1->pointTip({7, -15.12}), QStringLiteral("step 7: -15,12"));
+}
+
+void tst_TForm2::pointNearIsTheNearestPoint_data() {
+    QTest::addColumn<Points>("points");
+    QTest::addColumn<bool>("zoom");
+
+    QTest::addRow("a few points") << trajectory(21, scatter) << false;
+    // Hundreds of points a pixel column: the runs' summaries decide which points are looked at.
+    QTest::addRow("dense") << trajectory(300001, scatter) << false;
+    QTest::addRow("dense, zoomed") << trajectory(300001, scatter) << true;
+    Points overflowed = trajectory(100001, scatter);
+    for (qsizetype i = 0; i < overflowed.size(); ++i) {
+        if (i % 7 == 0) overflowed[i].setY(kNaN);
+        if (i % 11 == 0) overflowed[i].setY(kInf);
+        if (i >= 64 * 100 && i < 64 * 140) overflowed[i].setY(kNaN);
+    }
+    QTest::addRow("overflow") << overflowed << false;
+    Points unordered = trajectory(3001, scatter);
+    std::reverse(unordered.begin(), unordered.end());
+    std::swap(unordered[5], unordered[2000]);
+    QTest::addRow("x not ascending") << unordered << false;
+}
+
+void tst_TForm2::pointNearIsTheNearestPoint() {
+    QFETCH(Points, points);
+    QFETCH(bool, zoom);
+    ShownForm shown;
+    const QList<QLineSeries*> lines = {
+        addLine(shown.view, points, QColor(0x20, 0x80, 0x20)),
+        addLine(shown.view, trajectory(1001, [](int i) { return i % 3 - 1.0; }))};
+    if (zoom) drag(shown.view, inPlot(shown.view, 0.3, 0.3), inPlot(shown.view, 0.5, 0.6));
+    // The summaries are made at the first paint; until then every point is looked at.
+    for (const bool painted : {false, true}) {
+        if (painted) settle(shown.view);
+        const QRectF area = shown.view->plotArea();
+        // Every place of a grid over the plot area and a little beyond it, and places a few pixels
+        // from points of the first line spread over it.
+        QList<QPointF> places;
+        for (int k = 0; k < 400; ++k)
+            places.append(QPointF(area.left() - 8 + (k % 20) * (area.width() + 16) / 19.0 + 0.37,
+                                  area.top() - 8 + (k / 20) * (area.height() + 16) / 19.0 + 0.21));
+        for (qsizetype k = 0; k < 60; ++k) {
+            const QPointF point = points[k * (points.size() - 1) / 59];
+            if (std::isfinite(point.x()) && std::isfinite(point.y()))
+                places.append(exactPixel(shown.view, point) + QPointF(k % 7 - 3, k % 5 - 2.5));
+        }
+        int found = 0;
+        for (const QPointF& at : places) {
+            const SlowHit slow = nearestTheSlowWay(shown.view, lines, at);
+            const auto near = shown.view->pointNear(at);
+            QCOMPARE(near.has_value(), slow.line >= 0);
+            if (!near) continue;
+            ++found;
+            QCOMPARE(near->line, lines[slow.line]);
+            QCOMPARE(near->index, slow.index);
+            QCOMPARE(near->value, lines[slow.line]->at(int(slow.index)));
+            QVERIFY(QLineF(near->position, exactPixel(shown.view, near->value)).length() < 1e-6);
+        }
+        // The grid meets the lines often enough to mean something.
+        QVERIFY2(found > 20, qPrintable(QString::number(found)));
+    }
+}
+
+void tst_TForm2::pointNearIsQuickOnTenMillionPoints() {
+#if defined(__SANITIZE_ADDRESS__)
+    QSKIP("timing means nothing under the sanitizers");
+#endif
+    ShownForm shown;
+    // Ten million steps of a walk that wanders over the whole plot area, so that every pixel column
+    // holds some 20000 of its points.
+    Points walk;
+    walk.reserve(10'000'001);
+    double value = 0;
+    for (int i = 0; i <= 10'000'000; ++i) {
+        value += scatter(i) * 0.01 + (i % 2'000'000 < 1'000'000 ? 0.0004 : -0.0004);
+        walk.append(QPointF(i, value));
+    }
+    addLine(shown.view, walk);
+    settle(shown.view);
+    const QRectF area = shown.view->plotArea();
+    QElapsedTimer clock;
+    clock.start();
+    int found = 0;
+    for (int k = 0; k < 400; ++k) {
+        const QPointF at(area.left() + (k % 20 + 0.5) * area.width() / 20,
+                         area.top() + (k / 20 + 0.5) * area.height() / 20);
+        if (shown.view->pointNear(at)) ++found;
+    }
+    const qint64 elapsed = clock.elapsed();
+    // Point by point every place would take seconds; per place it is some 11 columns of points.
+    QVERIFY2(elapsed < 2000, qPrintable(QStringLiteral("%1 ms for 400 places").arg(elapsed)));
+    QVERIFY(found > 0);
+    qInfo("%lld ms for 400 places, %d within reach of a point", elapsed, found);
 }
 
 QTEST_MAIN(tst_TForm2)
