@@ -7,10 +7,27 @@ class QWidget;
 
 enum class PictureFormat { Png, Svg };
 
-// What `chart` shows, pixel for pixel: its size times the screen's pixel ratio, that ratio recorded.
-QImage chartImage(QWidget& chart);
+// What a saved picture holds beside the chart itself.
+struct PictureOptions {
+    // PNG only: the picture has `scale` times the pixels of what the window shows in each direction
+    // (chartImage(chart, scale)). 1, 2 or 4.
+    int scale = 1;
+    // SVG only: the drawing's <title> and <desc>. An empty title is the chart's window's title, or
+    // "Chart" when that is empty too; an empty description is the chart's accessible description, or
+    // the title when that is empty too.
+    QString title;
+    QString description;
+};
 
-// Writes what `chart` shows to `path`: PNG as chartImage, SVG as a drawing of the widget's size. The file
-// is replaced only once the whole picture is written, so a failure leaves whatever was there. Throws
-// MarkovError "Unable to write file \"<path>\"" when the file cannot be written.
-void saveChartPicture(QWidget& chart, const QString& path, PictureFormat format);
+// What `chart` shows, pixel for pixel: its size times the screen's pixel ratio, that ratio recorded.
+// With `scale` above 1 the same picture drawn again at `scale` times those pixels in each direction, its
+// lines and letters as sharp as the pixels allow, the ratio and the dots per metre `scale` times the
+// window's so that it prints at the window's size.
+QImage chartImage(QWidget& chart, int scale = 1);
+
+// Writes what `chart` shows to `path`: PNG as chartImage at options.scale, SVG as a drawing of the
+// widget's size with options' title and description. The file is replaced only once the whole picture
+// is written, so a failure leaves whatever was there. Throws MarkovError "Unable to write file
+// \"<path>\"" when the file cannot be written.
+void saveChartPicture(QWidget& chart, const QString& path, PictureFormat format,
+                      const PictureOptions& options = {});

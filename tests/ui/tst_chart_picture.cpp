@@ -9,7 +9,9 @@
 #include <QMessageBox>
 #include <QSvgRenderer>
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
 #include <QtTest>
+#include <cstdlib>
 #include <memory>
 
 #include "chart_access.h"
@@ -27,6 +29,30 @@ class tst_ChartPicture : public QObject {
     QTemporaryDir dir_;
 
     QImage shown() const { return chartImage(*form_->Chart1).convertToFormat(QImage::Format_RGB32); }
+
+    // The text of the first element `name` of the SVG file at `path`.
+    static QString svgElement(const QString& path, const QString& name) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) return QStringLiteral("(unreadable)");
+        QXmlStreamReader xml(&file);
+        while (!xml.atEnd())
+            if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == name)
+                return xml.readElementText();
+        return QStringLiteral("(no <%1>)").arg(name);
+    }
+
+    // How far apart two pictures of one size are: the mean of the channels' differences, 0..255.
+    static double meanDifference(const QImage& a, const QImage& b) {
+        double sum = 0;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x) {
+                const QRgb p = a.pixel(x, y);
+                const QRgb q = b.pixel(x, y);
+                sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) +
+                       std::abs(qBlue(p) - qBlue(q));
+            }
+        return sum / (3.0 * a.width() * a.height());
+    }
 
     // Presses Ctrl+S in the chart window and answers its save dialog with `name` under `filter`.
     void save(const QString& name, const QString& filter, BoxSeen* box = nullptr) {
@@ -68,20 +94,35 @@ class tst_ChartPicture : public QObject {
         QTest::addColumn<QString>("filter");
         QTest::addColumn<QString>("written");
         QTest::addColumn<QString>("format");
+        QTest::addColumn<int>("scale");
         const QString png = QStringLiteral("PNG image (*.png)");
+        const QString png2 = QStringLiteral("PNG image, twice the pixels (*.png)");
+        const QString png4 = QStringLiteral("PNG image, four times the pixels (*.png)");
         const QString svg = QStringLiteral("SVG drawing (*.svg)");
         QTest::newRow("png") << "a.png" << png << "a.png"
-                             << "png";
+                             << "png" << 1;
         QTest::newRow("svg") << "b.svg" << png << "b.svg"
-                             << "svg";
+                             << "svg" << 1;
         QTest::newRow("suffix in capitals") << "c.SVG" << png << "c.SVG"
-                                            << "svg";
+                                            << "svg" << 1;
         QTest::newRow("no suffix, PNG chosen") << "d" << png << "d.png"
-                                               << "png";
+                                               << "png" << 1;
         QTest::newRow("no suffix, SVG chosen") << "e" << svg << "e.svg"
-                                               << "svg";
+                                               << "svg" << 1;
         QTest::newRow("another suffix") << "f.v2" << svg << "f.v2.svg"
-                                        << "svg";
+                                        << "svg" << 1;
+        QTest::newRow("twice the pixels") << "g.png" << png2 << "g.png"
+                                          << "png" << 2;
+        QTest::newRow("four times the pixels") << "h.png" << png4 << "h.png"
+                                               << "png" << 4;
+        QTest::newRow("no suffix, twice the pixels") << "i" << png2 << "i.png"
+                                                     << "png" << 2;
+        QTest::newRow("another suffix, four times the pixels") << "j.v2" << png4 << "j.v2.png"
+                                                               << "png" << 4;
+        QTest::newRow(".svg typed, four times the pixels chosen") << "k.svg" << png4 << "k.svg"
+                                                                  << "svg" << 1;
+        QTest::newRow(".png typed, SVG chosen") << "l.png" << svg << "l.png"
+                                                << "png" << 1;
     }
 
     void savesWhatTheWindowShows() {
@@ -89,14 +130,31 @@ class tst_ChartPicture : public QObject {
         QFETCH(QString, filter);
         QFETCH(QString, written);
         QFETCH(QString, format);
+        QFETCH(int, scale);
         save(typed, filter);
         const QString path = dir_.filePath(written);
         QVERIFY2(QFile::exists(path), qPrintable(path));
         QCOMPARE(QImageReader(path).format(), format.toLatin1());
         if (format == QLatin1String("png")) {
             const QImage picture = QImage(path).convertToFormat(QImage::Format_RGB32);
-            QCOMPARE(picture.size(), form_->Chart1->size() * 2);
-            QVERIFY(picture == shown());
+            // The window's pixels (its size at scale factor 2), times the scale chosen in each direction.
+            QCOMPARE(picture.size(), form_->Chart1->size() * 2 * scale);
+            const QImage window = shown();
+            if (scale == 1) {
+                QVERIFY(picture == window);
+                return;
+            }
+            // Printed at the window's size.
+            QCOMPARE(picture.dotsPerMeterX(), window.dotsPerMeterX() * scale);
+            QCOMPARE(picture.dotsPerMeterY(), window.dotsPerMeterY() * scale);
+            // The same picture drawn sharper: taken back to the window's pixels it is nearly the window,
+            // and it is not the window's pixels enlarged.
+            const QImage back =
+                picture.scaled(window.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            const double apart = meanDifference(back, window);
+            QVERIFY2(apart < 3, qPrintable(QString::number(apart)));
+            QVERIFY(picture != window.scaled(picture.size()));
+            QVERIFY(picture.pixelColor(picture.width() / 2, picture.height() / 2).isValid());
         } else {
             QSvgRenderer drawing(path);
             QVERIFY(drawing.isValid());
@@ -104,7 +162,50 @@ class tst_ChartPicture : public QObject {
             QFile file(path);
             QVERIFY(file.open(QIODevice::ReadOnly));
             QVERIFY(file.readAll().contains("stroke=\"#ff0000\""));  // the line, drawn as a vector
+            // Named as the chart, not as Qt's default document.
+            QCOMPARE(svgElement(path, QStringLiteral("title")),
+                     QStringLiteral("Simulated trajectories (Markov Chain Tool)"));
+            QCOMPARE(svgElement(path, QStringLiteral("desc")),
+                     QStringLiteral(
+                         "Trajectories simulated by Markov Chain Tool from the transition probabilities it "
+                         "estimated: 1 line; step on the horizontal axis, 0 to 3 shown; value on the "
+                         "vertical axis, -1 to 4 shown."));
         }
+    }
+
+    void svgOfAnyChartIsNamed() {
+        // Without a title and description given, the window's title and the chart's own description.
+        const QString path = dir_.filePath(QStringLiteral("named.svg"));
+        saveChartPicture(*form_->Chart1, path, PictureFormat::Svg);
+        QCOMPARE(svgElement(path, QStringLiteral("title")), form_->windowTitle());
+        QCOMPARE(svgElement(path, QStringLiteral("desc")), form_->Chart1->accessibleDescription());
+        // Given ones, as given.
+        PictureOptions named;
+        named.title = QStringLiteral("Fig. 3 <a & b>");
+        named.description = QStringLiteral("Three lines");
+        saveChartPicture(*form_->Chart1, path, PictureFormat::Svg, named);
+        QCOMPARE(svgElement(path, QStringLiteral("title")), QStringLiteral("Fig. 3 <a & b>"));
+        QCOMPARE(svgElement(path, QStringLiteral("desc")), QStringLiteral("Three lines"));
+        // A widget with neither a title nor a description is still no "Qt SVG Document".
+        QWidget bare;
+        bare.resize(40, 30);
+        saveChartPicture(bare, path, PictureFormat::Svg);
+        QCOMPARE(svgElement(path, QStringLiteral("title")), QStringLiteral("Chart"));
+        QCOMPARE(svgElement(path, QStringLiteral("desc")), QStringLiteral("Chart"));
+    }
+
+    void scaledImagesHaveTheirPixels() {
+        QWidget& chart = *form_->Chart1;
+        for (const int scale : {1, 2, 4}) {
+            const QImage image = chartImage(chart, scale);
+            QCOMPARE(image.size(), chart.size() * 2 * scale);
+            QCOMPARE(image.devicePixelRatio(), 2.0 * scale);
+        }
+        const QString path = dir_.filePath(QStringLiteral("direct.png"));
+        PictureOptions fourTimes;
+        fourTimes.scale = 4;
+        saveChartPicture(chart, path, PictureFormat::Png, fourTimes);
+        QCOMPARE(QImage(path).size(), chart.size() * 8);
     }
 
     void copiesWhatTheWindowShows() {
