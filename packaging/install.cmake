@@ -39,10 +39,33 @@ install(FILES ${MARKOV_MAN_DIR}/markov.1.gz ${MARKOV_MAN_DIR}/markov-batch.1.gz
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/markov-batch.bash-completion
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME markov-batch)
 
+# What Debian's policy asks of every package beside its files: the copyright in the machine-readable
+# format and the changelog, compressed as Debian keeps it, in the package's documentation folder.
+set(MARKOV_PACKAGE_NAME markov-chain-tool)
+set(MARKOV_PACKAGE_DOC_DIR ${CMAKE_BINARY_DIR}/package-doc)
+add_custom_command(
+  OUTPUT ${MARKOV_PACKAGE_DOC_DIR}/changelog.Debian.gz
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${MARKOV_PACKAGE_DOC_DIR}
+  COMMAND ${GZIP} -9nc ${CMAKE_SOURCE_DIR}/packaging/changelog.Debian > ${MARKOV_PACKAGE_DOC_DIR}/changelog.Debian.gz
+  DEPENDS ${CMAKE_SOURCE_DIR}/packaging/changelog.Debian
+  VERBATIM)
+add_custom_target(package_changelog ALL DEPENDS ${MARKOV_PACKAGE_DOC_DIR}/changelog.Debian.gz)
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/copyright ${MARKOV_PACKAGE_DOC_DIR}/changelog.Debian.gz
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${MARKOV_PACKAGE_NAME})
+
 set(CPACK_GENERATOR DEB)
-set(CPACK_PACKAGE_NAME markov-chain-tool)
+set(CPACK_PACKAGE_NAME ${MARKOV_PACKAGE_NAME})
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+# The packaging's own revision: the changelog's top entry is this version.
+set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Model a numeric series as a nine-state Markov chain")
+# The extended description, its paragraphs apart by an empty line.
+set(CPACK_PACKAGE_DESCRIPTION_FILE ${CMAKE_SOURCE_DIR}/packaging/description.txt)
+# The installed programs without their symbols and debugging information, as Debian ships them.
+set(CPACK_STRIP_FILES ON)
+# Every folder the package makes is rwxr-xr-x, whatever the builder's umask.
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 set(CPACK_PACKAGE_CONTACT "Markov Chain Tool developers <markov-chain-tool@localhost>")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Packs the .deb, checks its contents and computed dependencies, unpacks it into a scratch root and
-# starts the unpacked program on a virtual display until its main window shows.
+# Packs the .deb, runs lintian on it (no errors but the placeholder maintainer address's), checks its
+# contents, documentation and computed dependencies, unpacks it into a scratch root and starts the
+# unpacked program on a virtual display until its main window shows.
 set -euo pipefail
 build="$1"
 scratch="$(mktemp -d)"
@@ -24,13 +25,35 @@ grep -q "libqt6svg6" <<<"$depends"
 recommends="$(dpkg-deb -f "$deb" Recommends)"
 grep -q "qt6-translations-l10n" <<<"$recommends"
 
+# Debian's own checks of the package: no error but the two the placeholder maintainer address
+# gives (in the control file and in the changelog), until the project has a real address.
+command -v lintian >/dev/null || { echo "lintian is missing (scripts/setup.sh installs it)"; exit 1; }
+report="$(lintian --fail-on none --info "$deb" 2>&1 | grep -v '^running with root privileges' || true)"
+echo "$report"
+errors="$(grep '^E: ' <<<"$report" | grep -v -E '^E: [^ ]+ bogus-mail-host(-in-debian-changelog)? ' || true)"
+[ -z "$errors" ] || { echo "lintian finds errors:"; echo "$errors"; exit 1; }
+
 dpkg-deb -x "$deb" "$scratch/root"
+# The changelog's top entry is the package's version; the copyright is in the machine-readable format.
+version="$(dpkg-deb -f "$deb" Version)"
+zcat "$scratch/root/usr/share/doc/markov-chain-tool/changelog.Debian.gz" | head -1 |
+  grep -q "^markov-chain-tool ($version) " ||
+  { echo "the changelog's top entry is not version $version"; exit 1; }
+head -1 "$scratch/root/usr/share/doc/markov-chain-tool/copyright" |
+  grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/'
+# The programs carry no symbols, and an extended description follows the summary.
+for program in markov markov-batch; do
+  file "$scratch/root/usr/bin/$program" | grep -q ', stripped' || { echo "$program is not stripped"; exit 1; }
+done
+[ "$(dpkg-deb -f "$deb" Description | wc -l)" -gt 3 ] || { echo "no extended description"; exit 1; }
+
 for path in usr/bin/markov usr/share/applications/org.markovtool.Markov.desktop \
   usr/share/metainfo/org.markovtool.Markov.metainfo.xml \
   usr/share/icons/hicolor/16x16/apps/org.markovtool.Markov.png \
   usr/share/icons/hicolor/256x256/apps/org.markovtool.Markov.png \
   usr/share/man/man1/markov.1.gz usr/share/man/man1/markov-batch.1.gz \
-  usr/share/bash-completion/completions/markov-batch; do
+  usr/share/bash-completion/completions/markov-batch \
+  usr/share/doc/markov-chain-tool/copyright usr/share/doc/markov-chain-tool/changelog.Debian.gz; do
   [ -e "$scratch/root/$path" ] || { echo "missing $path"; exit 1; }
 done
 # The command's man page has every command.
