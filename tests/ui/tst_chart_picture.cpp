@@ -41,6 +41,17 @@ class tst_ChartPicture : public QObject {
         return QStringLiteral("(no <%1>)").arg(name);
     }
 
+    // How many pixels are mostly red, as the test's line is.
+    static int redPixels(const QImage& image) {
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb p = image.pixel(x, y);
+                if (qRed(p) > 160 && qGreen(p) < 110 && qBlue(p) < 110) ++count;
+            }
+        return count;
+    }
+
     // How far apart two pictures of one size are: the mean of the channels' differences, 0..255.
     static double meanDifference(const QImage& a, const QImage& b) {
         double sum = 0;
@@ -152,8 +163,15 @@ class tst_ChartPicture : public QObject {
             const QImage back =
                 picture.scaled(window.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
             const double apart = meanDifference(back, window);
+            qInfo("taken back to the window's pixels, %.2f apart from them on average", apart);
             QVERIFY2(apart < 3, qPrintable(QString::number(apart)));
             QVERIFY(picture != window.scaled(picture.size()));
+            // The red line is there, as long and as thick relative to the picture: its pixels grow with
+            // the square of the scale.
+            const double redInWindow = redPixels(window);
+            QVERIFY(redInWindow > 50);
+            const double ratio = redPixels(picture) / (redInWindow * scale * scale);
+            QVERIFY2(ratio > 0.6 && ratio < 1.6, qPrintable(QString::number(ratio)));
             QVERIFY(picture.pixelColor(picture.width() / 2, picture.height() / 2).isValid());
         } else {
             QSvgRenderer drawing(path);
