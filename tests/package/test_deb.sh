@@ -28,7 +28,7 @@ grep -q "qt6-translations-l10n" <<<"$recommends"
 # Debian's own checks of the package: no error but the two the placeholder maintainer address
 # gives (in the control file and in the changelog), until the project has a real address.
 command -v lintian >/dev/null || { echo "lintian is missing (scripts/setup.sh installs it)"; exit 1; }
-report="$(lintian --fail-on none --info "$deb" 2>&1 | grep -v '^running with root privileges' || true)"
+report="$(lintian --fail-on none --display-info "$deb" 2>&1 | grep -v '^running with root privileges' || true)"
 echo "$report"
 errors="$(grep '^E: ' <<<"$report" | grep -v -E '^E: [^ ]+ bogus-mail-host(-in-debian-changelog)? ' || true)"
 [ -z "$errors" ] || { echo "lintian finds errors:"; echo "$errors"; exit 1; }
