@@ -221,7 +221,9 @@ void TrajectoryChartView::remeasure(Line& known) {
     known.ascending = true;
     known.runsStale = true;
     double previous = -std::numeric_limits<double>::infinity();
-    for (const QPointF& p : known.source->points()) {
+    // Held const: a loop over the temporary list would detach it, copying every point of the line.
+    const QList<QPointF> points = known.source->points();
+    for (const QPointF& p : points) {
         known.x.add(p.x());
         known.y.add(p.y());
         known.ascending = known.ascending && previous <= p.x();  // false for NaN too
