@@ -60,7 +60,9 @@ echo "== windows: tests under wine"
 wineserver -p
 # The prefix made once, quietly, before the tests start in parallel.
 wine wineboot --init >/dev/null 2>&1
-ctest --test-dir "$build" --output-on-failure --timeout 600 --parallel "$jobs"
+# Wine now and then fails to start a process for a moment (a test program, or one a test starts): a
+# failed test runs again, up to three times in all, so that only a failure that stays fails the stage.
+ctest --test-dir "$build" --output-on-failure --timeout 600 --parallel "$jobs" --repeat until-pass:3
 
 echo "== windows: the same bytes as the Linux build"
 exe="$build/batch/markov-batch.exe"

@@ -96,12 +96,21 @@ inline int startAndWait(const std::string& program, const std::vector<std::strin
     startup.hStdError = inheritedFile(err, true);
     PROCESS_INFORMATION child{};
     const std::wstring directory = wideOf(workingDirectory);
-    const BOOL started =
-        ::CreateProcessW(wideOf(program).c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                         directory.empty() ? nullptr : directory.c_str(), &startup, &child);
+    // Under wine a start now and then fails for a moment while its server is busy (seen once among some
+    // thousand starts): tried again a few times before the test fails with the system's error code.
+    BOOL started = FALSE;
+    DWORD error = 0;
+    for (int attempt = 0; attempt < 5 && !started; ++attempt) {
+        if (attempt > 0) ::Sleep(static_cast<DWORD>(200 * attempt));
+        started =
+            ::CreateProcessW(wideOf(program).c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                             directory.empty() ? nullptr : directory.c_str(), &startup, &child);
+        if (!started) error = ::GetLastError();
+    }
     for (const HANDLE handle : {startup.hStdInput, startup.hStdOutput, startup.hStdError})
         ::CloseHandle(handle);
-    if (!started) throw std::runtime_error("cannot start " + program);
+    if (!started)
+        throw std::runtime_error("cannot start " + program + " (error " + std::to_string(error) + ")");
     ::WaitForSingleObject(child.hProcess, INFINITE);
     DWORD status = 0;
     ::GetExitCodeProcess(child.hProcess, &status);
