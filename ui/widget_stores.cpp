@@ -2,6 +2,7 @@
 
 #include <QLineEdit>
 #include <QTableWidget>
+#include <algorithm>
 
 #include "memory_budget.h"
 #include "text_box.h"
@@ -18,25 +19,54 @@ TextBoxLines::TextBoxLines(TextBox& box) : box_(box) {}
 
 void TextBoxLines::load() const {
     if (loaded_) return;
+    loaded_ = true;
+    if (pending_.empty()) {
+        viewed_ = box_.bytes();
+        viewedStarts_.clear();
+        viewedStarts_.reserve(static_cast<std::size_t>(std::count(viewed_.begin(), viewed_.end(), '\n')) + 1);
+        markov::forEachLine(viewed_, [this](std::string_view line) {
+            viewedStarts_.push_back(static_cast<std::size_t>(line.data() - viewed_.data()));
+            viewedEnd_ = viewedStarts_.back() + line.size();
+        });
+        inPlace_ = true;
+        return;
+    }
     lines_ = markov::MemoryLines(box_.bytes());
     appendedFrom_ = lines_.text().size();
     markov::forEachLine(pending_, [this](std::string_view line) { lines_.append(line); });
     pending_.clear();
-    loaded_ = true;
+}
+
+void TextBoxLines::own() {
+    if (!inPlace_) return;
+    lines_ = markov::MemoryLines(viewed_);
+    appendedFrom_ = lines_.text().size();
+    inPlace_ = false;
+    viewed_ = {};
+    viewedStarts_ = {};
 }
 
 std::size_t TextBoxLines::count() const {
     load();
-    return lines_.count();
+    return inPlace_ ? viewedStarts_.size() : lines_.count();
 }
 
 std::string_view TextBoxLines::line(std::size_t position) const {
     load();
-    return lines_.line(position);
+    if (!inPlace_) return lines_.line(position);
+    const std::size_t begin = viewedStarts_[position];
+    std::size_t end = viewedEnd_;
+    if (position + 1 < viewedStarts_.size()) {
+        // The next line starts after this one's break: CR LF, or a lone LF or CR.
+        const std::size_t next = viewedStarts_[position + 1];
+        end = next - (viewed_[next - 1] == '\n' && next >= begin + 2 && viewed_[next - 2] == '\r' ? 2 : 1);
+    }
+    return viewed_.substr(begin, end - begin);
 }
 
 void TextBoxLines::append(std::string_view line) {
     if (loaded_) {
+        own();
         lines_.append(line);
     } else {
         pending_.append(line);
@@ -46,6 +76,9 @@ void TextBoxLines::append(std::string_view line) {
 }
 
 void TextBoxLines::clear() {
+    inPlace_ = false;
+    viewed_ = {};
+    viewedStarts_ = {};
     lines_.clear();
     pending_.clear();
     appendedFrom_ = 0;
@@ -57,13 +90,14 @@ void TextBoxLines::clear() {
 void TextBoxLines::reserve(std::size_t lines, std::size_t bytes) {
     if (!loaded_) {
         pending_.reserve(pending_.size() + bytes);
-    } else if (lines_.count() == 0) {
+    } else if (!inPlace_ && lines_.count() == 0) {
         lines_.reserve(lines, bytes);
     }
 }
 
 std::string_view TextBoxLines::appendedText() const {
     if (!loaded_) return pending_;
+    if (inPlace_) return {};
     return std::string_view(lines_.text()).substr(appendedFrom_);
 }
 
@@ -87,7 +121,7 @@ void TextBoxLines::writeBack() {
     cleared_ = false;
     appendedLines_ = 0;
     pending_.clear();
-    if (loaded_) appendedFrom_ = lines_.text().size();
+    if (loaded_ && !inPlace_) appendedFrom_ = lines_.text().size();
 }
 
 std::string TableCells::cell(int column, int row) const {

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "markov_model.h"
 #include "memory_stores.h"
@@ -35,10 +36,19 @@ class TextBoxLines : public markov::LineList {
 
   private:
     void load() const;
+    // From reading the box's own text in place to holding a copy that lines can be appended to.
+    void own();
     std::string_view appendedText() const;
 
     TextBox& box_;
-    // Once loaded, every line: the box's own, then the appended ones from byte appendedFrom_ on.
+    // Until a line is appended after the first read, the lines are read in place: the box's text, which
+    // no command changes before writeBack(), and where each line starts. A copy of ten million lines
+    // took a third of the conversion's time.
+    mutable std::string_view viewed_;
+    mutable std::vector<std::size_t> viewedStarts_;
+    mutable std::size_t viewedEnd_ = 0;  // where the last line ends
+    mutable bool inPlace_ = false;
+    // Once owned, every line: the box's own, then the appended ones from byte appendedFrom_ on.
     mutable markov::MemoryLines lines_;
     mutable std::size_t appendedFrom_ = 0;
     mutable bool loaded_ = false;
