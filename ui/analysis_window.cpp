@@ -3,8 +3,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QHeaderView>
 #include <QKeySequence>
 #include <QScrollBar>
@@ -20,15 +18,14 @@
 #include "command_guard.h"
 #include "grid_copy.h"
 #include "number_text.h"
+#include "picture_save.h"
 #include "state_alphabet.h"
 #include "text_box.h"
 #include "ui_analysis_window.h"
 #include "unit1.h"
+#include "widget_stores.h"
 
 namespace {
-
-const QStringList kPictureFilters = {QStringLiteral("PNG image (*.png)"),
-                                     QStringLiteral("SVG drawing (*.svg)")};
 
 // What a copy of a cell gives: the number in full where the cell shows it short.
 constexpr int kCopiedText = Qt::UserRole;
@@ -113,7 +110,7 @@ AnalysisWindow::~AnalysisWindow() {
 void AnalysisWindow::connectControls() {
     connect(ui_->refreshButton, &QPushButton::clicked, this, [this] { runGuarded([this] { refresh(); }); });
     connect(ui_->cancelButton, &QPushButton::clicked, this, [this] { cancel(); });
-    connect(watcher_, &QFutureWatcher<Outcome>::finished, this, [this] { runGuarded([this] { finish(); }); });
+    connectOutcome();
     connect(poll_, &QTimer::timeout, this, &AnalysisWindow::showProgress);
     connect(ui_->cellsBox, &QComboBox::currentIndexChanged, this,
             [this] { runGuarded([this] { showCounts(); }); });
@@ -135,6 +132,10 @@ void AnalysisWindow::connectControls() {
     });
 }
 
+void AnalysisWindow::connectOutcome() {
+    connect(watcher_, &QFutureWatcher<Outcome>::finished, this, [this] { runGuarded([this] { finish(); }); });
+}
+
 bool AnalysisWindow::isComputing() const {
     return computing_;
 }
@@ -145,19 +146,17 @@ void AnalysisWindow::refresh() {
         cancel();
         watcher_->disconnect(this);
         watcher_->waitForFinished();
-        connect(watcher_, &QFutureWatcher<Outcome>::finished, this,
-                [this] { runGuarded([this] { finish(); }); });
+        connectOutcome();
         computing_ = false;
     }
 
     markov::AnalysisRequest request;
     request.symbols = std::string(form_.Memo2->bytes());
     request.observations = std::string(form_.Memo1->bytes());
+    const TableCells table(*form_.StringGrid2);
     for (int row = 0; row <= markov::kStateCount; ++row) {
-        for (int column = 0; column <= markov::kStateCount; ++column) {
-            const QTableWidgetItem* item = form_.StringGrid2->item(row, column);
-            request.table.setCell(column, row, item ? item->text().toStdString() : std::string());
-        }
+        for (int column = 0; column <= markov::kStateCount; ++column)
+            request.table.setCell(column, row, table.cell(column, row));
     }
     request.bounds = form_.bounds();
     request.separator = form_.decimalSeparator();
@@ -278,8 +277,7 @@ void AnalysisWindow::showCounts() {
     table.setItem(0, 0, headerItem(QString()));
     table.setItem(0, 1, headerItem(QStringLiteral("n")));
     for (int k = 1; k <= markov::kStateCount; ++k) {
-        const QString symbol = QString::fromLatin1(markov::symbolOfState(k).data(),
-                                                   static_cast<qsizetype>(markov::symbolOfState(k).size()));
+        const QString symbol = symbolText(k);
         table.setItem(0, k + 1, headerItem(symbol));
         table.setItem(k, 0, headerItem(symbol));
     }
@@ -317,10 +315,7 @@ void AnalysisWindow::showLongRun(const markov::SeriesAnalysis& analysis) {
     const char separator = shownSource_.separator;
     table.setItem(0, 0, headerItem(QString()));
     for (int k = 1; k <= markov::kStateCount; ++k) {
-        table.setItem(
-            0, k,
-            headerItem(QString::fromLatin1(markov::symbolOfState(k).data(),
-                                           static_cast<qsizetype>(markov::symbolOfState(k).size()))));
+        table.setItem(0, k, headerItem(symbolText(k)));
     }
     const QStringList names = {QStringLiteral("rozkład stacjonarny"), QStringLiteral("czas powrotu"),
                                QStringLiteral("kroki z R0")};
@@ -355,31 +350,18 @@ void AnalysisWindow::copySelection(const QTableWidget& table) {
 }
 
 void AnalysisWindow::saveFan() {
-    if (!saveDialog_) {
-        saveDialog_ = new QFileDialog(this);
-        saveDialog_->setObjectName(QStringLiteral("SaveFanDialog"));
-        saveDialog_->setAcceptMode(QFileDialog::AcceptSave);
-        saveDialog_->setNameFilters(kPictureFilters);
-        saveDialog_->setDefaultSuffix(QStringLiteral("png"));
-        connect(saveDialog_, &QFileDialog::filterSelected, saveDialog_, [this](const QString& filter) {
-            saveDialog_->setDefaultSuffix(filter == kPictureFilters[1] ? QStringLiteral("svg")
-                                                                       : QStringLiteral("png"));
-        });
-    }
-    if (saveDialog_->exec() != QDialog::Accepted) return;
-    QString path = saveDialog_->selectedFiles().value(0);
-    if (path.isEmpty()) return;
-    const QString suffix = QFileInfo(path).suffix().toLower();
-    PictureFormat format = PictureFormat::Png;
-    if (suffix == QLatin1String("svg")) {
-        format = PictureFormat::Svg;
-    } else if (suffix != QLatin1String("png")) {
-        const bool svg = saveDialog_->selectedNameFilter() == kPictureFilters[1];
-        format = svg ? PictureFormat::Svg : PictureFormat::Png;
-        path += svg ? QStringLiteral(".svg") : QStringLiteral(".png");
+    PictureOptions options;
+    options.title = QStringLiteral("Fan of simulated trajectories (Markov Chain Tool)");
+    if (shown_ && !shown_->fan.empty()) {
+        options.description = QStringLiteral(
+                                  "%1 paths of %2 steps from seed %3, their 5-95 % and 25-75 % bands, "
+                                  "median and expected running sum, beside the real series")
+                                  .arg(shownSource_.paths)
+                                  .arg(shown_->fan.size())
+                                  .arg(shownSeed_);
     }
     // The chart with its legend, as a paper shows it.
-    saveChartPicture(*ui_->fanPane, path, format);
+    saveChartAs(*this, saveDialog_, QStringLiteral("SaveFanDialog"), *ui_->fanPane, options);
 }
 
 void AnalysisWindow::copyFan() {

@@ -70,6 +70,8 @@ class AnalysisWindow : public QWidget {
     };
 
     void connectControls();
+    // The outcome of the analysis watched is handled by finish(), on this window's thread.
+    void connectOutcome();
     void finish();
     void showProgress();
     void showAnalysis(const markov::SeriesAnalysis& analysis, const Source& source);

@@ -13,11 +13,6 @@ QString number(double x, char separator) {
     return QString::fromStdString(markov::printNumber(x, separator));
 }
 
-QString symbol(std::int32_t state) {
-    const std::string_view s = markov::symbolOfState(state);
-    return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
-}
-
 QString boundsText(const markov::Bounds& b, char separator) {
     return QStringLiteral("R0 %1, W1 %2, W2 %3, W3 %4")
         .arg(number(b.r0, separator), number(b.w1, separator), number(b.w2, separator),
@@ -47,6 +42,11 @@ QString swatch(const QColor& colour, const QString& text, bool dashed = false) {
 }
 
 }  // namespace
+
+QString symbolText(std::int32_t state) {
+    const std::string_view s = markov::symbolOfState(state);
+    return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
+}
 
 QString legendText() {
     return QStringList{swatch(FanChartView::outerBandColour(), QStringLiteral("5-95 % of the paths")),
@@ -109,9 +109,9 @@ QString warningText(const markov::SeriesAnalysis& analysis,
 QString cellTip(const markov::ChainDescription& d, int i, int j, char separator) {
     const auto row = static_cast<std::size_t>(i);
     const auto column = static_cast<std::size_t>(j);
-    const QString move = QStringLiteral("%1 to %2").arg(symbol(i), symbol(j));
+    const QString move = QStringLiteral("%1 to %2").arg(symbolText(i), symbolText(j));
     if (d.successors[row] == 0)
-        return QStringLiteral("%1: %2 is never followed by a line.").arg(move, symbol(i));
+        return QStringLiteral("%1: %2 is never followed by a line.").arg(move, symbolText(i));
     QString tip =
         QStringLiteral("%1: %2 of %3 moves").arg(move).arg(d.counts[row][column]).arg(d.successors[row]);
     if (const auto& p = d.probabilities[row][column])
@@ -128,7 +128,7 @@ QString missingFigureTip(const markov::ChainDescription& d, int row, int k) {
     if (!d.longRun) {
         QStringList missing;
         for (const std::int32_t s : d.missingRows)
-            missing << symbol(s);
+            missing << symbolText(s);
         return QStringLiteral(
                    "No long-run figures: %1 has no row (it is never followed by another line), and the "
                    "walk from R0 can reach it.")
@@ -138,9 +138,9 @@ QString missingFigureTip(const markov::ChainDescription& d, int row, int k) {
         return QStringLiteral(
                    "%1 is not in a closed class that the walk from R0 reaches: once left it may never "
                    "come back, or it is never reached.")
-            .arg(symbol(k));
+            .arg(symbolText(k));
     }
-    return QStringLiteral("The walk from R0 may never reach %1.").arg(symbol(k));
+    return QStringLiteral("The walk from R0 may never reach %1.").arg(symbolText(k));
 }
 
 QString independenceReading(const std::optional<double>& p) {

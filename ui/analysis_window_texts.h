@@ -10,6 +10,9 @@
 
 // The analysis window's sentences, in English as the program's messages are.
 
+// The symbol of state 1..9.
+QString symbolText(std::int32_t state);
+
 // The fan chart's legend, with a swatch of each colour.
 QString legendText();
 
