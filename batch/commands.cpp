@@ -26,9 +26,10 @@ constexpr std::int64_t kMinBytesPerPart = std::int64_t{1} << 20;
 // How far past a planned cut the next line end is looked for before the cut is dropped.
 constexpr std::int64_t kCutSearchBytes = std::int64_t{1} << 20;
 
-// The state of a line of numbers, or a failure at that line with the message the window shows for it.
-std::int32_t stateOfObservation(const LineReader& reader, std::string_view line, const Classifier& classify,
-                                char separator) {
+// stateOfObservation for a line that is no plain decimal: the full parser, or a failure at that line with
+// the message the window shows for it.
+[[gnu::noinline]] std::int32_t stateOfOtherObservation(const LineReader& reader, std::string_view line,
+                                                       const Classifier& classify, char separator) {
     if (reader.overlong()) {
         throw MarkovError::atLine(reader.lineNumber(), "a line of more than " +
                                                            std::to_string(LineReader::kMaxLineBytes) +
@@ -48,6 +49,16 @@ std::int32_t stateOfObservation(const LineReader& reader, std::string_view line,
         throw MarkovError::atLine(reader.lineNumber(), message);
     }
     return classify(x);
+}
+
+// The state of a line of numbers, or a failure at that line with the message the window shows for it.
+std::int32_t stateOfObservation(const LineReader& reader, std::string_view line, const Classifier& classify,
+                                char separator) {
+    static_assert(LineReader::kReadAhead >= kNumberReadAhead);
+    double x = 0.0;
+    if (!reader.overlong() && parsePlainNumberWithReadAhead(line, separator, x)) [[likely]]
+        return classify(x);
+    return stateOfOtherObservation(reader, line, classify, separator);
 }
 
 TransitionCounts countStream(ByteInput& input, bool atStreamStart, const std::optional<Bounds>& bounds,

@@ -1,7 +1,6 @@
 #include "line_reader.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -14,22 +13,6 @@ namespace {
 
 constexpr std::size_t kByteOrderMarkSize = 3;
 
-// The first position from `p` on whose byte is at most '\r' (both line ends are), or `end`. Looks at
-// eight bytes at once: a byte below 14 is one whose subtraction borrows into its top bit while that bit
-// was clear, and the lowest such byte is exact. May read up to seven bytes past `end`.
-std::size_t findControl(const char* data, std::size_t p, std::size_t end) {
-    static_assert(std::endian::native == std::endian::little, "the lowest flagged byte comes first");
-    constexpr std::uint64_t kOnes = 0x0101010101010101u;
-    while (p < end) {
-        std::uint64_t word = 0;
-        std::memcpy(&word, data + p, sizeof word);
-        const std::uint64_t flagged = (word - kOnes * 14) & ~word & (kOnes * 0x80);
-        if (flagged != 0) return std::min(end, p + static_cast<std::size_t>(__builtin_ctzll(flagged) / 8));
-        p += sizeof word;
-    }
-    return end;
-}
-
 }  // namespace
 
 LineReader::LineReader(ByteInput& input, bool atStreamStart, std::size_t blockSize, std::size_t maxLineBytes)
@@ -39,7 +22,7 @@ LineReader::LineReader(ByteInput& input, bool atStreamStart, std::size_t blockSi
       buffer_(maxLineBytes_ + 1 + blockSize_ + kReadAhead),
       markChecked_(!atStreamStart) {}
 
-bool LineReader::next(std::string_view& line) {
+bool LineReader::nextSlow(std::string_view& line) {
     if (!markChecked_) {
         while (end_ < kByteOrderMarkSize && !atEnd_)
             refill();

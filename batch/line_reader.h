@@ -1,7 +1,10 @@
 #pragma once
 
+#include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,14 +29,46 @@ class LineReader {
     // The next line, its bytes as they stand in the stream (not decoded as UTF-8), without its line end;
     // valid until the next call. False at the end. A line longer than the limit comes with empty bytes
     // and overlong() true. Throws what the input throws.
-    bool next(std::string_view& line);
+    bool next(std::string_view& line) {
+        // Inline, the common case: an LF among the held bytes ends a line of no more than the limit.
+        if (markChecked_ && !cutting_) {
+            const std::size_t p = findControl(buffer_.data(), scan_, end_);
+            if (p < end_ && buffer_[p] == '\n' && p - begin_ <= maxLineBytes_) {
+                overlong_ = false;
+                line = std::string_view(buffer_.data() + begin_, p - begin_);
+                begin_ = scan_ = p + 1;
+                ++lineNumber_;
+                return true;
+            }
+        }
+        return nextSlow(line);
+    }
     bool overlong() const { return overlong_; }
     // 1 for the first line returned, and so on.
     std::int64_t lineNumber() const { return lineNumber_; }
 
+    // Readable bytes after every line returned (the line-end search and the number parse read ahead).
+    static constexpr std::size_t kReadAhead = 16;
+
   private:
-    // Bytes after the held ones that the line-end search may read.
-    static constexpr std::size_t kReadAhead = 8;
+    // The first position from `p` on whose byte is at most '\r' (both line ends are), or `end`. Looks at
+    // eight bytes at once: a byte below 14 is one whose subtraction borrows into its top bit while that
+    // bit was clear, and the lowest such byte is exact. May read up to seven bytes past `end`.
+    static std::size_t findControl(const char* data, std::size_t p, std::size_t end) {
+        static_assert(std::endian::native == std::endian::little, "the lowest flagged byte comes first");
+        constexpr std::uint64_t kOnes = 0x0101010101010101u;
+        while (p < end) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, data + p, sizeof word);
+            const std::uint64_t flagged = (word - kOnes * 14) & ~word & (kOnes * 0x80);
+            if (flagged != 0)
+                return std::min(end, p + static_cast<std::size_t>(std::countr_zero(flagged) / 8));
+            p += sizeof word;
+        }
+        return end;
+    }
+
+    bool nextSlow(std::string_view& line);
 
     bool emit(std::string_view& line, std::size_t lineEnd, std::size_t nextBegin);
     void refill();

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <charconv>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -33,6 +34,40 @@ int generate(std::int64_t lines, const char* path) {
     for (std::int64_t i = 0; i < lines; ++i) {
         const double x = static_cast<double>(static_cast<long long>(change(random) * 100.0)) / 100.0;
         const auto end = std::to_chars(text, text + sizeof text, x, std::chars_format::fixed, 2).ptr;
+        block.insert(block.end(), text, end);
+        block.push_back('\n');
+        if (block.size() > (1 << 20) - 64) {
+            std::fwrite(block.data(), 1, block.size(), file);
+            block.clear();
+        }
+    }
+    std::fwrite(block.data(), 1, block.size(), file);
+    return std::fclose(file) == 0 ? 0 : 1;
+}
+
+// Writes `lines` changes as real prices move: Student's t with 4 degrees of freedom scaled by a GARCH(1,1)
+// volatility, so that calm and wild stretches alternate and the classification's branches mispredict as
+// on real data; rounded to 6 decimals and printed shortest (trailing zeros dropped), about 9 bytes a line.
+int generateHeavyTailed(std::int64_t lines, const char* path) {
+    FILE* file = std::fopen(path, "wb");
+    if (file == nullptr) return 1;
+    std::mt19937_64 random(7);
+    std::student_t_distribution<double> shock(4.0);
+    // Unit variance of the shock (t with 4 degrees of freedom has variance 2), a long-run volatility of
+    // 2.5 and a persistence of 0.97.
+    const double unit = 1.0 / std::sqrt(2.0);
+    const double omega = 2.5 * 2.5 * 0.03;
+    const double alpha = 0.08;
+    const double beta = 0.89;
+    double variance = 2.5 * 2.5;
+    std::vector<char> block;
+    block.reserve(1 << 20);
+    char text[64];
+    for (std::int64_t i = 0; i < lines; ++i) {
+        const double x = std::sqrt(variance) * shock(random) * unit;
+        variance = omega + alpha * x * x + beta * variance;
+        const double rounded = std::round(x * 1e6) / 1e6;
+        const auto end = std::to_chars(text, text + sizeof text, rounded).ptr;
         block.insert(block.end(), text, end);
         block.push_back('\n');
         if (block.size() > (1 << 20) - 64) {
@@ -129,11 +164,12 @@ int modelSimulation(std::int32_t steps, int repetitions) {
 int main(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "generate" && argc == 4) return generate(std::atoll(argv[2]), argv[3]);
+    if (mode == "generate-heavy" && argc == 4) return generateHeavyTailed(std::atoll(argv[2]), argv[3]);
     if (mode == "handloop" && argc == 3) return handLoop(argv[2]);
     if (mode == "model-simulation" && argc == 4)
         return modelSimulation(static_cast<std::int32_t>(std::atol(argv[2])), std::atoi(argv[3]));
-    std::fprintf(
-        stderr,
-        "usage: bench_batch generate LINES FILE | handloop FILE | model-simulation STEPS REPETITIONS\n");
+    std::fprintf(stderr,
+                 "usage: bench_batch generate LINES FILE | generate-heavy LINES FILE | handloop FILE |"
+                 " model-simulation STEPS REPETITIONS\n");
     return 2;
 }

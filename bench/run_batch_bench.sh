@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Benchmarks markov-batch in Release: estimate over a generated file of LINES lines (10^8 by default,
-# about 600 MB, written to a temporary folder and removed afterwards) against a hand-written parse +
-# classify + count loop and wc -l on the same file, describe against estimate, simulate --steps SIM_STEPS
+# about 600 MB, written to a temporary folder and removed afterwards) and over a heavy-tailed series of as
+# many lines (about 940 MB), one job and two, against a hand-written parse + classify + count loop and wc -l
+# on the same file, describe against estimate, simulate --steps SIM_STEPS
 # against the model's WyznaczTrajektorie per step, and a fan of FAN_PATHS paths (simulate --paths) of the
 # same steps in all against simulate, on one core and on every core. Prints the medians of REPS runs (3
 # by default) as tables.
@@ -25,6 +26,10 @@ trap 'rm -rf -- "$work"' EXIT
 series="$work/series.txt"
 "$helper" generate "$lines" "$series"
 echo "series: $lines lines, $(( $(stat -c %s -- "$series") / 1000000 )) MB" >&2
+# Changes as prices make them: heavy tails and volatility clusters, up to six decimals.
+heavy="$work/heavy.txt"
+"$helper" generate-heavy "$lines" "$heavy"
+echo "heavy-tailed series: $lines lines, $(( $(stat -c %s -- "$heavy") / 1000000 )) MB" >&2
 
 # Runs a command REPS times; prints "median_seconds peak_rss_mb" (the median run's wall time, the
 # largest resident size of all runs).
@@ -48,9 +53,12 @@ measure() {
 
 read -r wc_s wc_mb < <(measure wc -l "$series")
 read -r hand_s hand_mb < <(measure "$helper" handloop "$series")
-read -r est_s est_mb < <(measure "$batch" estimate "$series")
+read -r est_s est_mb < <(measure "$batch" estimate --jobs 1 "$series")
 read -r est2_s est2_mb < <(measure "$batch" estimate --jobs 2 "$series")
-read -r desc_s desc_mb < <(measure "$batch" describe "$series")
+read -r hhand_s hhand_mb < <(measure "$helper" handloop "$heavy")
+read -r hest_s hest_mb < <(measure "$batch" estimate --jobs 1 "$heavy")
+read -r hest2_s hest2_mb < <(measure "$batch" estimate --jobs 2 "$heavy")
+read -r desc_s desc_mb < <(measure "$batch" describe --jobs 1 "$series")
 read -r sim_s sim_mb < <(measure "$batch" simulate --steps "$sim_steps" --seed 1 "$work/table.txt")
 # A fan of the same number of steps in all: on one core, then on every core.
 fan_steps=$((sim_steps / fan_paths))
@@ -66,8 +74,11 @@ echo "| stage ($lines lines, median of $reps) | time (s) | peak RSS (MB) | vs ha
 echo "|---|---|---|---|---|---|"
 echo "| wc -l | $wc_s | $wc_mb | $(ratio "$wc_s" "$hand_s") | 1.00 | floor |"
 echo "| hand-written parse + classify + count | $hand_s | $hand_mb | 1.00 | $(ratio "$hand_s" "$wc_s") | |"
-echo "| markov-batch estimate | $est_s | $est_mb | $(ratio "$est_s" "$hand_s") | $(ratio "$est_s" "$wc_s") | <= 1.5, < 64 MB |"
-echo "| markov-batch estimate --jobs 2 | $est2_s | $est2_mb | $(ratio "$est2_s" "$hand_s") | $(ratio "$est2_s" "$wc_s") | speed-up $(ratio "$est_s" "$est2_s") |"
+echo "| markov-batch estimate --jobs 1 | $est_s | $est_mb | $(ratio "$est_s" "$hand_s") | $(ratio "$est_s" "$wc_s") | <= 0.6, < 64 MB |"
+echo "| markov-batch estimate --jobs 2 | $est2_s | $est2_mb | $(ratio "$est2_s" "$hand_s") | $(ratio "$est2_s" "$wc_s") | speed-up $(ratio "$est_s" "$est2_s") (>= 1.8) |"
+echo "| heavy-tailed: hand-written loop | $hhand_s | $hhand_mb | 1.00 | | |"
+echo "| heavy-tailed: estimate --jobs 1 | $hest_s | $hest_mb | $(ratio "$hest_s" "$hhand_s") | | <= 0.6 |"
+echo "| heavy-tailed: estimate --jobs 2 | $hest2_s | $hest2_mb | $(ratio "$hest2_s" "$hhand_s") | | speed-up $(ratio "$hest_s" "$hest2_s") (>= 1.8) |"
 echo "| markov-batch describe | $desc_s | $desc_mb | $(ratio "$desc_s" "$hand_s") | $(ratio "$desc_s" "$wc_s") | <= 1.3 x estimate: $(ratio "$desc_s" "$est_s"), < 64 MB |"
 echo
 echo "| simulation | ns per step | peak RSS (MB) | vs model |"

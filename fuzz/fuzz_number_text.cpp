@@ -40,9 +40,26 @@ void plainAgreesWithFromChars(std::string_view text) {
     check(std::bit_cast<std::uint64_t>(fast) == std::bit_cast<std::uint64_t>(slow));
 }
 
+// The read-ahead path gives parseNumber's value or leaves the text to it, whatever bytes follow the text.
+void readAheadAgreesWithParseNumber(std::string_view text, char separator) {
+    if (text.size() > 64) return;
+    for (const char after : {'\0', '7', '.', ','}) {
+        std::string buffer(text);
+        buffer.append(markov::kNumberReadAhead, after);
+        double fast = 0.0;
+        if (!markov::parsePlainNumberWithReadAhead(std::string_view(buffer.data(), text.size()), separator,
+                                                   fast))
+            continue;
+        const double slow = markov::parseNumber(text, separator);  // throws, and so aborts, if it refuses
+        check(std::bit_cast<std::uint64_t>(fast) == std::bit_cast<std::uint64_t>(slow));
+    }
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     plainAgreesWithFromChars(text);
+    readAheadAgreesWithParseNumber(text, '.');
+    readAheadAgreesWithParseNumber(text, ',');
     parseAsFloat(text, '.');
     parseAsFloat(text, ',');
     try {

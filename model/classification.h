@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 
 #include "state_alphabet.h"
@@ -50,11 +51,14 @@ class Classifier {
 
     std::int32_t operator()(double x) const {
         if (!ordered_) return stateOf(x, bounds_);
+        // The bounds |x| passes, k: a positive x is R0 + k, any other R0 - k (x >= -b is |x| <= b). Counted
+        // as "not within" so that a NaN passes all four and is S4, as in the test order. The sign applies
+        // by a mask, not a conditional that compilers may make a branch mispredicting every other value.
         const Bounds& b = bounds_;
-        const std::int32_t up = kStateR0 + (x > b.r0) + (x > b.w1) + (x > b.w2) + (x > b.w3);
-        // From S4 up: a NaN passes none and is S4, as in the test order.
-        const std::int32_t down = 1 + (x >= -b.w3) + (x >= -b.w2) + (x >= -b.w1) + (x >= -b.r0);
-        return x > 0 ? up : down;
+        const double a = std::fabs(x);
+        const std::int32_t k = !(a <= b.r0) + !(a <= b.w1) + !(a <= b.w2) + !(a <= b.w3);
+        const std::int32_t notPositive = -static_cast<std::int32_t>(!(x > 0));
+        return kStateR0 + ((k ^ notPositive) - notPositive);
     }
 
   private:

@@ -26,9 +26,14 @@ void MarkovModel::KonwertujDane() {
     const LineList& observations = *stores_.Memo1;
     LineList& output = *stores_.Memo2;
     const std::size_t n = observations.count();
+    const std::size_t readAhead = observations.linesFollowedBy(kNumberReadAhead);
     output.reserve(n, 3 * n);
     for (std::size_t p = 0; p < n; ++p) {
-        output.append(symbolOfState(classify(parseNumber(observations.line(p), separator_))));
+        const std::string_view line = observations.line(p);
+        double x = 0.0;
+        if (p >= readAhead || !parsePlainNumberWithReadAhead(line, separator_, x))
+            x = parseNumber(line, separator_);
+        output.append(symbolOfState(classify(x)));
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -14,8 +15,6 @@
 namespace markov {
 
 namespace {
-
-constexpr std::size_t kMaxNumberInput = 255;
 
 // Exponents are saturated here while reading: far beyond any double, far from overflowing an int.
 constexpr long kExponentCap = 100000;
@@ -227,22 +226,24 @@ std::size_t copyText(char* out, const char* text) {
 
 namespace detail {
 
-bool parsePlainDecimal(std::string_view text, double& value) {
-    // 10^0 .. 10^22, every one an exact double.
-    static constexpr std::array<double, 23> kPowers = [] {
-        std::array<double, 23> powers{};
-        double p = 1.0;
-        for (double& power : powers) {
-            power = p;
-            p *= 10.0;
-        }
-        return powers;
-    }();
-    constexpr int kMostDigits = 15;
-    const char* p = text.data();
-    const char* const end = p + text.size();
-    const bool negative = p != end && *p == '-';
-    if (p != end && (*p == '-' || *p == '+')) ++p;
+namespace {
+
+// 10^0 .. 10^22, every one an exact double.
+constexpr std::array<double, 23> kPowers = [] {
+    std::array<double, 23> powers{};
+    double p = 1.0;
+    for (double& power : powers) {
+        power = p;
+        p *= 10.0;
+    }
+    return powers;
+}();
+
+constexpr int kMostDigits = 15;
+constexpr std::uint64_t kDigitsLimit = 1000000000000000u;  // 10^kMostDigits
+
+// The plain decimal after its sign, a byte at a time: any length.
+bool parseUnsignedPlainDecimal(const char* p, const char* end, bool negative, double& value) {
     std::uint64_t digits = 0;
     int significant = 0;
     int fraction = -1;  // digits after the point, -1 before it
@@ -270,6 +271,133 @@ bool parsePlainDecimal(std::string_view text, double& value) {
     return true;
 }
 
+__extension__ typedef unsigned __int128 Word;  // 16 bytes of text at once
+
+constexpr Word kOnes = (Word{0x0101010101010101u} << 64) | 0x0101010101010101u;
+
+// 0x80 in each byte of `v` that is zero, exactly (no byte carries into the next).
+constexpr Word zeroBytes(Word v) {
+    constexpr Word kLow7 = kOnes * 0x7F;
+    return ~(((v & kLow7) + kLow7) | v | kLow7);
+}
+
+// `magnitude` with the sign bit set when `negative`: a sign is as likely as not, and a branch on it would
+// mispredict every other line.
+double withSign(double magnitude, bool negative) {
+    return std::bit_cast<double>(std::bit_cast<std::uint64_t>(magnitude) | std::uint64_t{negative} << 63);
+}
+
+// Whether each byte of `v` is an ASCII digit.
+constexpr bool allDigits(std::uint64_t v) {
+    constexpr std::uint64_t kHigh = 0xF0F0F0F0F0F0F0F0u;
+    return ((v & kHigh) | (((v + 0x0606060606060606u) & kHigh) >> 4)) == 0x3333333333333333u;
+}
+
+// Eight ASCII digits, the first in the lowest byte, as their number.
+constexpr std::uint64_t eightDigits(std::uint64_t v) {
+    constexpr std::uint64_t kMask = 0x000000FF000000FFu;
+    constexpr std::uint64_t kMul1 = 100 + (std::uint64_t{1000000} << 32);
+    constexpr std::uint64_t kMul2 = 1 + (std::uint64_t{10000} << 32);
+    v -= 0x3030303030303030u;
+    v = v * 10 + (v >> 8);
+    return (((v & kMask) * kMul1) + (((v >> 16) & kMask) * kMul2)) >> 32;
+}
+
+// The plain decimal after its sign when its `n` (1..8) bytes at `p` are followed by readable ones (8 bytes
+// from `p` may be read): as parseShortPlainDecimal in one word, the texts of most series.
+bool parseWordPlainDecimal(const char* p, std::size_t n, bool negative, char separator, double& value) {
+    constexpr std::uint64_t kOnes64 = 0x0101010101010101u;
+    std::uint64_t word = 0;
+    std::memcpy(&word, p, sizeof word);
+    const unsigned pad = 8 * static_cast<unsigned>(8 - n);
+    std::uint64_t x = (word << pad) | (((std::uint64_t{1} << pad) - 1) & (kOnes64 * '0'));
+    // The bytes that are no digit, exactly: those whose value less '0' (as xor) is above 9.
+    const std::uint64_t less = x ^ (kOnes64 * '0');
+    const std::uint64_t others = (((less & (kOnes64 * 0x7F)) + kOnes64 * 0x76) | less) & (kOnes64 * 0x80);
+    int fraction = 0;
+    if (others != 0) {
+        // One byte may be no digit: the point, not alone.
+        if ((others & (others - 1)) != 0 || n == 1) return false;
+        const auto at = static_cast<unsigned>(std::countr_zero(others)) & ~7u;
+        const auto point = static_cast<char>(x >> at);
+        if (point != '.' && point != separator) return false;
+        fraction = 7 - static_cast<int>(at / 8);
+        const std::uint64_t before = x & ((std::uint64_t{1} << at) - 1);
+        x = (x & (~std::uint64_t{0} << 8 << at)) | (before << 8) | '0';
+    }
+    const double magnitude =
+        static_cast<double>(eightDigits(x)) / kPowers[static_cast<std::size_t>(fraction)];
+    value = withSign(magnitude, negative);
+    return true;
+}
+
+// The plain decimal after its sign when its `n` (1..16) bytes at `p` are followed by readable ones (16
+// bytes from `p` may be read). Sixteen bytes at once, without a branch on where the point stands: the
+// text right-aligned in 16 bytes with '0's before it, the point taken out by moving what precedes it up
+// a byte, then every byte checked for a digit and the digits read eight at a time.
+bool parseShortPlainDecimal(const char* p, std::size_t n, bool negative, char separator, double& value) {
+    std::uint64_t low = 0;
+    std::uint64_t high = 0;
+    std::memcpy(&low, p, sizeof low);
+    std::memcpy(&high, p + sizeof low, sizeof high);
+    const unsigned pad = 8 * static_cast<unsigned>(16 - n);
+    Word x = ((Word{high} << 64) | low) << pad;
+    x |= ((Word{1} << pad) - 1) & (kOnes * '0');
+
+    int fraction = 0;
+    const Word points =
+        zeroBytes(x ^ (kOnes * '.')) | zeroBytes(x ^ (kOnes * static_cast<unsigned char>(separator)));
+    if (points != 0) {
+        const auto lowWord = static_cast<std::uint64_t>(points);
+        const int index = lowWord != 0 ? __builtin_ctzll(lowWord) / 8
+                                       : 8 + __builtin_ctzll(static_cast<std::uint64_t>(points >> 64)) / 8;
+        if ((points & (points - 1)) != 0) return false;  // a second point
+        if (n == 1) return false;                        // the point alone
+        fraction = 15 - index;
+        const unsigned at = 8 * static_cast<unsigned>(index);
+        const Word before = x & ((Word{1} << at) - 1);
+        const Word from = ~((Word{1} << at << 8) - 1);
+        x = (x & from) | (before << 8) | '0';
+    }
+    const auto first = static_cast<std::uint64_t>(x);
+    const auto last = static_cast<std::uint64_t>(x >> 64);
+    if (!allDigits(first) || !allDigits(last)) return false;
+    const std::uint64_t digits = eightDigits(first) * 100000000u + eightDigits(last);
+    if (digits >= kDigitsLimit) return false;  // more than kMostDigits significant
+    const double magnitude = static_cast<double>(digits) / kPowers[static_cast<std::size_t>(fraction)];
+    value = withSign(magnitude, negative);
+    return true;
+}
+
+}  // namespace
+
+bool parsePaddedPlainDecimal(const char* text, std::size_t size, char separator, double& value) {
+    const char* p = text;
+    const char* const end = p + size;
+    const bool negative = p != end && *p == '-';
+    if (p != end && (*p == '-' || *p == '+')) ++p;
+    const auto n = static_cast<std::size_t>(end - p);
+    if (n >= 1 && n <= 8) return parseWordPlainDecimal(p, n, negative, separator, value);
+    if (n >= 1 && n <= kPlainDecimalPadding) return parseShortPlainDecimal(p, n, negative, separator, value);
+    return separator == '.' && parseUnsignedPlainDecimal(p, end, negative, value);
+}
+
+bool parsePlainDecimal(std::string_view text, double& value) {
+    if (text.size() > kPlainDecimalPadding + 1)
+        return parsePaddedPlainDecimal(text.data(), text.size(), '.', value);
+    char padded[2 * kPlainDecimalPadding + 1] = {};
+    std::memcpy(padded, text.data(), text.size());
+    return parsePaddedPlainDecimal(padded, text.size(), '.', value);
+}
+
+bool parseLongPlainDecimal(std::string_view text, double& value) {
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    const bool negative = p != end && *p == '-';
+    if (p != end && (*p == '-' || *p == '+')) ++p;
+    return parseUnsignedPlainDecimal(p, end, negative, value);
+}
+
 }  // namespace detail
 
 double parseNumber(std::string_view text, char separator) {
@@ -286,7 +414,8 @@ double parseNumber(std::string_view text, char separator) {
         trimmed.remove_suffix(1);
 
     double plain = 0.0;
-    if (detail::parsePlainDecimal(trimmed, plain)) return plain;
+    // A byte at a time here: the 16-byte reads of the read-ahead path would wait for the copy's stores.
+    if (detail::parseLongPlainDecimal(trimmed, plain)) return plain;
     DecimalParts parts;
     if (!splitDecimal(trimmed, parts)) throwInvalidFloat(text);
     const double zero = parts.negative ? -0.0 : 0.0;

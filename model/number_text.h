@@ -19,6 +19,41 @@ inline constexpr std::size_t kMaxNumberTextLength = 32;
 // than 255 characters (bytes, untrimmed), and "Floating point overflow" for larger values.
 double parseNumber(std::string_view text, char separator);
 
+inline constexpr std::size_t kNumberReadAhead = 16;
+// Texts longer than this (bytes, untrimmed) are no number.
+inline constexpr std::size_t kMaxNumberInput = 255;
+
+namespace detail {
+
+// Bytes past a text that parsePaddedPlainDecimal may read.
+inline constexpr std::size_t kPlainDecimalPadding = kNumberReadAhead;
+
+// parsePlainDecimal of the `size` bytes at `text`, which kPlainDecimalPadding readable bytes follow, with
+// `separator` read as a point too. Texts of more than 16 bytes after the sign are taken only with '.'.
+bool parsePaddedPlainDecimal(const char* text, std::size_t size, char separator, double& value);
+
+}  // namespace detail
+
+// For a text that kNumberReadAhead readable bytes follow (the next lines of its buffer, say): the value
+// parseNumber gives it if it is a plain decimal (trimmed as parseNumber trims), read faster; false for
+// any other text, which parseNumber then takes. Reads those bytes but never depends on them.
+inline bool parsePlainNumberWithReadAhead(std::string_view text, char separator, double& value) {
+    // parseNumber's length limit counts the untrimmed text.
+    if (text.size() > kMaxNumberInput) return false;
+    while (!text.empty() && static_cast<unsigned char>(text.front()) <= 32)
+        text.remove_prefix(1);
+    while (!text.empty() && static_cast<unsigned char>(text.back()) <= 32)
+        text.remove_suffix(1);
+    return text.size() <= detail::kPlainDecimalPadding + 1 &&
+           detail::parsePaddedPlainDecimal(text.data(), text.size(), separator, value);
+}
+
+// parseNumber of a text that kNumberReadAhead readable bytes follow, by the path above where it can.
+inline double parseNumberWithReadAhead(std::string_view text, char separator) {
+    double value = 0.0;
+    return parsePlainNumberWithReadAhead(text, separator, value) ? value : parseNumber(text, separator);
+}
+
 namespace detail {
 
 // The exact fast path of parseNumber for the texts that make up nearly every series: an optional sign,
@@ -27,6 +62,9 @@ namespace detail {
 // division rounds once, so `value` is the correctly rounded double, as from_chars gives it. False, with
 // `value` untouched, for any other text.
 bool parsePlainDecimal(std::string_view text, double& value);
+
+// parsePlainDecimal a byte at a time, for any length.
+bool parseLongPlainDecimal(std::string_view text, double& value);
 
 // The fast path of printNumberTo for values that are the doubles nearest to whole cents below 10^13 in
 // magnitude, whose 15-significant-digit text is the cents' own decimal: writes it and returns its length,

@@ -87,7 +87,6 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent), ui_(std::make_unique<Ui::
     ui_->setupUi(this);
     closer_ = std::make_unique<DeferredClose>(*this);
     nameControls();
-    createDialogs();
     prepareTable();
     fitCaptions();
     connectCommands();
@@ -120,17 +119,26 @@ void TForm1::nameControls() {
     MenuItem1 = ui_->MenuItem1;
 }
 
-void TForm1::createDialogs() {
-    OpenDialog1 = new QFileDialog(this);
-    OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
-    OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
-    OpenDialog1->setFileMode(QFileDialog::AnyFile);
-    SaveDialog1 = new QFileDialog(this);
-    SaveDialog1->setObjectName(QStringLiteral("SaveDialog1"));
-    SaveDialog1->setAcceptMode(QFileDialog::AcceptSave);
-    ColorDialog1 = new QColorDialog(this);
-    ColorDialog1->setObjectName(QStringLiteral("ColorDialog1"));
-    ColorDialog1->setCurrentColor(confirmedColour_);
+QFileDialog* TForm1::makeOpenDialog() {
+    auto* dialog = new QFileDialog(this);
+    dialog->setObjectName(QStringLiteral("OpenDialog1"));
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    return dialog;
+}
+
+QFileDialog* TForm1::makeSaveDialog() {
+    auto* dialog = new QFileDialog(this);
+    dialog->setObjectName(QStringLiteral("SaveDialog1"));
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    return dialog;
+}
+
+QColorDialog* TForm1::makeColorDialog() {
+    auto* dialog = new QColorDialog(this);
+    dialog->setObjectName(QStringLiteral("ColorDialog1"));
+    dialog->setCurrentColor(confirmedColour_);
+    return dialog;
 }
 
 void TForm1::prepareTable() {

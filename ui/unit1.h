@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "made_at_first_use.h"
 #include "markov_model.h"
 
 namespace Ui {
@@ -89,9 +90,10 @@ class TForm1 : public QMainWindow, public markov::MarkovModel {
     QFrame* Panel1 = nullptr;
     TextBox* Memo1 = nullptr;
     TextBox* Memo2 = nullptr;
-    QFileDialog* OpenDialog1 = nullptr;
-    QFileDialog* SaveDialog1 = nullptr;
-    QColorDialog* ColorDialog1 = nullptr;
+    // The dialogs are made at their first use (made_at_first_use.h), each as it always was.
+    MadeAtFirstUse<QFileDialog> OpenDialog1{[this] { return makeOpenDialog(); }};
+    MadeAtFirstUse<QFileDialog> SaveDialog1{[this] { return makeSaveDialog(); }};
+    MadeAtFirstUse<QColorDialog> ColorDialog1{[this] { return makeColorDialog(); }};
     QMenuBar* INFO = nullptr;
     QAction* MenuItem1 = nullptr;
     QAction* MenuItem2 = nullptr;
@@ -129,7 +131,9 @@ class TForm1 : public QMainWindow, public markov::MarkovModel {
     void runOnStores(const std::function<void()>& command);
     // The constructor's steps, in order.
     void nameControls();
-    void createDialogs();
+    QFileDialog* makeOpenDialog();
+    QFileDialog* makeSaveDialog();
+    QColorDialog* makeColorDialog();
     void prepareTable();
     void fitCaptions();
     void connectCommands();

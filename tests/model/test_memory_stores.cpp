@@ -51,6 +51,26 @@ TEST(MemoryLinesTest, AppendClearAndText) {
     EXPECT_EQ(list.line(0), "x");
 }
 
+// The lines a reader may look `bytes` past: exactly those whose view has that many bytes of the text after
+// it.
+TEST(MemoryLinesTest, LinesFollowedByReadableBytes) {
+    for (const char* text :
+         {"", "1", "1\n", "2.5\n-1\n\n300.125\n7\n", "a\nbb\nccc\ndddd\neeeee\nffffff\n"}) {
+        const MemoryLines list(text);
+        const std::string_view all = list.text();
+        for (const std::size_t bytes : {0u, 1u, 2u, 5u, 16u, 40u}) {
+            std::size_t expected = 0;
+            while (expected < list.count()) {
+                const std::string_view line = list.line(expected);
+                if (static_cast<std::size_t>(all.data() + all.size() - (line.data() + line.size())) < bytes)
+                    break;
+                ++expected;
+            }
+            EXPECT_EQ(list.linesFollowedBy(bytes), expected) << text << " " << bytes;
+        }
+    }
+}
+
 TEST(MemoryGridTest, HeadersAndBounds) {
     MemoryGrid grid = MemoryGrid::withSymbolHeaders();
     EXPECT_EQ(grid.cell(0, 0), "");

@@ -478,12 +478,79 @@ TEST(PlainDecimalTest, EqualsFromCharsAtEveryLengthAndPointPosition) {
     }
 }
 
+// The read-ahead path against parseNumber: random texts of the bytes that matter near its edges, each
+// followed by bytes that would change the number if they were read as part of it. Where it takes a text,
+// the value is parseNumber's, bit for bit; parseNumberWithReadAhead gives parseNumber's value or failure.
+TEST(ReadAheadTest, AgreesWithParseNumberWhateverFollows) {
+    std::mt19937_64 random(1712);
+    const std::string alphabet = "0123456789012345678901234567890123456789..,,-+ \te\r";
+    std::vector<std::string> texts = {"1.5",
+                                      "1,5",
+                                      "-0",
+                                      "+.5",
+                                      "5.",
+                                      ".",
+                                      "-",
+                                      "",
+                                      " 12.25\t",
+                                      "1.2.3",
+                                      "1,2.3",
+                                      "12345678",
+                                      "1234567.8",
+                                      "123456789.1234567",
+                                      "1234567890123456",
+                                      "0.000000000000000000001",
+                                      std::string(300, ' ') + "1"};
+    for (int k = 0; k < 20000; ++k) {
+        std::string text;
+        const auto length = static_cast<std::size_t>(random() % 21);
+        for (std::size_t i = 0; i < length; ++i)
+            text.push_back(alphabet[random() % alphabet.size()]);
+        texts.push_back(text);
+    }
+    for (const std::string& text : texts) {
+        for (const char separator : kSeparators) {
+            for (const char after : {'\0', '9', '.', ','}) {
+                std::string buffer = text + std::string(kNumberReadAhead, after);
+                const std::string_view view(buffer.data(), text.size());
+                double fast = 0.0;
+                double full = 0.0;
+                const std::string expected = failureOf([&] { full = parseNumber(text, separator); });
+                if (parsePlainNumberWithReadAhead(view, separator, fast)) {
+                    ASSERT_EQ(expected, kNoFailure) << text;
+                    ASSERT_EQ(std::bit_cast<std::uint64_t>(fast), std::bit_cast<std::uint64_t>(full)) << text;
+                }
+                double ahead = 0.0;
+                ASSERT_EQ(failureOf([&] { ahead = parseNumberWithReadAhead(view, separator); }), expected)
+                    << text;
+                if (expected == kNoFailure) {
+                    ASSERT_EQ(std::bit_cast<std::uint64_t>(ahead), std::bit_cast<std::uint64_t>(full))
+                        << text;
+                }
+            }
+        }
+    }
+}
+
 TEST(PlainDecimalTest, LeavesEverythingElseToTheFullParser) {
     for (const char* text : {"", ".", "-", "+", "1e5", "1E-3", "1.2.3", "--1", "1-", " 1", "1 ", "1,5",
-                             "0x10", "inf", "nan", "0.0000000000000000000000001", "1234567890123456"}) {
+                             "0x10", "inf", "nan", "0.0000000000000000000000001", "1234567890123456",
+                             // Bytes just outside the digits, and points, at every place of 16 bytes.
+                             "1.2.", "..1", "1 2", "12a4", "1:", "/1", "-.", "+.", "123456789012345.6.",
+                             "1.234567890123456", "99999999999999.99",
+                             "\x7f"
+                             "1",
+                             "1\xff"}) {
         double value = 42.0;
         EXPECT_FALSE(detail::parsePlainDecimal(text, value)) << text;
         EXPECT_EQ(value, 42.0);
+    }
+    for (const std::string_view text : {std::string_view("1\0"
+                                                         "2",
+                                                         3),
+                                        std::string_view("-\0", 2)}) {
+        double value = 42.0;
+        EXPECT_FALSE(detail::parsePlainDecimal(text, value));
     }
     // Zeros keep their sign, as from_chars gives them.
     double zero = 1.0;
