@@ -96,4 +96,4 @@ for (s, n), ms in sorted(times.items()):
     if "Repaint" in s:
         print("%-40s %8.1f ms (target < 100) %s" % ("chart " + s, ms, verdict(ms < 100)))
 if startup:
-    print("%-40s %8s ms (target < 300) %s" % ("start-up to a mapped window", startup, verdict(int(startup) < 300)))
+    print("%-40s %8s ms (target < 250) %s" % ("start-up to a mapped window", startup, verdict(float(startup) < 250)))

@@ -5,9 +5,11 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$root/scripts/setup.sh"
 command -v python3 >/dev/null || { apt-get update && apt-get install -y --no-install-recommends python3; }
+# map_wait, the start-up's measure, talks to the X server through Xlib.
+dpkg -s libx11-dev >/dev/null 2>&1 || { apt-get update && apt-get install -y --no-install-recommends libx11-dev; }
 build="$root/build/bench"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DMARKOV_BUILD_BENCH=ON >/dev/null
-cmake --build "$build" --parallel "$(nproc)" --target bench_model bench_window bench_chart markov
+cmake --build "$build" --parallel "$(nproc)" --target bench_model bench_window bench_chart markov map_wait
 out="$(mktemp -d)"
 trap 'rm -rf "$out"' EXIT
 echo "results in $out while running"
@@ -29,27 +31,21 @@ done
 "$build/bench/bench_window" --benchmark_filter='^BM_StartUp$' --benchmark_format=json >"$out/window_startup.json" 2>/dev/null
 "$build/bench/bench_chart" --benchmark_format=json >"$out/chart.json" 2>/dev/null || true
 
-# Start-up of the real program to its mapped main window on a virtual display, median of five.
+# Start-up of the real program to its mapped main window on a virtual display (map_wait: from the start to
+# the server's notice of the map), median of ten.
 startup_ms=""
-if command -v Xvfb >/dev/null && command -v xwininfo >/dev/null; then
+if command -v Xvfb >/dev/null && [ -x "$build/bench/map_wait" ]; then
   display=":$((100 + RANDOM % 800))"
   Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
   xvfb=$!
   sleep 1
   times=()
-  for _ in 1 2 3 4 5; do
-    start=$(date +%s%N)
-    env -u QT_QPA_PLATFORM DISPLAY="$display" "$build/ui/markov" >/dev/null 2>&1 &
-    pid=$!
-    for _ in $(seq 2000); do
-      xwininfo -display "$display" -root -tree 2>/dev/null | grep -q '"Form1"' && break
-      sleep 0.005
-    done
-    times+=($(( ($(date +%s%N) - start) / 1000000 )))
-    kill "$pid"; wait "$pid" 2>/dev/null || true
+  for _ in $(seq 10); do
+    times+=("$(env -u QT_QPA_PLATFORM DISPLAY="$display" "$build/bench/map_wait" "$build/ui/markov" 2>/dev/null)")
+    sleep 0.2
   done
   kill "$xvfb"
-  startup_ms=$(printf '%s\n' "${times[@]}" | sort -n | sed -n 3p)
+  startup_ms=$(printf '%s\n' "${times[@]}" | sort -n | awk '{ a[NR] = $1 } END { print (a[5] + a[6]) / 2 }')
 fi
 
 python3 "$root/bench/report.py" "$out" "$startup_ms"

@@ -1,11 +1,11 @@
 #include "markov_application.h"
 
+#include <sys/mman.h>
+
 #include <QMessageBox>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <exception>
-#include <memory>
 #include <new>
 
 #include "command_guard.h"
@@ -13,9 +13,28 @@
 namespace {
 
 // Kept back from the start, so that the message box still finds memory once everything else is taken.
+// Resident (so that a memory limit counts it and freeing it gives it back), made so by the kernel in
+// one call: touching its pages one by one took a tenth of the start-up on a virtual machine.
 constexpr std::size_t kReserveBytes = 8u << 20;
-std::unique_ptr<char[]>& reserve() {
-    static std::unique_ptr<char[]> block;
+class Reserve {
+  public:
+    ~Reserve() { release(); }
+    void take() {
+        void* block = mmap(nullptr, kReserveBytes, PROT_READ | PROT_WRITE,
+                           MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+        if (block == MAP_FAILED) throw std::bad_alloc();
+        block_ = block;
+    }
+    void release() {
+        if (block_ != nullptr) munmap(block_, kReserveBytes);
+        block_ = nullptr;
+    }
+
+  private:
+    void* block_ = nullptr;
+};
+Reserve& reserve() {
+    static Reserve block;
     return block;
 }
 
@@ -34,9 +53,7 @@ void onTerminate() {
 }  // namespace
 
 MarkovApplication::MarkovApplication(int& argc, char** argv) : QApplication(argc, argv) {
-    reserve().reset(new char[kReserveBytes]);
-    // Touched, so it is resident memory that a memory limit counts and that freeing gives back.
-    std::memset(reserve().get(), 0, kReserveBytes);
+    reserve().take();
     std::set_terminate(onTerminate);
 }
 
@@ -53,7 +70,7 @@ void endForLackOfMemory() {
     std::fputs("Out of memory.\n", stderr);
     if (!ending) {
         ending = true;
-        reserve().reset();
+        reserve().release();
         try {
             QMessageBox box(QMessageBox::Critical, applicationTitle(),
                             QStringLiteral("Out of memory.\n\nThe program ends now."), QMessageBox::Ok);
