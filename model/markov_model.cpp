@@ -1,7 +1,11 @@
 #include "markov_model.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <new>
+#include <optional>
 
+#include "line_rule.h"
 #include "markov_error.h"
 #include "number_text.h"
 #include "transition_counts.h"
@@ -25,16 +29,26 @@ void MarkovModel::KonwertujDane() {
     const Classifier classify(bounds());
     const LineList& observations = *stores_.Memo1;
     LineList& output = *stores_.Memo2;
-    const std::size_t n = observations.count();
-    const std::size_t readAhead = observations.linesFollowedBy(kNumberReadAhead);
-    output.reserve(n, 3 * n);
-    for (std::size_t p = 0; p < n; ++p) {
-        const std::string_view line = observations.line(p);
+    const auto convert = [&](std::string_view line, bool readAhead) {
         double x = 0.0;
-        if (p >= readAhead || !parsePlainNumberWithReadAhead(line, separator_, x))
+        if (!readAhead || !parsePlainNumberWithReadAhead(line, separator_, x))
             x = parseNumber(line, separator_);
         output.append(symbolOfState(classify(x)));
+    };
+    if (const std::optional<std::string_view> text = observations.wholeText()) {
+        // Once through the text: the bytes after a line, up to its end, may be read ahead.
+        const char* const end = text->data() + text->size();
+        const auto breaks = static_cast<std::size_t>(std::count(text->begin(), text->end(), '\n'));
+        output.reserve(breaks + 1, 3 * (breaks + 1));
+        forEachLine(*text, [&](std::string_view line) {
+            convert(line, end - (line.data() + line.size()) >= static_cast<std::ptrdiff_t>(kNumberReadAhead));
+        });
+        return;
     }
+    const std::size_t n = observations.count();
+    output.reserve(n, 3 * n);
+    for (std::size_t p = 0; p < n; ++p)
+        convert(observations.line(p), false);
 }
 
 std::int32_t MarkovModel::ZbadajLiczbeWystapienSymbolu(std::string_view Symbol) const {

@@ -24,14 +24,6 @@ std::string_view MemoryLines::line(std::size_t position) const {
     return std::string_view(text_).substr(begin, starts_[position + 1] - 1 - begin);
 }
 
-std::size_t MemoryLines::linesFollowedBy(std::size_t bytes) const {
-    // Line p's view ends at starts_[p + 1] - 1, and the ends grow with p.
-    std::size_t lines = count();
-    while (lines > 0 && text_.size() - (starts_[lines] - 1) < bytes)
-        --lines;
-    return lines;
-}
-
 void MemoryLines::append(std::string_view line) {
     text_.append(line);
     text_.push_back('\n');

@@ -26,7 +26,7 @@ class MemoryLines : public LineList {
 
     std::size_t count() const override { return starts_.size() - 1; }
     std::string_view line(std::size_t position) const override;
-    std::size_t linesFollowedBy(std::size_t bytes) const override;
+    std::optional<std::string_view> wholeText() const override { return text_; }
     void append(std::string_view line) override;
     void clear() override;
     void reserve(std::size_t lines, std::size_t bytes) override;

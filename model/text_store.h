@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,12 +17,10 @@ class LineList {
     // Appends one line (it holds no line break) at the end.
     virtual void append(std::string_view line) = 0;
     virtual void clear() = 0;
-    // How many of the first lines have at least `bytes` readable bytes after their view (the list's later
-    // text): a reader may look that far past those lines. None unless a list knows better.
-    virtual std::size_t linesFollowedBy(std::size_t bytes) const {
-        static_cast<void>(bytes);
-        return 0;
-    }
+    // The lines as one text that forEachLine (line_rule.h) splits into exactly them, valid as line views
+    // are: a reader that goes through every line once needs no index of where each starts. None unless
+    // the list holds such a text.
+    virtual std::optional<std::string_view> wholeText() const { return std::nullopt; }
     // A hint that about `lines` lines of `bytes` bytes in all are about to be appended.
     virtual void reserve(std::size_t lines, std::size_t bytes) {
         static_cast<void>(lines);

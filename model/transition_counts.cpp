@@ -1,6 +1,7 @@
 #include "transition_counts.h"
 
 #include "extended_precision.h"
+#include "line_rule.h"
 #include "markov_error.h"
 #include "number_text.h"
 
@@ -107,6 +108,10 @@ std::int32_t TransitionCounts::firstStateWithoutSuccessor() const {
 
 TransitionCounts countLines(const LineList& lines) {
     TransitionCounts counts;
+    if (const std::optional<std::string_view> text = lines.wholeText()) {
+        forEachLine(*text, [&](std::string_view line) { counts.addPair(stateOfLine(line)); });
+        return counts;
+    }
     const std::size_t n = lines.count();
     for (std::size_t p = 0; p < n; ++p)
         counts.addPair(stateOfLine(lines.line(p)));

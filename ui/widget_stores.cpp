@@ -64,17 +64,10 @@ std::string_view TextBoxLines::line(std::size_t position) const {
     return viewed_.substr(begin, end - begin);
 }
 
-std::size_t TextBoxLines::linesFollowedBy(std::size_t bytes) const {
+std::optional<std::string_view> TextBoxLines::wholeText() const {
+    if (!loaded_ && pending_.empty()) return box_.bytes();
     load();
-    if (!inPlace_) return lines_.linesFollowedBy(bytes);
-    // A line ends at most a byte before the next one starts, and the ends grow with the position.
-    const auto lastByteBound = [this](std::size_t position) {
-        return position + 1 < viewedStarts_.size() ? viewedStarts_[position + 1] - 1 : viewedEnd_;
-    };
-    std::size_t lines = viewedStarts_.size();
-    while (lines > 0 && viewed_.size() - lastByteBound(lines - 1) < bytes)
-        --lines;
-    return lines;
+    return inPlace_ ? std::optional<std::string_view>(viewed_) : lines_.wholeText();
 }
 
 void TextBoxLines::append(std::string_view line) {

@@ -23,7 +23,8 @@ class TextBoxLines : public markov::LineList {
 
     std::size_t count() const override;
     std::string_view line(std::size_t position) const override;
-    std::size_t linesFollowedBy(std::size_t bytes) const override;
+    // The box's own text while no line is appended, without building the index of line starts.
+    std::optional<std::string_view> wholeText() const override;
     void append(std::string_view line) override;
     void clear() override;
     void reserve(std::size_t lines, std::size_t bytes) override;

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "memory_stores.h"
 
 namespace markov {
@@ -51,23 +54,23 @@ TEST(MemoryLinesTest, AppendClearAndText) {
     EXPECT_EQ(list.line(0), "x");
 }
 
-// The lines a reader may look `bytes` past: exactly those whose view has that many bytes of the text after
-// it.
-TEST(MemoryLinesTest, LinesFollowedByReadableBytes) {
-    for (const char* text :
-         {"", "1", "1\n", "2.5\n-1\n\n300.125\n7\n", "a\nbb\nccc\ndddd\neeeee\nffffff\n"}) {
-        const MemoryLines list(text);
-        const std::string_view all = list.text();
-        for (const std::size_t bytes : {0u, 1u, 2u, 5u, 16u, 40u}) {
-            std::size_t expected = 0;
-            while (expected < list.count()) {
-                const std::string_view line = list.line(expected);
-                if (static_cast<std::size_t>(all.data() + all.size() - (line.data() + line.size())) < bytes)
-                    break;
-                ++expected;
-            }
-            EXPECT_EQ(list.linesFollowedBy(bytes), expected) << text << " " << bytes;
+// The whole text splits into exactly the lines, also after appends and a clear.
+TEST(MemoryLinesTest, WholeTextSplitsIntoTheLines) {
+    const auto linesOf = [](const LineList& list) {
+        std::vector<std::string> lines;
+        for (std::size_t p = 0; p < list.count(); ++p)
+            lines.emplace_back(list.line(p));
+        return lines;
+    };
+    for (const char* text : {"", "1", "1\n", "2.5\r\n-1\r\r\n300.125\n7", "\n\n"}) {
+        MemoryLines list(text);
+        for (int round = 0; round < 3; ++round) {
+            ASSERT_TRUE(list.wholeText().has_value());
+            EXPECT_EQ(splitLines(*list.wholeText()), linesOf(list)) << text << " " << round;
+            list.append(round == 0 ? "" : "S4");
         }
+        list.clear();
+        EXPECT_EQ(splitLines(*list.wholeText()), std::vector<std::string>{});
     }
 }
 

@@ -4,7 +4,9 @@
 #include <QtTest>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "memory_stores.h"
 #include "state_alphabet.h"
 #include "store_access.h"
 #include "text_box.h"
@@ -112,31 +114,31 @@ class tst_WidgetStores : public QObject {
         QCOMPARE(store_access::text(&box), QStringLiteral("a\nb\nc\nd\n"));
     }
 
-    // The lines a reader may look past: each has that many bytes of the box's text after it, and at most
-    // the last line more than an exact count gives is left out (a CR LF's CR is counted as the line's).
-    void linesFollowedBy() {
+    // The whole text splits into exactly the lines: the box's own text, read in place (any line ends),
+    // then with lines appended after reading and before it.
+    void wholeText() {
+        const auto linesOf = [](const TextBoxLines& list) {
+            std::vector<std::string> lines;
+            for (std::size_t p = 0; p < list.count(); ++p)
+                lines.emplace_back(list.line(p));
+            return lines;
+        };
         for (const QString& text : {QStringLiteral("1\r\n22\r\n333"), QStringLiteral("1\r2\r3\r"),
                                     QStringLiteral("a\nbb\nccc\n"), QString()}) {
             TextBox box;
             store_access::setText(&box, text);
-            TextBoxLines list(box);
-            for (const std::size_t bytes : {0u, 1u, 3u, 16u}) {
-                const std::string_view all = box.bytes();
-                const auto after = [&](std::size_t position) {
-                    const std::string_view line = list.line(position);
-                    return static_cast<std::size_t>(all.data() + all.size() - (line.data() + line.size()));
-                };
-                std::size_t exact = 0;
-                while (exact < list.count() && after(exact) >= bytes)
-                    ++exact;
-                const std::size_t said = list.linesFollowedBy(bytes);
-                QVERIFY2(said <= exact && said + 1 >= exact, qPrintable(text));
+            {
+                TextBoxLines list(box);
+                QVERIFY(list.wholeText().has_value());
+                QVERIFY(list.wholeText()->data() == box.bytes().data());  // read in place, not copied
+                QCOMPARE(markov::splitLines(*list.wholeText()), linesOf(list));
+                list.append("S4");
+                QCOMPARE(markov::splitLines(*list.wholeText()), linesOf(list));
             }
-            // Once lines are appended the list holds its own text, and says so of that.
-            list.append("S4");
-            QCOMPARE(list.linesFollowedBy(0), list.count());
-            QCOMPARE(list.linesFollowedBy(1), list.count());
-            QCOMPARE(list.linesFollowedBy(4), list.count() - 1);
+            TextBoxLines early(box);
+            early.append("S1");
+            QCOMPARE(markov::splitLines(*early.wholeText()), linesOf(early));
+            QCOMPARE(linesOf(early).back(), std::string("S1"));
         }
     }
 
