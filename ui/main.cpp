@@ -3,6 +3,7 @@
 #include <QString>
 #include <memory>
 
+#include "huge_pages.h"
 #include "markov_application.h"
 #include "translations.h"
 #include "unit1.h"
@@ -28,6 +29,7 @@ QIcon applicationIcon() {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    startWithHugePages(argv);
     Q_INIT_RESOURCE(markov_icons);
     MarkovApplication application(argc, argv);
     installQtTranslations(application);

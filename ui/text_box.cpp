@@ -154,6 +154,9 @@ void TextBox::appendAtEnd(std::string_view utf8) {
         broken = withLongLinesBroken(utf8, column, 0, kLongestLine);
         utf8 = broken;
     }
+    // Room for all of it at once, as in replaceAll().
+    SendScintilla(SCI_ALLOCATE,
+                  static_cast<unsigned long>(static_cast<std::size_t>(length) + utf8.size() + 1));
     SendScintilla(SCI_APPENDTEXT, static_cast<uintptr_t>(utf8.size()), utf8.data());
     emit SCEN_CHANGE();
     throwIfFailed();
