@@ -62,17 +62,28 @@ std::int32_t stateOfObservation(const LineReader& reader, std::string_view line,
 }
 
 TransitionCounts countStream(ByteInput& input, bool atStreamStart, const std::optional<Bounds>& bounds,
-                             char separator) {
+                             char separator, Counted counted) {
     LineReader reader(input, atStreamStart);
     TransitionCounts counts;
     std::string_view line;
     if (!bounds) {
-        while (reader.next(line))
-            counts.add(reader.overlong() ? 0 : stateOfLine(line));
+        while (reader.next(line)) {
+            const std::int32_t state = reader.overlong() ? 0 : stateOfLine(line);
+            if (counted == Counted::kPairs) {
+                counts.addPair(state);
+            } else {
+                counts.add(state);
+            }
+        }
     } else {
         const Classifier classify(*bounds);
-        while (reader.next(line))
-            counts.add(stateOfObservation(reader, line, classify, separator));
+        if (counted == Counted::kPairs) {
+            while (reader.next(line))
+                counts.addPair(stateOfObservation(reader, line, classify, separator));
+        } else {
+            while (reader.next(line))
+                counts.add(stateOfObservation(reader, line, classify, separator));
+        }
     }
     return counts;
 }
@@ -136,14 +147,16 @@ void convertSeries(ByteInput& input, const Bounds& bounds, char separator, Outpu
     }
 }
 
-TransitionCounts countSeries(ByteInput& input, const std::optional<Bounds>& bounds, char separator) {
-    return countStream(input, true, bounds, separator);
+TransitionCounts countSeries(ByteInput& input, const std::optional<Bounds>& bounds, char separator,
+                             Counted counted) {
+    return countStream(input, true, bounds, separator, counted);
 }
 
-TransitionCounts countFile(FileInput& file, const std::optional<Bounds>& bounds, char separator, int jobs) {
+TransitionCounts countFile(FileInput& file, const std::optional<Bounds>& bounds, char separator, int jobs,
+                           Counted counted) {
     const std::int64_t size = file.regularSize();
     const int parts = size < 0 ? 1 : static_cast<int>(std::min<std::int64_t>(jobs, size / kMinBytesPerPart));
-    if (parts <= 1) return countSeries(file, bounds, separator);
+    if (parts <= 1) return countSeries(file, bounds, separator, counted);
 
     const std::vector<std::int64_t> cuts = cutsOf(file, parts);
     struct Part {
@@ -157,7 +170,7 @@ TransitionCounts countFile(FileInput& file, const std::optional<Bounds>& bounds,
             threads.emplace_back([&, k] {
                 try {
                     FileRangeInput range(file, cuts[k], cuts[k + 1]);
-                    results[k].counts = countStream(range, k == 0, bounds, separator);
+                    results[k].counts = countStream(range, k == 0, bounds, separator, counted);
                 } catch (...) {
                     results[k].failure = std::current_exception();
                 }

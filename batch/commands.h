@@ -31,15 +31,20 @@ Bounds parseBounds(std::string_view list, char separator);
 // the parser's message; the symbols of the lines before it have been written.
 void convertSeries(ByteInput& input, const Bounds& bounds, char separator, Output& out);
 
+// Whether counting keeps the triples of consecutive states too, or only the pairs the estimation needs.
+enum class Counted { kPairsAndTriples, kPairs };
+
 // Successor counts of the series in `input`: its numbers classified under `bounds`, or, without bounds,
 // its lines taken as symbols (a line that is none counting as a successor only). Reads the stream once;
 // throws a MarkovError at the line of a number the parser refuses.
-TransitionCounts countSeries(ByteInput& input, const std::optional<Bounds>& bounds, char separator);
+TransitionCounts countSeries(ByteInput& input, const std::optional<Bounds>& bounds, char separator,
+                             Counted counted = Counted::kPairsAndTriples);
 
 // The same over a file, in `jobs` parts read at once when it is a regular file of some size: the parts'
 // counts merge with the pairs across their cuts, so the result equals that of one pass. The failure is
 // that of the first failing part, at its line in the whole file.
-TransitionCounts countFile(FileInput& file, const std::optional<Bounds>& bounds, char separator, int jobs);
+TransitionCounts countFile(FileInput& file, const std::optional<Bounds>& bounds, char separator, int jobs,
+                           Counted counted = Counted::kPairsAndTriples);
 
 // The merged counts of the counts files `names`, in order, all read before anything is written. A file
 // that is no counts file, holds bounds other than the files before it, or whose counts do not fit when

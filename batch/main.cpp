@@ -191,7 +191,7 @@ void runConvert(const Arguments& arguments, Output& out) {
 }
 
 // The counts of the series or of the merged counts files, and the bounds they were classified with.
-CountsFile countsOf(const Arguments& arguments) {
+CountsFile countsOf(const Arguments& arguments, Counted counted = Counted::kPairsAndTriples) {
     const char separator = arguments.separator();
     CountsFile result;
     if (!arguments.fromCounts.empty()) {
@@ -199,14 +199,16 @@ CountsFile countsOf(const Arguments& arguments) {
     } else {
         if (!arguments.symbols) result.bounds = arguments.bounds();
         FileInput input(arguments.file);
-        result.counts = countFile(input, result.bounds, separator, arguments.jobs);
+        result.counts = countFile(input, result.bounds, separator, arguments.jobs, counted);
     }
     return result;
 }
 
 void runEstimate(const Arguments& arguments, Output& out) {
     const char separator = arguments.separator();
-    const CountsFile result = countsOf(arguments);
+    // The table needs the pairs only; a counts file keeps the triples for a later description.
+    const CountsFile result =
+        countsOf(arguments, arguments.counts ? Counted::kPairsAndTriples : Counted::kPairs);
     if (arguments.counts) {
         out.write(countsText(result, separator));
     } else {

@@ -95,4 +95,5 @@ import -window root "$shots/chart.png"
 xdotool key Escape
 sleep 0.5
 import -window root "$shots/after_trajectory.png"
+echo "peak memory $(awk '/VmHWM/ { printf "%d MB", $2 / 1024 }' "/proc/$pid/status")"
 echo "screenshots in $shots"

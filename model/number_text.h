@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "plain_decimal.h"
+
 namespace markov {
 
 // Longest text printNumberTo can write ("-1.23456789012346E-308" and the like fit easily).
@@ -44,8 +46,14 @@ inline bool parsePlainNumberWithReadAhead(std::string_view text, char separator,
         text.remove_prefix(1);
     while (!text.empty() && static_cast<unsigned char>(text.back()) <= 32)
         text.remove_suffix(1);
-    return text.size() <= detail::kPlainDecimalPadding + 1 &&
-           detail::parsePaddedPlainDecimal(text.data(), text.size(), separator, value);
+    if (text.size() > detail::kPlainDecimalPadding + 1) return false;
+    // The commonest texts here, inline; the others through the full fast path.
+    const bool negative = !text.empty() && text.front() == '-';
+    const std::size_t sign = !text.empty() && (text.front() == '-' || text.front() == '+') ? 1 : 0;
+    const std::size_t n = text.size() - sign;
+    if (n >= 1 && n <= 8)
+        return detail::parseWordPlainDecimal(text.data() + sign, n, negative, separator, value);
+    return detail::parsePaddedPlainDecimal(text.data(), text.size(), separator, value);
 }
 
 // parseNumber of a text that kNumberReadAhead readable bytes follow, by the path above where it can.
