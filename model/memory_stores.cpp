@@ -1,6 +1,7 @@
 #include "memory_stores.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "state_alphabet.h"
 
@@ -14,12 +15,27 @@ std::vector<std::string> splitLines(std::string_view text) {
 
 MemoryLines::MemoryLines(std::string_view text) {
     text_.reserve(text.size() + 1);
-    // Counting first spares the line starts their doubling growth, a copy of all of them each time.
-    starts_.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 2);
     forEachLine(text, [this](std::string_view line) { append(line); });
 }
 
+void MemoryLines::index() const {
+    // Every line is followed by '\n' and holds none, so each '\n' ends one.
+    starts_.clear();
+    starts_.reserve(count_ + 1);
+    starts_.push_back(0);
+    const char* const begin = text_.data();
+    const char* const end = begin + text_.size();
+    for (const char* p = begin; p < end;) {
+        const auto* lineEnd =
+            static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+        p = lineEnd + 1;
+        starts_.push_back(static_cast<std::size_t>(p - begin));
+    }
+    indexed_ = true;
+}
+
 std::string_view MemoryLines::line(std::size_t position) const {
+    if (!indexed_) index();
     const std::size_t begin = starts_[position];
     return std::string_view(text_).substr(begin, starts_[position + 1] - 1 - begin);
 }
@@ -27,16 +43,20 @@ std::string_view MemoryLines::line(std::size_t position) const {
 void MemoryLines::append(std::string_view line) {
     text_.append(line);
     text_.push_back('\n');
-    starts_.push_back(text_.size());
+    ++count_;
+    // An index once made is kept up, so that appends between look-ups cost no new one.
+    if (indexed_) starts_.push_back(text_.size());
 }
 
 void MemoryLines::clear() {
     text_.clear();
-    starts_.assign(1, 0);
+    count_ = 0;
+    starts_.clear();
+    indexed_ = false;
 }
 
 void MemoryLines::reserve(std::size_t lines, std::size_t bytes) {
-    starts_.reserve(lines + 1);
+    if (indexed_) starts_.reserve(starts_.size() + lines);
     text_.reserve(bytes);
 }
 

@@ -16,15 +16,17 @@ namespace markov {
 // The lines of `text` by the rule of forEachLine.
 std::vector<std::string> splitLines(std::string_view text);
 
-// Lines held as one text with a line break after each line, plus the start of every line. One allocation
-// grows for all lines, so millions of lines cost no per-line allocation.
+// Lines held as one text with a line break after each line, plus the start of every line, found at the
+// first look-up of a line: readers that go through the whole text and writers that only append need no
+// index (80 MB of fresh memory at ten million lines). One allocation grows for all lines, so
+// millions of lines cost no per-line allocation. Not for concurrent readers before its first look-up.
 class MemoryLines : public LineList {
   public:
     MemoryLines() = default;
     // Lines of `text` by the rule of splitLines.
     explicit MemoryLines(std::string_view text);
 
-    std::size_t count() const override { return starts_.size() - 1; }
+    std::size_t count() const override { return count_; }
     std::string_view line(std::size_t position) const override;
     std::optional<std::string_view> wholeText() const override { return text_; }
     void append(std::string_view line) override;
@@ -35,8 +37,13 @@ class MemoryLines : public LineList {
     const std::string& text() const { return text_; }
 
   private:
+    void index() const;
+
     std::string text_;
-    std::vector<std::size_t> starts_{0};
+    std::size_t count_ = 0;
+    // Where each line starts, and where the next would: complete when indexed_.
+    mutable std::vector<std::size_t> starts_;
+    mutable bool indexed_ = false;
 };
 
 // A 10 x 10 grid of cells; cells outside it read as empty and ignore writes.
