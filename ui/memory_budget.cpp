@@ -68,9 +68,9 @@ std::uint64_t availableMemory() {
 }
 
 std::uint64_t textBoxCost(std::size_t bytes, std::size_t lines, bool undoable) {
-    // Measured: a byte of text and one of style per character, a line start and the wrap's per-line
-    // heights per line, and growth headroom of the line arrays.
-    constexpr std::uint64_t kPerByte = 2;
+    // Measured: a byte of text per character (the boxes keep no style bytes), a line start and the
+    // wrap's per-line heights per line, and growth headroom of the line arrays.
+    constexpr std::uint64_t kPerByte = 1;
     constexpr std::uint64_t kPerLine = 24;
     std::uint64_t cost = kPerByte * bytes + kPerLine * lines;
     if (undoable) cost += bytes + 64;

@@ -69,6 +69,13 @@ TextBox::TextBox(QWidget* parent) : QsciScintilla(parent) {
     }();
     static_cast<void>(factoryInstalled);
 
+    // A document without style bytes: the boxes show plain text in one style, and the editor would keep a
+    // byte of style beside every byte of text (ten million lines: 60 MB in one box). Made first, as the
+    // code page and the line ends below are the document's.
+    const long document =
+        SendScintilla(SCI_CREATEDOCUMENT, 0UL, static_cast<long>(SC_DOCUMENTOPTION_STYLES_NONE));
+    SendScintilla(SCI_SETDOCPOINTER, 0UL, document);
+    SendScintilla(SCI_RELEASEDOCUMENT, 0UL, document);  // the editor holds its own reference
     setUtf8(true);
     setEolMode(EolUnix);
     setAnnotationDisplay(AnnotationHidden);
