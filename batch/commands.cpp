@@ -65,25 +65,21 @@ TransitionCounts countStream(ByteInput& input, bool atStreamStart, const std::op
                              char separator, Counted counted) {
     LineReader reader(input, atStreamStart);
     TransitionCounts counts;
+    const auto add = [&](std::int32_t state) {
+        if (counted == Counted::kPairs) {
+            counts.addPair(state);
+        } else {
+            counts.add(state);
+        }
+    };
     std::string_view line;
     if (!bounds) {
-        while (reader.next(line)) {
-            const std::int32_t state = reader.overlong() ? 0 : stateOfLine(line);
-            if (counted == Counted::kPairs) {
-                counts.addPair(state);
-            } else {
-                counts.add(state);
-            }
-        }
+        while (reader.next(line))
+            add(reader.overlong() ? 0 : stateOfLine(line));
     } else {
         const Classifier classify(*bounds);
-        if (counted == Counted::kPairs) {
-            while (reader.next(line))
-                counts.addPair(stateOfObservation(reader, line, classify, separator));
-        } else {
-            while (reader.next(line))
-                counts.add(stateOfObservation(reader, line, classify, separator));
-        }
+        while (reader.next(line))
+            add(stateOfObservation(reader, line, classify, separator));
     }
     return counts;
 }

@@ -52,15 +52,6 @@ bool LineReader::nextSlow(std::string_view& line) {
     }
 }
 
-bool LineReader::emit(std::string_view& line, std::size_t lineEnd, std::size_t nextBegin) {
-    overlong_ = cutting_ || lineEnd - begin_ > maxLineBytes_;
-    line = overlong_ ? std::string_view() : std::string_view(buffer_.data() + begin_, lineEnd - begin_);
-    cutting_ = false;
-    begin_ = scan_ = nextBegin;
-    ++lineNumber_;
-    return true;
-}
-
 void LineReader::refill() {
     // Bytes before scan_ hold no line end; past the limit they are dropped, keeping the one CR that may
     // wait for its LF.

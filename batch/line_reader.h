@@ -30,16 +30,10 @@ class LineReader {
     // valid until the next call. False at the end. A line longer than the limit comes with empty bytes
     // and overlong() true. Throws what the input throws.
     bool next(std::string_view& line) {
-        // Inline, the common case: an LF among the held bytes ends a line of no more than the limit.
-        if (markChecked_ && !cutting_) {
+        // Inline, the common case: an LF among the held bytes ends the line.
+        if (markChecked_) {
             const std::size_t p = findControl(buffer_.data(), scan_, end_);
-            if (p < end_ && buffer_[p] == '\n' && p - begin_ <= maxLineBytes_) {
-                overlong_ = false;
-                line = std::string_view(buffer_.data() + begin_, p - begin_);
-                begin_ = scan_ = p + 1;
-                ++lineNumber_;
-                return true;
-            }
+            if (p < end_ && buffer_[p] == '\n') return emit(line, p, p + 1);
         }
         return nextSlow(line);
     }
@@ -70,7 +64,14 @@ class LineReader {
 
     bool nextSlow(std::string_view& line);
 
-    bool emit(std::string_view& line, std::size_t lineEnd, std::size_t nextBegin);
+    bool emit(std::string_view& line, std::size_t lineEnd, std::size_t nextBegin) {
+        overlong_ = cutting_ || lineEnd - begin_ > maxLineBytes_;
+        line = overlong_ ? std::string_view() : std::string_view(buffer_.data() + begin_, lineEnd - begin_);
+        cutting_ = false;
+        begin_ = scan_ = nextBegin;
+        ++lineNumber_;
+        return true;
+    }
     void refill();
 
     ByteInput& input_;

@@ -22,18 +22,17 @@
 
 namespace {
 
-// Writes `lines` observations of two decimals (about six bytes a line, as observations.txt has).
-int generate(std::int64_t lines, const char* path) {
+// Writes `lines` lines to `path`, each the text `print` writes into the buffer it is given (at most 63
+// characters), in blocks of 1 MiB.
+template <class Print>
+int writeLines(std::int64_t lines, const char* path, Print&& print) {
     FILE* file = std::fopen(path, "wb");
     if (file == nullptr) return 1;
-    std::mt19937 random(42);
-    std::normal_distribution<double> change(0.0, 2.5);
     std::vector<char> block;
     block.reserve(1 << 20);
-    char text[32];
+    char text[64];
     for (std::int64_t i = 0; i < lines; ++i) {
-        const double x = static_cast<double>(static_cast<long long>(change(random) * 100.0)) / 100.0;
-        const auto end = std::to_chars(text, text + sizeof text, x, std::chars_format::fixed, 2).ptr;
+        char* end = print(text, text + sizeof text);
         block.insert(block.end(), text, end);
         block.push_back('\n');
         if (block.size() > (1 << 20) - 64) {
@@ -45,12 +44,20 @@ int generate(std::int64_t lines, const char* path) {
     return std::fclose(file) == 0 ? 0 : 1;
 }
 
+// Writes `lines` observations of two decimals (about six bytes a line, as observations.txt has).
+int generate(std::int64_t lines, const char* path) {
+    std::mt19937 random(42);
+    std::normal_distribution<double> change(0.0, 2.5);
+    return writeLines(lines, path, [&](char* begin, char* end) {
+        const double x = static_cast<double>(static_cast<long long>(change(random) * 100.0)) / 100.0;
+        return std::to_chars(begin, end, x, std::chars_format::fixed, 2).ptr;
+    });
+}
+
 // Writes `lines` changes as real prices move: Student's t with 4 degrees of freedom scaled by a GARCH(1,1)
 // volatility, so that calm and wild stretches alternate and the classification's branches mispredict as
 // on real data; rounded to 6 decimals and printed shortest (trailing zeros dropped), about 9 bytes a line.
 int generateHeavyTailed(std::int64_t lines, const char* path) {
-    FILE* file = std::fopen(path, "wb");
-    if (file == nullptr) return 1;
     std::mt19937_64 random(7);
     std::student_t_distribution<double> shock(4.0);
     // Unit variance of the shock (t with 4 degrees of freedom has variance 2), a long-run volatility of
@@ -60,23 +67,11 @@ int generateHeavyTailed(std::int64_t lines, const char* path) {
     const double alpha = 0.08;
     const double beta = 0.89;
     double variance = 2.5 * 2.5;
-    std::vector<char> block;
-    block.reserve(1 << 20);
-    char text[64];
-    for (std::int64_t i = 0; i < lines; ++i) {
+    return writeLines(lines, path, [&](char* begin, char* end) {
         const double x = std::sqrt(variance) * shock(random) * unit;
         variance = omega + alpha * x * x + beta * variance;
-        const double rounded = std::round(x * 1e6) / 1e6;
-        const auto end = std::to_chars(text, text + sizeof text, rounded).ptr;
-        block.insert(block.end(), text, end);
-        block.push_back('\n');
-        if (block.size() > (1 << 20) - 64) {
-            std::fwrite(block.data(), 1, block.size(), file);
-            block.clear();
-        }
-    }
-    std::fwrite(block.data(), 1, block.size(), file);
-    return std::fclose(file) == 0 ? 0 : 1;
+        return std::to_chars(begin, end, std::round(x * 1e6) / 1e6).ptr;
+    });
 }
 
 // Reads the file in 1 MiB blocks, parses each line with from_chars, classifies it under the default

@@ -232,7 +232,8 @@ namespace {
 constexpr int kMostDigits = 15;
 constexpr std::uint64_t kDigitsLimit = 1000000000000000u;  // 10^kMostDigits
 
-// The plain decimal after its sign, a byte at a time: any length.
+}  // namespace
+
 bool parseUnsignedPlainDecimal(const char* p, const char* end, bool negative, double& value) {
     std::uint64_t digits = 0;
     int significant = 0;
@@ -261,6 +262,8 @@ bool parseUnsignedPlainDecimal(const char* p, const char* end, bool negative, do
     return true;
 }
 
+namespace {
+
 __extension__ typedef unsigned __int128 Word;  // 16 bytes of text at once
 
 constexpr Word kOnes = (Word{0x0101010101010101u} << 64) | 0x0101010101010101u;
@@ -271,10 +274,11 @@ constexpr Word zeroBytes(Word v) {
     return ~(((v & kLow7) + kLow7) | v | kLow7);
 }
 
-// The plain decimal after its sign when its `n` (1..16) bytes at `p` are followed by readable ones (16
-// bytes from `p` may be read). Sixteen bytes at once, without a branch on where the point stands: the
-// text right-aligned in 16 bytes with '0's before it, the point taken out by moving what precedes it up
-// a byte, then every byte checked for a digit and the digits read eight at a time.
+}  // namespace
+
+// Sixteen bytes at once, without a branch on where the point stands: the text right-aligned in 16 bytes
+// with '0's before it, the point taken out by moving what precedes it up a byte, then every byte checked
+// for a digit and the digits read eight at a time.
 bool parseShortPlainDecimal(const char* p, std::size_t n, bool negative, char separator, double& value) {
     std::uint64_t low = 0;
     std::uint64_t high = 0;
@@ -309,19 +313,6 @@ bool parseShortPlainDecimal(const char* p, std::size_t n, bool negative, char se
     return true;
 }
 
-}  // namespace
-
-bool parsePaddedPlainDecimal(const char* text, std::size_t size, char separator, double& value) {
-    const char* p = text;
-    const char* const end = p + size;
-    const bool negative = p != end && *p == '-';
-    if (p != end && (*p == '-' || *p == '+')) ++p;
-    const auto n = static_cast<std::size_t>(end - p);
-    if (n >= 1 && n <= 8) return parseWordPlainDecimal(p, n, negative, separator, value);
-    if (n >= 1 && n <= kPlainDecimalPadding) return parseShortPlainDecimal(p, n, negative, separator, value);
-    return separator == '.' && parseUnsignedPlainDecimal(p, end, negative, value);
-}
-
 bool parsePlainDecimal(std::string_view text, double& value) {
     if (text.size() > kPlainDecimalPadding + 1)
         return parsePaddedPlainDecimal(text.data(), text.size(), '.', value);
@@ -333,8 +324,7 @@ bool parsePlainDecimal(std::string_view text, double& value) {
 bool parseLongPlainDecimal(std::string_view text, double& value) {
     const char* p = text.data();
     const char* const end = p + text.size();
-    const bool negative = p != end && *p == '-';
-    if (p != end && (*p == '-' || *p == '+')) ++p;
+    const bool negative = skipSign(p, end);
     return parseUnsignedPlainDecimal(p, end, negative, value);
 }
 
@@ -347,11 +337,7 @@ double parseNumber(std::string_view text, char separator) {
     if (separator != '.') {
         if (void* found = std::memchr(buffer, separator, text.size())) *static_cast<char*>(found) = '.';
     }
-    std::string_view trimmed(buffer, text.size());
-    while (!trimmed.empty() && static_cast<unsigned char>(trimmed.front()) <= 32)
-        trimmed.remove_prefix(1);
-    while (!trimmed.empty() && static_cast<unsigned char>(trimmed.back()) <= 32)
-        trimmed.remove_suffix(1);
+    std::string_view trimmed = detail::trimmedNumberText(std::string_view(buffer, text.size()));
 
     double plain = 0.0;
     // A byte at a time here: the 16-byte reads of the read-ahead path would wait for the copy's stores.

@@ -30,9 +30,43 @@ namespace detail {
 // Bytes past a text that parsePaddedPlainDecimal may read.
 inline constexpr std::size_t kPlainDecimalPadding = kNumberReadAhead;
 
+// `text` without what parseNumber trims from both its ends: characters with codes 0..32.
+inline std::string_view trimmedNumberText(std::string_view text) {
+    while (!text.empty() && static_cast<unsigned char>(text.front()) <= 32)
+        text.remove_prefix(1);
+    while (!text.empty() && static_cast<unsigned char>(text.back()) <= 32)
+        text.remove_suffix(1);
+    return text;
+}
+
+// Steps `p` past a leading sign; whether it was '-'. By an addition: a branch on a sign that is as likely
+// as not would mispredict every other line.
+inline bool skipSign(const char*& p, const char* end) {
+    if (p == end) return false;
+    const bool negative = *p == '-';
+    p += static_cast<int>(negative) | static_cast<int>(*p == '+');
+    return negative;
+}
+
+// The plain decimal after its sign, a byte at a time: any length, '.' as the point.
+bool parseUnsignedPlainDecimal(const char* p, const char* end, bool negative, double& value);
+
+// The plain decimal after its sign when its `n` (9..16) bytes at `p` are followed by readable ones (16
+// bytes from `p` may be read), `separator` read as a point too: as parseWordPlainDecimal in 16 bytes.
+bool parseShortPlainDecimal(const char* p, std::size_t n, bool negative, char separator, double& value);
+
 // parsePlainDecimal of the `size` bytes at `text`, which kPlainDecimalPadding readable bytes follow, with
 // `separator` read as a point too. Texts of more than 16 bytes after the sign are taken only with '.'.
-bool parsePaddedPlainDecimal(const char* text, std::size_t size, char separator, double& value);
+// Inline, as the loops that parse a line at a time call it for each.
+inline bool parsePaddedPlainDecimal(const char* text, std::size_t size, char separator, double& value) {
+    const char* p = text;
+    const char* const end = text + size;
+    const bool negative = skipSign(p, end);
+    const auto n = static_cast<std::size_t>(end - p);
+    if (n >= 1 && n <= 8) return parseWordPlainDecimal(p, n, negative, separator, value);
+    if (n >= 1 && n <= kPlainDecimalPadding) return parseShortPlainDecimal(p, n, negative, separator, value);
+    return separator == '.' && parseUnsignedPlainDecimal(p, end, negative, value);
+}
 
 }  // namespace detail
 
@@ -42,18 +76,8 @@ bool parsePaddedPlainDecimal(const char* text, std::size_t size, char separator,
 inline bool parsePlainNumberWithReadAhead(std::string_view text, char separator, double& value) {
     // parseNumber's length limit counts the untrimmed text.
     if (text.size() > kMaxNumberInput) return false;
-    while (!text.empty() && static_cast<unsigned char>(text.front()) <= 32)
-        text.remove_prefix(1);
-    while (!text.empty() && static_cast<unsigned char>(text.back()) <= 32)
-        text.remove_suffix(1);
-    if (text.size() > detail::kPlainDecimalPadding + 1) return false;
-    // The commonest texts here, inline; the others through the full fast path.
-    const bool negative = !text.empty() && text.front() == '-';
-    const std::size_t sign = !text.empty() && (text.front() == '-' || text.front() == '+') ? 1 : 0;
-    const std::size_t n = text.size() - sign;
-    if (n >= 1 && n <= 8)
-        return detail::parseWordPlainDecimal(text.data() + sign, n, negative, separator, value);
-    return detail::parsePaddedPlainDecimal(text.data(), text.size(), separator, value);
+    const std::string_view plain = detail::trimmedNumberText(text);
+    return detail::parsePaddedPlainDecimal(plain.data(), plain.size(), separator, value);
 }
 
 // parseNumber of a text that kNumberReadAhead readable bytes follow, by the path above where it can.
