@@ -66,15 +66,24 @@ done
 display=":$((100 + RANDOM % 800))"
 Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
 display_pid=$!
-for _ in $(seq 50); do xdpyinfo -display "$display" >/dev/null 2>&1 && break; sleep 0.1; done
-env -u QT_QPA_PLATFORM DISPLAY="$display" "$scratch/root/usr/bin/markov" >/dev/null 2>&1 &
+display_up=no
+for _ in $(seq 100); do
+  xdpyinfo -display "$display" >/dev/null 2>&1 && { display_up=yes; break; }
+  sleep 0.1
+done
+[ "$display_up" = yes ] || { echo "the virtual display $display did not start"; exit 1; }
+env -u QT_QPA_PLATFORM DISPLAY="$display" "$scratch/root/usr/bin/markov" >/dev/null 2>"$scratch/program.err" &
 program_pid=$!
 for _ in $(seq 100); do
   if xwininfo -display "$display" -root -tree 2>/dev/null | grep -q '"Form1"'; then
     echo "main window is up"
     exit 0
   fi
-  kill -0 "$program_pid" 2>/dev/null || { echo "the program ended before its window showed"; exit 1; }
+  if ! kill -0 "$program_pid" 2>/dev/null; then
+    echo "the program ended before its window showed; it said:"
+    cat "$scratch/program.err"
+    exit 1
+  fi
   sleep 0.1
 done
 echo "no main window within 10 s"
