@@ -1,4 +1,4 @@
-#include "byte_input.h"
+#include "batch/byte_input.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -15,7 +15,7 @@
 #include <climits>
 #include <cstring>
 
-#include "markov_error.h"
+#include "model/markov_error.h"
 
 namespace markov::batch {
 

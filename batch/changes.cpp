@@ -1,4 +1,4 @@
-#include "changes.h"
+#include "batch/changes.h"
 
 #include <csv.h>
 
@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "markov_error.h"
-#include "number_text.h"
+#include "model/markov_error.h"
+#include "model/number_text.h"
 
 namespace markov::batch {
 

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string>
 
-#include "byte_input.h"
-#include "output.h"
+#include "batch/byte_input.h"
+#include "batch/output.h"
 
 namespace markov::batch {
 

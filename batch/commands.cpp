@@ -1,19 +1,19 @@
-#include "commands.h"
+#include "batch/commands.h"
 
 #include <algorithm>
 #include <cstring>
 #include <exception>
 #include <thread>
 
-#include "line_reader.h"
-#include "markov_error.h"
-#include "memory_stores.h"
-#include "number_text.h"
-#include "random_draws.h"
-#include "state_alphabet.h"
-#include "table_text.h"
-#include "text_split.h"
-#include "trajectory_walk.h"
+#include "batch/line_reader.h"
+#include "batch/table_text.h"
+#include "model/markov_error.h"
+#include "model/memory_stores.h"
+#include "model/number_text.h"
+#include "model/random_draws.h"
+#include "model/state_alphabet.h"
+#include "model/text_split.h"
+#include "model/trajectory_walk.h"
 
 namespace markov::batch {
 

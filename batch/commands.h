@@ -7,11 +7,11 @@
 #include <string_view>
 #include <vector>
 
-#include "byte_input.h"
-#include "classification.h"
-#include "counts_text.h"
-#include "output.h"
-#include "transition_counts.h"
+#include "batch/byte_input.h"
+#include "batch/counts_text.h"
+#include "batch/output.h"
+#include "model/classification.h"
+#include "model/transition_counts.h"
 
 namespace markov::batch {
 

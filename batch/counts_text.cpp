@@ -1,15 +1,15 @@
-#include "counts_text.h"
+#include "batch/counts_text.h"
 
 #include <charconv>
 #include <limits>
 #include <vector>
 
-#include "line_rule.h"
-#include "markov_error.h"
-#include "memory_stores.h"
-#include "number_text.h"
-#include "state_alphabet.h"
-#include "text_split.h"
+#include "model/line_rule.h"
+#include "model/markov_error.h"
+#include "model/memory_stores.h"
+#include "model/number_text.h"
+#include "model/state_alphabet.h"
+#include "model/text_split.h"
 
 namespace markov::batch {
 

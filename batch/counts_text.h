@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "classification.h"
-#include "transition_counts.h"
+#include "model/classification.h"
+#include "model/transition_counts.h"
 
 namespace markov::batch {
 

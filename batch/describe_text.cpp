@@ -1,10 +1,10 @@
-#include "describe_text.h"
+#include "batch/describe_text.h"
 
 #include <nlohmann/json.hpp>
 #include <optional>
 
-#include "number_text.h"
-#include "state_alphabet.h"
+#include "model/number_text.h"
+#include "model/state_alphabet.h"
 
 namespace markov::batch {
 

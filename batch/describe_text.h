@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "chain_statistics.h"
+#include "model/chain_statistics.h"
 
 namespace markov::batch {
 

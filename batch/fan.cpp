@@ -1,14 +1,14 @@
-#include "fan.h"
+#include "batch/fan.h"
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
-#include "fan_simulation.h"
-#include "markov_error.h"
-#include "memory_stores.h"
-#include "number_text.h"
-#include "table_text.h"
+#include "batch/table_text.h"
+#include "model/fan_simulation.h"
+#include "model/markov_error.h"
+#include "model/memory_stores.h"
+#include "model/number_text.h"
 
 namespace markov::batch {
 

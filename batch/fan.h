@@ -2,10 +2,10 @@
 
 #include <cstdint>
 
-#include "byte_input.h"
-#include "classification.h"
-#include "fan_simulation.h"
-#include "output.h"
+#include "batch/byte_input.h"
+#include "batch/output.h"
+#include "model/classification.h"
+#include "model/fan_simulation.h"
 
 namespace markov::batch {
 

@@ -1,11 +1,11 @@
-#include "line_reader.h"
+#include "batch/line_reader.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 
-#include "file_text.h"
-#include "line_rule.h"
+#include "model/file_text.h"
+#include "model/line_rule.h"
 
 namespace markov::batch {
 

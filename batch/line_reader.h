@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "byte_input.h"
+#include "batch/byte_input.h"
 
 namespace markov::batch {
 

@@ -6,20 +6,20 @@
 #include <iostream>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "byte_input.h"
-#include "chain_statistics.h"
-#include "changes.h"
-#include "clock_seed.h"
-#include "commands.h"
-#include "counts_text.h"
-#include "describe_text.h"
-#include "fan.h"
-#include "markov_error.h"
-#include "number_text.h"
-#include "output.h"
+#include "batch/byte_input.h"
+#include "batch/changes.h"
+#include "batch/commands.h"
+#include "batch/counts_text.h"
+#include "batch/describe_text.h"
+#include "batch/fan.h"
+#include "batch/output.h"
+#include "model/chain_statistics.h"
+#include "model/clock_seed.h"
+#include "model/core_count.h"
+#include "model/markov_error.h"
+#include "model/number_text.h"
 
 namespace {
 
@@ -152,11 +152,6 @@ int badUsage(const CLI::App& app, const std::string& what) {
     return kBadUsage;
 }
 
-// The machine's cores, at least one.
-int cores() {
-    return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-}
-
 // What the command line says; each command's callback reads its part.
 struct Arguments {
     std::string boundsText;
@@ -164,7 +159,7 @@ struct Arguments {
     bool symbols = false;
     bool counts = false;
     // A regular file is counted on every core unless --jobs says otherwise.
-    int jobs = std::min(cores(), 64);
+    int jobs = std::min(coreCount(), 64);
     std::vector<std::string> fromCounts;
     std::string steps;
     std::uint32_t seed = 0;
@@ -249,7 +244,7 @@ void runSimulate(const Arguments& arguments, bool seeded, Output& out) {
     const Bounds bounds = arguments.bounds();
     FileInput table(arguments.file);
     if (arguments.paths > 0) {
-        simulateFan(steps, arguments.paths, table, seed, bounds, arguments.separator(), cores(), out);
+        simulateFan(steps, arguments.paths, table, seed, bounds, arguments.separator(), coreCount(), out);
     } else {
         simulateTrajectory(steps, table, seed, bounds, arguments.separator(), out);
     }

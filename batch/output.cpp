@@ -1,4 +1,4 @@
-#include "output.h"
+#include "batch/output.h"
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -12,7 +12,7 @@
 #include <climits>
 #include <cstdint>
 
-#include "markov_error.h"
+#include "model/markov_error.h"
 
 namespace markov::batch {
 

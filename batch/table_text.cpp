@@ -1,12 +1,12 @@
-#include "table_text.h"
+#include "batch/table_text.h"
 
 #include <vector>
 
-#include "file_text.h"
-#include "line_rule.h"
-#include "markov_error.h"
-#include "state_alphabet.h"
-#include "text_split.h"
+#include "model/file_text.h"
+#include "model/line_rule.h"
+#include "model/markov_error.h"
+#include "model/state_alphabet.h"
+#include "model/text_split.h"
 
 namespace markov::batch {
 

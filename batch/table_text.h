@@ -3,9 +3,9 @@
 #include <string>
 #include <string_view>
 
-#include "byte_input.h"
-#include "memory_stores.h"
-#include "text_store.h"
+#include "batch/byte_input.h"
+#include "model/memory_stores.h"
+#include "model/text_store.h"
 
 namespace markov::batch {
 

@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "markov_model.h"
-#include "memory_stores.h"
-#include "number_text.h"
+#include "model/markov_model.h"
+#include "model/memory_stores.h"
+#include "model/number_text.h"
 
 namespace {
 

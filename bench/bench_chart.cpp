@@ -13,11 +13,11 @@
 #include <memory>
 #include <string_view>
 
-#include "bench_data.h"
-#include "markov_error.h"
-#include "number_text.h"
-#include "trajectory_chart_view.h"
-#include "unit2.h"
+#include "bench/bench_data.h"
+#include "model/markov_error.h"
+#include "model/number_text.h"
+#include "ui/charts/trajectory_chart_view.h"
+#include "ui/unit2.h"
 
 namespace {
 

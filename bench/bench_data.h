@@ -9,7 +9,7 @@
 #include <sstream>
 #include <string>
 
-#include "number_text.h"
+#include "model/number_text.h"
 
 namespace markov::bench {
 

@@ -6,14 +6,14 @@
 #include <cstdint>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "bench_data.h"
-#include "markov_model.h"
-#include "memory_stores.h"
-#include "number_text.h"
-#include "series_analysis.h"
+#include "bench/bench_data.h"
+#include "model/core_count.h"
+#include "model/markov_model.h"
+#include "model/memory_stores.h"
+#include "model/number_text.h"
+#include "model/series_analysis.h"
 
 namespace {
 
@@ -192,7 +192,7 @@ void BM_AnalyseSeries(benchmark::State& state) {
     request.bounds = stores.model.bounds();
     request.steps = std::to_string(state.range(1));
     request.paths = static_cast<std::int32_t>(state.range(2));
-    request.threads = static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
+    request.threads = coreCount();
     for (auto _ : state) {
         markov::AnalysisProgress progress;
         const markov::SeriesAnalysis analysis = markov::analyseSeries(request, progress);

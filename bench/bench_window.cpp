@@ -19,14 +19,14 @@
 #include <memory>
 #include <optional>
 
-#include "bench_data.h"
-#include "file_text.h"
-#include "markov_model.h"
-#include "memory_stores.h"
-#include "text_box.h"
-#include "trajectory_chart_view.h"
-#include "unit1.h"
-#include "unit2.h"
+#include "bench/bench_data.h"
+#include "model/file_text.h"
+#include "model/markov_model.h"
+#include "model/memory_stores.h"
+#include "ui/charts/trajectory_chart_view.h"
+#include "ui/stores/text_box.h"
+#include "ui/unit1.h"
+#include "ui/unit2.h"
 
 namespace {
 

@@ -41,7 +41,7 @@ if command -v Xvfb >/dev/null && [ -x "$build/bench/map_wait" ]; then
   sleep 1
   times=()
   for _ in $(seq 10); do
-    times+=("$(env -u QT_QPA_PLATFORM DISPLAY="$display" "$build/bench/map_wait" "$build/ui/markov" 2>/dev/null)")
+    times+=("$(env -u QT_QPA_PLATFORM DISPLAY="$display" "$build/bench/map_wait" "$build/app/markov" 2>/dev/null)")
     sleep 0.2
   done
   kill "$xvfb"

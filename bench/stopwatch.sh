@@ -7,7 +7,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 lines="${STOPWATCH_LINES:-1000000}"
-program="${STOPWATCH_PROGRAM:-$root/build/release/ui/markov}"
+program="${STOPWATCH_PROGRAM:-$root/build/release/app/markov}"
 work="$(mktemp -d)"
 shots="${STOPWATCH_SHOTS:-$work}"
 mkdir -p "$shots"

@@ -4,11 +4,11 @@
 #include <cstdint>
 #include <string>
 
-#include "classification.h"
-#include "commands.h"
-#include "fuzz_check.h"
-#include "markov_error.h"
-#include "number_text.h"
+#include "batch/commands.h"
+#include "fuzz/fuzz_check.h"
+#include "model/classification.h"
+#include "model/markov_error.h"
+#include "model/number_text.h"
 
 using markov::fuzz::check;
 

@@ -5,11 +5,11 @@
 #include <cstdint>
 #include <string>
 
-#include "byte_input.h"
-#include "changes.h"
-#include "fuzz_check.h"
-#include "markov_error.h"
-#include "output.h"
+#include "batch/byte_input.h"
+#include "batch/changes.h"
+#include "batch/output.h"
+#include "fuzz/fuzz_check.h"
+#include "model/markov_error.h"
 
 using markov::fuzz::check;
 

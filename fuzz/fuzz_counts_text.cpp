@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <string>
 
-#include "counts_text.h"
-#include "fuzz_check.h"
-#include "markov_error.h"
+#include "batch/counts_text.h"
+#include "fuzz/fuzz_check.h"
+#include "model/markov_error.h"
 
 using markov::fuzz::check;
 

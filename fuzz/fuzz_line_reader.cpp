@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "file_text.h"
-#include "fuzz_check.h"
-#include "line_reader.h"
-#include "line_rule.h"
+#include "batch/line_reader.h"
+#include "fuzz/fuzz_check.h"
+#include "model/file_text.h"
+#include "model/line_rule.h"
 
 using markov::fuzz::check;
 

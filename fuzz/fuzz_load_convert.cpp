@@ -4,10 +4,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "file_text.h"
-#include "markov_error.h"
-#include "markov_model.h"
-#include "memory_stores.h"
+#include "model/file_text.h"
+#include "model/markov_error.h"
+#include "model/markov_model.h"
+#include "model/memory_stores.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "markov_error.h"
-#include "number_text.h"
+#include "model/markov_error.h"
+#include "model/number_text.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "markov_error.h"
-#include "number_text.h"
+#include "model/markov_error.h"
+#include "model/number_text.h"
 
 namespace {
 

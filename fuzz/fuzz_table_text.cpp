@@ -3,14 +3,14 @@
 #include <cstdint>
 #include <string>
 
-#include "classification.h"
-#include "file_text.h"
-#include "fuzz_check.h"
-#include "markov_error.h"
-#include "memory_stores.h"
-#include "random_draws.h"
-#include "table_text.h"
-#include "trajectory_walk.h"
+#include "batch/table_text.h"
+#include "fuzz/fuzz_check.h"
+#include "model/classification.h"
+#include "model/file_text.h"
+#include "model/markov_error.h"
+#include "model/memory_stores.h"
+#include "model/random_draws.h"
+#include "model/trajectory_walk.h"
 
 using markov::fuzz::check;
 

@@ -1,4 +1,4 @@
-#include "chain_statistics.h"
+#include "model/chain_statistics.h"
 
 #include <Eigen/Dense>
 #include <algorithm>
@@ -6,7 +6,7 @@
 #include <boost/math/distributions/normal.hpp>
 #include <cmath>
 
-#include "extended_precision.h"
+#include "model/extended_precision.h"
 
 namespace markov {
 

@@ -5,9 +5,9 @@
 #include <optional>
 #include <vector>
 
-#include "classification.h"
-#include "state_alphabet.h"
-#include "transition_counts.h"
+#include "model/classification.h"
+#include "model/state_alphabet.h"
+#include "model/transition_counts.h"
 
 namespace markov {
 

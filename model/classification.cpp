@@ -1,6 +1,6 @@
-#include "classification.h"
+#include "model/classification.h"
 
-#include "extended_precision.h"
+#include "model/extended_precision.h"
 
 namespace markov {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "state_alphabet.h"
+#include "model/state_alphabet.h"
 
 namespace markov {
 

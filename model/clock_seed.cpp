@@ -1,4 +1,4 @@
-#include "clock_seed.h"
+#include "model/clock_seed.h"
 
 #ifdef _WIN32
 #include <windows.h>

@@ -1,4 +1,4 @@
-#include "fan_simulation.h"
+#include "model/fan_simulation.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,9 +6,9 @@
 #include <optional>
 #include <thread>
 
-#include "extended_precision.h"
-#include "markov_error.h"
-#include "transition_rows.h"
+#include "model/extended_precision.h"
+#include "model/markov_error.h"
+#include "model/transition_rows.h"
 
 namespace markov {
 

@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "classification.h"
-#include "random_draws.h"
-#include "text_store.h"
-#include "trajectory_walk.h"
+#include "model/classification.h"
+#include "model/random_draws.h"
+#include "model/text_store.h"
+#include "model/trajectory_walk.h"
 
 namespace markov {
 

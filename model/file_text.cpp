@@ -1,6 +1,6 @@
-#include "file_text.h"
+#include "model/file_text.h"
 
-#include "line_rule.h"
+#include "model/line_rule.h"
 
 namespace markov {
 

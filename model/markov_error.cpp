@@ -1,4 +1,4 @@
-#include "markov_error.h"
+#include "model/markov_error.h"
 
 #include <new>
 

@@ -1,14 +1,14 @@
-#include "markov_model.h"
+#include "model/markov_model.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <new>
 #include <optional>
 
-#include "line_rule.h"
-#include "markov_error.h"
-#include "number_text.h"
-#include "transition_counts.h"
+#include "model/line_rule.h"
+#include "model/markov_error.h"
+#include "model/number_text.h"
+#include "model/transition_counts.h"
 
 namespace markov {
 

@@ -6,12 +6,12 @@
 #include <string_view>
 #include <vector>
 
-#include "classification.h"
-#include "number_text.h"
-#include "random_draws.h"
-#include "state_alphabet.h"
-#include "text_store.h"
-#include "trajectory_walk.h"
+#include "model/classification.h"
+#include "model/number_text.h"
+#include "model/random_draws.h"
+#include "model/state_alphabet.h"
+#include "model/text_store.h"
+#include "model/trajectory_walk.h"
 
 namespace markov {
 

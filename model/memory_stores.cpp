@@ -1,9 +1,9 @@
-#include "memory_stores.h"
+#include "model/memory_stores.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "state_alphabet.h"
+#include "model/state_alphabet.h"
 
 namespace markov {
 

@@ -6,10 +6,10 @@
 #include <string_view>
 #include <vector>
 
-#include "line_rule.h"
-#include "markov_model.h"
-#include "state_alphabet.h"
-#include "text_store.h"
+#include "model/line_rule.h"
+#include "model/markov_model.h"
+#include "model/state_alphabet.h"
+#include "model/text_store.h"
 
 namespace markov {
 

@@ -1,4 +1,4 @@
-#include "number_text.h"
+#include "model/number_text.h"
 
 #include <algorithm>
 #include <array>
@@ -10,8 +10,8 @@
 #include <limits>
 #include <system_error>
 
-#include "markov_error.h"
-#include "plain_decimal.h"
+#include "model/markov_error.h"
+#include "model/plain_decimal.h"
 
 namespace markov {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "plain_decimal.h"
+#include "model/plain_decimal.h"
 
 namespace markov {
 

@@ -1,12 +1,12 @@
-#include "series_analysis.h"
+#include "model/series_analysis.h"
 
 #include <exception>
 
-#include "extended_precision.h"
-#include "markov_error.h"
-#include "number_text.h"
-#include "state_alphabet.h"
-#include "transition_counts.h"
+#include "model/extended_precision.h"
+#include "model/markov_error.h"
+#include "model/number_text.h"
+#include "model/state_alphabet.h"
+#include "model/transition_counts.h"
 
 namespace markov {
 

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "chain_statistics.h"
-#include "classification.h"
-#include "fan_simulation.h"
-#include "memory_stores.h"
+#include "model/chain_statistics.h"
+#include "model/classification.h"
+#include "model/fan_simulation.h"
+#include "model/memory_stores.h"
 
 namespace markov {
 

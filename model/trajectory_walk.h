@@ -2,11 +2,11 @@
 
 #include <cstdint>
 
-#include "classification.h"
-#include "extended_precision.h"
-#include "state_alphabet.h"
-#include "text_store.h"
-#include "transition_rows.h"
+#include "model/classification.h"
+#include "model/extended_precision.h"
+#include "model/state_alphabet.h"
+#include "model/text_store.h"
+#include "model/transition_rows.h"
 
 namespace markov {
 

@@ -1,9 +1,9 @@
-#include "transition_counts.h"
+#include "model/transition_counts.h"
 
-#include "extended_precision.h"
-#include "line_rule.h"
-#include "markov_error.h"
-#include "number_text.h"
+#include "model/extended_precision.h"
+#include "model/line_rule.h"
+#include "model/markov_error.h"
+#include "model/number_text.h"
 
 namespace markov {
 

@@ -1,8 +1,8 @@
-#include "transition_rows.h"
+#include "model/transition_rows.h"
 
-#include "extended_precision.h"
-#include "markov_error.h"
-#include "number_text.h"
+#include "model/extended_precision.h"
+#include "model/markov_error.h"
+#include "model/number_text.h"
 
 namespace markov {
 

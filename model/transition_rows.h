@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "state_alphabet.h"
-#include "text_store.h"
+#include "model/state_alphabet.h"
+#include "model/text_store.h"
 
 namespace markov {
 

@@ -10,11 +10,11 @@ install(FILES ${CMAKE_SOURCE_DIR}/packaging/${MARKOV_APP_ID}.desktop
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/${MARKOV_APP_ID}.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 foreach(size 16 32 48 64 128 256)
-  install(FILES ${CMAKE_SOURCE_DIR}/ui/resources/markov_${size}.png
+  install(FILES ${CMAKE_SOURCE_DIR}/app/resources/markov_${size}.png
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
           RENAME ${MARKOV_APP_ID}.png)
 endforeach()
-install(FILES ${CMAKE_SOURCE_DIR}/ui/resources/markov_icon.svg
+install(FILES ${CMAKE_SOURCE_DIR}/app/resources/markov_icon.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
         RENAME ${MARKOV_APP_ID}.svg)
 

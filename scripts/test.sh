@@ -10,7 +10,7 @@ export QT_QPA_PLATFORM=offscreen
 
 echo "== format"
 # Every source as the project's .clang-format lays it out.
-find "$root/model" "$root/batch" "$root/ui" "$root/tests" "$root/bench" "$root/fuzz" \
+find "$root/model" "$root/batch" "$root/ui" "$root/app" "$root/tests" "$root/bench" "$root/fuzz" \
   \( -name '*.cpp' -o -name '*.h' \) -print0 | xargs -0 clang-format --dry-run --Werror
 
 echo "== build and test"

@@ -1,4 +1,4 @@
-#include "analysis_window.h"
+#include "ui/analysis_window.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -11,19 +11,19 @@
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 #include <random>
-#include <thread>
 
-#include "analysis_window_texts.h"
-#include "chart_picture.h"
-#include "command_guard.h"
-#include "grid_copy.h"
-#include "number_text.h"
-#include "picture_save.h"
-#include "state_alphabet.h"
-#include "text_box.h"
+#include "model/core_count.h"
+#include "model/number_text.h"
+#include "model/state_alphabet.h"
+#include "ui/analysis_window_texts.h"
+#include "ui/charts/chart_picture.h"
+#include "ui/charts/picture_save.h"
+#include "ui/command_guard.h"
+#include "ui/stores/grid_copy.h"
+#include "ui/stores/text_box.h"
+#include "ui/stores/widget_stores.h"
+#include "ui/unit1.h"
 #include "ui_analysis_window.h"
-#include "unit1.h"
-#include "widget_stores.h"
 
 namespace {
 
@@ -164,7 +164,7 @@ void AnalysisWindow::refresh() {
     request.steps = form_.LabeledEdit1->text().toStdString();
     request.paths = ui_->pathsBox->value();
     request.seed = std::random_device{}();
-    request.threads = static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
+    request.threads = coreCount();
 
     running_ = Source{.file = form_.lastLoaded().path,
                       .fileLines = form_.lastLoaded().lines,

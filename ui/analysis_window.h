@@ -8,8 +8,8 @@
 #include <optional>
 #include <vector>
 
-#include "classification.h"
-#include "series_analysis.h"
+#include "model/classification.h"
+#include "model/series_analysis.h"
 
 namespace Ui {
 class AnalysisWindow;

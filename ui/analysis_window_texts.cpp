@@ -1,11 +1,11 @@
-#include "analysis_window_texts.h"
+#include "ui/analysis_window_texts.h"
 
 #include <QFileInfo>
 #include <QStringList>
 
-#include "fan_chart_view.h"
-#include "number_text.h"
-#include "state_alphabet.h"
+#include "model/number_text.h"
+#include "model/state_alphabet.h"
+#include "ui/charts/fan_chart_view.h"
 
 namespace {
 

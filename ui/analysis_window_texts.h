@@ -4,9 +4,9 @@
 #include <optional>
 #include <vector>
 
-#include "chain_statistics.h"
-#include "classification.h"
-#include "series_analysis.h"
+#include "model/chain_statistics.h"
+#include "model/classification.h"
+#include "model/series_analysis.h"
 
 // The analysis window's sentences, in English as the program's messages are.
 

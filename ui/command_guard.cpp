@@ -1,7 +1,5 @@
-#include "command_guard.h"
+#include "ui/command_guard.h"
 
-#include <QCoreApplication>
-#include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
 #include <cstdio>
@@ -9,11 +7,7 @@
 #include <exception>
 #include <new>
 
-#include "markov_error.h"
-
-QString applicationTitle() {
-    return QFileInfo(QCoreApplication::applicationName()).completeBaseName();
-}
+#include "model/markov_error.h"
 
 QString errorBoxText(const QString& message) {
     // A refused line can be megabytes long; the box shows its two ends so that it fits the screen.

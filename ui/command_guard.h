@@ -3,8 +3,7 @@
 #include <QString>
 #include <functional>
 
-// The caption of the program's message boxes: the program file's name without folder and extension.
-QString applicationTitle();
+#include "app/application_title.h"
 
 // The error box's text for a failure: `message` with a full stop appended unless it ends with one, then
 // a note on what OK and Cancel do.

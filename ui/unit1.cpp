@@ -1,4 +1,4 @@
-#include "unit1.h"
+#include "ui/unit1.h"
 
 #include <QAbstractItemView>
 #include <QChart>
@@ -34,25 +34,25 @@
 #include <cstdint>
 #include <string>
 
-#include "analysis_window.h"
-#include "busy_cursor.h"
-#include "clipped_text_tips.h"
-#include "clock_seed.h"
-#include "command_guard.h"
-#include "deferred_close.h"
-#include "file_text.h"
-#include "grid_copy.h"
-#include "line_rule.h"
-#include "markov_error.h"
-#include "memory_budget.h"
-#include "number_text.h"
-#include "screen_fit.h"
-#include "state_alphabet.h"
-#include "text_box.h"
-#include "trajectory_chart_view.h"
+#include "app/deferred_close.h"
+#include "app/memory_budget.h"
+#include "model/clock_seed.h"
+#include "model/file_text.h"
+#include "model/line_rule.h"
+#include "model/markov_error.h"
+#include "model/number_text.h"
+#include "model/state_alphabet.h"
+#include "ui/analysis_window.h"
+#include "ui/busy_cursor.h"
+#include "ui/charts/trajectory_chart_view.h"
+#include "ui/command_guard.h"
+#include "ui/screen_fit.h"
+#include "ui/stores/clipped_text_tips.h"
+#include "ui/stores/grid_copy.h"
+#include "ui/stores/text_box.h"
+#include "ui/stores/widget_stores.h"
+#include "ui/unit2.h"
 #include "ui_unit1.h"
-#include "unit2.h"
-#include "widget_stores.h"
 
 TForm1* Form1 = nullptr;
 

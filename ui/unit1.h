@@ -7,8 +7,8 @@
 #include <optional>
 #include <vector>
 
-#include "made_at_first_use.h"
-#include "markov_model.h"
+#include "model/markov_model.h"
+#include "ui/made_at_first_use.h"
 
 namespace Ui {
 class TForm1;

@@ -1,4 +1,4 @@
-#include "unit2.h"
+#include "ui/unit2.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -8,12 +8,12 @@
 #include <QStringList>
 #include <QValueAxis>
 
-#include "chart_picture.h"
-#include "command_guard.h"
-#include "number_text.h"
-#include "picture_save.h"
-#include "screen_fit.h"
-#include "trajectory_chart_view.h"
+#include "model/number_text.h"
+#include "ui/charts/chart_picture.h"
+#include "ui/charts/picture_save.h"
+#include "ui/charts/trajectory_chart_view.h"
+#include "ui/command_guard.h"
+#include "ui/screen_fit.h"
 #include "ui_unit2.h"
 
 TForm2* Form2 = nullptr;

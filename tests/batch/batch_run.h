@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "process_start.h"
+#include "tests/batch/process_start.h"
 
 namespace markov::testing {
 

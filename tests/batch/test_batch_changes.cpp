@@ -3,8 +3,8 @@
 
 #include <cmath>
 
-#include "batch_run.h"
-#include "number_text.h"
+#include "model/number_text.h"
+#include "tests/batch/batch_run.h"
 
 namespace markov::testing {
 namespace {

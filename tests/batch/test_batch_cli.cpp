@@ -4,10 +4,10 @@
 
 #include <sstream>
 
-#include "batch_run.h"
-#include "state_alphabet.h"
-#include "table_text.h"
-#include "window_reference.h"
+#include "batch/table_text.h"
+#include "model/state_alphabet.h"
+#include "tests/batch/batch_run.h"
+#include "tests/batch/window_reference.h"
 
 namespace markov::testing {
 namespace {

@@ -6,9 +6,9 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "batch_run.h"
-#include "chain_statistics.h"
-#include "number_text.h"
+#include "model/chain_statistics.h"
+#include "model/number_text.h"
+#include "tests/batch/batch_run.h"
 
 namespace markov::testing {
 namespace {

@@ -6,11 +6,11 @@
 #include <limits>
 #include <random>
 
-#include "counts_text.h"
-#include "line_reader.h"
-#include "state_alphabet.h"
-#include "transition_counts.h"
-#include "window_reference.h"
+#include "batch/counts_text.h"
+#include "batch/line_reader.h"
+#include "model/state_alphabet.h"
+#include "model/transition_counts.h"
+#include "tests/batch/window_reference.h"
 
 namespace markov::testing {
 namespace {

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "file_text.h"
-#include "markov_error.h"
-#include "memory_stores.h"
-#include "model_fixture.h"
+#include "model/file_text.h"
+#include "model/markov_error.h"
+#include "model/memory_stores.h"
+#include "tests/model/model_fixture.h"
 
 namespace markov::testing {
 

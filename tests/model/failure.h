@@ -3,7 +3,7 @@
 #include <string>
 #include <utility>
 
-#include "markov_error.h"
+#include "model/markov_error.h"
 
 namespace markov::testing {
 

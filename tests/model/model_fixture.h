@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "markov_model.h"
-#include "memory_stores.h"
-#include "state_alphabet.h"
+#include "model/markov_model.h"
+#include "model/memory_stores.h"
+#include "model/state_alphabet.h"
 
 namespace markov::testing {
 

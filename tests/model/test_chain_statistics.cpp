@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "chain_statistics.h"
-#include "classification.h"
-#include "file_text.h"
-#include "line_rule.h"
-#include "number_text.h"
-#include "transition_counts.h"
+#include "model/chain_statistics.h"
+#include "model/classification.h"
+#include "model/file_text.h"
+#include "model/line_rule.h"
+#include "model/number_text.h"
+#include "model/transition_counts.h"
 
 namespace markov {
 namespace {

@@ -5,10 +5,10 @@
 #include <random>
 #include <vector>
 
-#include "classification.h"
-#include "failure.h"
-#include "model_fixture.h"
-#include "state_alphabet.h"
+#include "model/classification.h"
+#include "model/state_alphabet.h"
+#include "tests/model/failure.h"
+#include "tests/model/model_fixture.h"
 
 namespace markov {
 namespace {

@@ -3,11 +3,11 @@
 #include <random>
 #include <tuple>
 
-#include "failure.h"
-#include "markov_error.h"
-#include "model_fixture.h"
-#include "number_text.h"
-#include "state_alphabet.h"
+#include "model/markov_error.h"
+#include "model/number_text.h"
+#include "model/state_alphabet.h"
+#include "tests/model/failure.h"
+#include "tests/model/model_fixture.h"
 
 namespace markov {
 namespace {

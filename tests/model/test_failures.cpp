@@ -4,7 +4,7 @@
 #include <new>
 #include <stdexcept>
 
-#include "markov_error.h"
+#include "model/markov_error.h"
 
 namespace markov {
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "file_text.h"
+#include "model/file_text.h"
 
 namespace markov {
 namespace {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "memory_stores.h"
+#include "model/memory_stores.h"
 
 namespace markov {
 namespace {

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "failure.h"
-#include "model_fixture.h"
-#include "series_analysis.h"
+#include "model/series_analysis.h"
+#include "tests/model/failure.h"
+#include "tests/model/model_fixture.h"
 
 namespace markov {
 namespace {

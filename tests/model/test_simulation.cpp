@@ -2,10 +2,10 @@
 
 #include <limits>
 
-#include "failure.h"
-#include "model_fixture.h"
-#include "number_text.h"
-#include "random_draws.h"
+#include "model/number_text.h"
+#include "model/random_draws.h"
+#include "tests/model/failure.h"
+#include "tests/model/model_fixture.h"
 
 namespace markov {
 namespace {

@@ -10,7 +10,7 @@
 #include <QtTest>
 #include <cstdio>
 
-#include "unit1.h"
+#include "ui/unit1.h"
 
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);

@@ -16,11 +16,11 @@
 #include <cstdio>
 #include <fstream>
 
-#include "command_guard.h"
-#include "markov_application.h"
-#include "text_box.h"
-#include "unit1.h"
-#include "unit2.h"
+#include "app/markov_application.h"
+#include "ui/command_guard.h"
+#include "ui/stores/text_box.h"
+#include "ui/unit1.h"
+#include "ui/unit2.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include <iterator>
 #include <random>
 
-#include "number_text.h"
-#include "test_inputs.h"
+#include "model/number_text.h"
+#include "tests/ui/test_inputs.h"
 
 // About `bytes` bytes of observations, one printed value per CR LF line, the same at every run.
 inline QByteArray numberFile(qsizetype bytes) {

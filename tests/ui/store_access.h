@@ -16,8 +16,8 @@
 #include <string>
 #include <string_view>
 
-#include "memory_stores.h"
-#include "text_box.h"
+#include "model/memory_stores.h"
+#include "ui/stores/text_box.h"
 
 namespace store_access {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "number_text.h"
-#include "state_alphabet.h"
+#include "model/number_text.h"
+#include "model/state_alphabet.h"
 
 // The nine symbols in state order, as the table's headers and the conversion's output hold them.
 inline const QStringList kSymbols = [] {

@@ -20,13 +20,13 @@
 #include <QtTest>
 #include <nlohmann/json.hpp>
 
-#include "analysis_window.h"
-#include "extended_precision.h"
-#include "fan_chart_view.h"
-#include "number_text.h"
-#include "store_access.h"
-#include "test_inputs.h"
-#include "window_pair.h"
+#include "model/extended_precision.h"
+#include "model/number_text.h"
+#include "tests/ui/store_access.h"
+#include "tests/ui/test_inputs.h"
+#include "tests/ui/window_pair.h"
+#include "ui/analysis_window.h"
+#include "ui/charts/fan_chart_view.h"
 
 namespace {
 

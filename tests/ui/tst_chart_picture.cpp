@@ -14,12 +14,12 @@
 #include <cstdlib>
 #include <memory>
 
-#include "chart_access.h"
-#include "chart_picture.h"
-#include "modal_answers.h"
-#include "scaled_main.h"
-#include "trajectory_chart_view.h"
-#include "unit2.h"
+#include "tests/ui/chart_access.h"
+#include "tests/ui/modal_answers.h"
+#include "tests/ui/scaled_main.h"
+#include "ui/charts/chart_picture.h"
+#include "ui/charts/trajectory_chart_view.h"
+#include "ui/unit2.h"
 
 // Runs at scale factor 2, so that a picture's pixels can be told from the window's logical size.
 class tst_ChartPicture : public QObject {

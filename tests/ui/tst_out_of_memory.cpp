@@ -6,7 +6,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "markov_application.h"
+#include "app/markov_application.h"
 
 class tst_OutOfMemory : public QObject {
     Q_OBJECT

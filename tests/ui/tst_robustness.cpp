@@ -40,22 +40,22 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "chart_access.h"
-#include "command_guard.h"
-#include "file_text.h"
-#include "markov_error.h"
-#include "markov_model.h"
-#include "memory_stores.h"
-#include "modal_answers.h"
-#include "number_text.h"
-#include "random_input.h"
-#include "state_alphabet.h"
-#include "store_access.h"
-#include "test_inputs.h"
-#include "trajectory_chart_view.h"
-#include "unit1.h"
-#include "unit2.h"
-#include "window_pair.h"
+#include "model/file_text.h"
+#include "model/markov_error.h"
+#include "model/markov_model.h"
+#include "model/memory_stores.h"
+#include "model/number_text.h"
+#include "model/state_alphabet.h"
+#include "tests/ui/chart_access.h"
+#include "tests/ui/modal_answers.h"
+#include "tests/ui/random_input.h"
+#include "tests/ui/store_access.h"
+#include "tests/ui/test_inputs.h"
+#include "tests/ui/window_pair.h"
+#include "ui/charts/trajectory_chart_view.h"
+#include "ui/command_guard.h"
+#include "ui/unit1.h"
+#include "ui/unit2.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 #include <QScreen>
 #include <QtTest>
 
-#include "screen_fit.h"
-#include "unit1.h"
-#include "unit2.h"
-#include "window_pair.h"
+#include "tests/ui/window_pair.h"
+#include "ui/screen_fit.h"
+#include "ui/unit1.h"
+#include "ui/unit2.h"
 
 // Runs on a 1280 x 1024 screen at scale factor 2, 640 x 512 logical pixels: neither window fits where
 // it is defined.

@@ -21,14 +21,14 @@
 #include <new>
 #include <stdexcept>
 
-#include "command_guard.h"
-#include "markov_error.h"
-#include "modal_answers.h"
-#include "state_alphabet.h"
-#include "store_access.h"
-#include "test_inputs.h"
-#include "unit1.h"
-#include "window_pair.h"
+#include "model/markov_error.h"
+#include "model/state_alphabet.h"
+#include "tests/ui/modal_answers.h"
+#include "tests/ui/store_access.h"
+#include "tests/ui/test_inputs.h"
+#include "tests/ui/window_pair.h"
+#include "ui/command_guard.h"
+#include "ui/unit1.h"
 
 using Command = std::function<void()>;
 Q_DECLARE_METATYPE(Command)

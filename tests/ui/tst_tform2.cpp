@@ -15,10 +15,10 @@
 #include <new>
 #include <optional>
 
-#include "chart_access.h"
-#include "line_decimation.h"
-#include "trajectory_chart_view.h"
-#include "unit2.h"
+#include "tests/ui/chart_access.h"
+#include "ui/charts/line_decimation.h"
+#include "ui/charts/trajectory_chart_view.h"
+#include "ui/unit2.h"
 
 namespace {
 

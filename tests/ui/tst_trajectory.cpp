@@ -18,16 +18,16 @@
 
 #include <xcb/xcb.h>
 
-#include "chart_access.h"
-#include "deferred_close.h"
-#include "modal_answers.h"
-#include "state_alphabet.h"
-#include "store_access.h"
-#include "test_inputs.h"
-#include "trajectory_chart_view.h"
-#include "unit1.h"
-#include "unit2.h"
-#include "window_pair.h"
+#include "app/deferred_close.h"
+#include "model/state_alphabet.h"
+#include "tests/ui/chart_access.h"
+#include "tests/ui/modal_answers.h"
+#include "tests/ui/store_access.h"
+#include "tests/ui/test_inputs.h"
+#include "tests/ui/window_pair.h"
+#include "ui/charts/trajectory_chart_view.h"
+#include "ui/unit1.h"
+#include "ui/unit2.h"
 
 namespace {
 

@@ -11,12 +11,12 @@
 #include <QtTest>
 #include <functional>
 
-#include "command_guard.h"
-#include "markov_error.h"
-#include "modal_answers.h"
-#include "translations.h"
-#include "unit1.h"
-#include "window_pair.h"
+#include "app/translations.h"
+#include "model/markov_error.h"
+#include "tests/ui/modal_answers.h"
+#include "tests/ui/window_pair.h"
+#include "ui/command_guard.h"
+#include "ui/unit1.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 #include <string_view>
 #include <vector>
 
-#include "memory_stores.h"
-#include "state_alphabet.h"
-#include "store_access.h"
-#include "text_box.h"
-#include "widget_stores.h"
+#include "model/memory_stores.h"
+#include "model/state_alphabet.h"
+#include "tests/ui/store_access.h"
+#include "ui/stores/text_box.h"
+#include "ui/stores/widget_stores.h"
 
 class tst_WidgetStores : public QObject {
     Q_OBJECT

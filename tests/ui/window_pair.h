@@ -8,8 +8,8 @@
 #include <array>
 #include <memory>
 
-#include "unit1.h"
-#include "unit2.h"
+#include "ui/unit1.h"
+#include "ui/unit2.h"
 
 // A test class derives from this to have both windows as form_ and chartWindow_, made in its init() by
 // openWindows() and gone after closeWindows() or the end of the test object. While they live, the

@@ -1,4 +1,4 @@
-#include "text_box.h"
+#include "ui/stores/text_box.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>

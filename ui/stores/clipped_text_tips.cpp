@@ -1,4 +1,4 @@
-#include "clipped_text_tips.h"
+#include "ui/stores/clipped_text_tips.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "fan_chart_view.h"
+#include "ui/charts/fan_chart_view.h"
 
 #include <QAbstractAxis>
 #include <QApplication>
@@ -12,7 +12,7 @@
 #include <array>
 #include <cmath>
 
-#include "fan_simulation.h"
+#include "model/fan_simulation.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "huge_pages.h"
+#include "app/huge_pages.h"
 
 #include <cstdlib>
 #include <cstring>

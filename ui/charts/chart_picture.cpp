@@ -1,11 +1,11 @@
-#include "chart_picture.h"
+#include "ui/charts/chart_picture.h"
 
 #include <QPainter>
 #include <QSaveFile>
 #include <QSvgGenerator>
 #include <QWidget>
 
-#include "markov_error.h"
+#include "model/markov_error.h"
 
 QImage chartImage(QWidget& chart, int scale) {
     QImage shown = chart.grab().toImage();

@@ -1,4 +1,4 @@
-#include "trajectory_chart_view.h"
+#include "ui/charts/trajectory_chart_view.h"
 
 #include <QApplication>
 #include <QChart>
@@ -18,8 +18,8 @@
 #include <limits>
 #include <new>
 
-#include "line_decimation.h"
-#include "number_text.h"
+#include "model/number_text.h"
+#include "ui/charts/line_decimation.h"
 
 using axis_ticks::Interval;
 

@@ -1,4 +1,4 @@
-#include "markov_application.h"
+#include "app/markov_application.h"
 
 #include <sys/mman.h>
 
@@ -8,7 +8,7 @@
 #include <exception>
 #include <new>
 
-#include "command_guard.h"
+#include "app/application_title.h"
 
 namespace {
 

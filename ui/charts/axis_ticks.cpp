@@ -1,4 +1,4 @@
-#include "axis_ticks.h"
+#include "ui/charts/axis_ticks.h"
 
 #include <QValueAxis>
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "line_decimation.h"
+#include "ui/charts/line_decimation.h"
 
 #include <algorithm>
 #include <cmath>

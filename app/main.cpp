@@ -3,11 +3,11 @@
 #include <QString>
 #include <memory>
 
-#include "huge_pages.h"
-#include "markov_application.h"
-#include "translations.h"
-#include "unit1.h"
-#include "unit2.h"
+#include "app/huge_pages.h"
+#include "app/markov_application.h"
+#include "app/translations.h"
+#include "ui/unit1.h"
+#include "ui/unit2.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <QPointF>
 #include <vector>
 
-#include "trajectory_chart_view.h"
+#include "ui/charts/trajectory_chart_view.h"
 
 namespace markov {
 struct FanStep;

@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "axis_ticks.h"
+#include "ui/charts/axis_ticks.h"
 
 class QLineSeries;
 class QRubberBand;

@@ -5,9 +5,9 @@
 #include <string_view>
 #include <vector>
 
-#include "markov_model.h"
-#include "memory_stores.h"
-#include "text_store.h"
+#include "model/markov_model.h"
+#include "model/memory_stores.h"
+#include "model/text_store.h"
 
 class QLineEdit;
 class QTableWidget;

@@ -1,4 +1,4 @@
-#include "grid_copy.h"
+#include "ui/stores/grid_copy.h"
 
 #include <QItemSelectionModel>
 #include <QList>

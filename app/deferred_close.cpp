@@ -1,4 +1,4 @@
-#include "deferred_close.h"
+#include "app/deferred_close.h"
 
 #include <xcb/xcb.h>
 

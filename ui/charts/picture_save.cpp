@@ -1,4 +1,4 @@
-#include "picture_save.h"
+#include "ui/charts/picture_save.h"
 
 #include <QFileDialog>
 #include <QFileInfo>

@@ -1,11 +1,11 @@
-#include "widget_stores.h"
+#include "ui/stores/widget_stores.h"
 
 #include <QLineEdit>
 #include <QTableWidget>
 #include <algorithm>
 
-#include "memory_budget.h"
-#include "text_box.h"
+#include "app/memory_budget.h"
+#include "ui/stores/text_box.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "chart_picture.h"
+#include "ui/charts/chart_picture.h"
 
 class QFileDialog;
 class QWidget;
