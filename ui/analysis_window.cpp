@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 #include <random>
+#include <utility>
 
 #include "model/core_count.h"
 #include "model/number_text.h"
@@ -20,9 +21,6 @@
 #include "ui/charts/picture_save.h"
 #include "ui/command_guard.h"
 #include "ui/stores/grid_copy.h"
-#include "ui/stores/text_box.h"
-#include "ui/stores/widget_stores.h"
-#include "ui/unit1.h"
 #include "ui_analysis_window.h"
 
 namespace {
@@ -87,8 +85,10 @@ void fitRows(QTableWidget& table) {
 
 }  // namespace
 
-AnalysisWindow::AnalysisWindow(TForm1& form, QWidget* parent)
-    : QWidget(parent, Qt::Window), ui_(std::make_unique<Ui::AnalysisWindow>()), form_(form) {
+AnalysisWindow::AnalysisWindow(std::function<AnalysisSnapshot()> snapshot, QWidget* parent)
+    : QWidget(parent, Qt::Window),
+      ui_(std::make_unique<Ui::AnalysisWindow>()),
+      snapshot_(std::move(snapshot)) {
     ui_->setupUi(this);
     watcher_ = new QFutureWatcher<Outcome>(this);
     poll_ = new QTimer(this);
@@ -150,30 +150,12 @@ void AnalysisWindow::refresh() {
         computing_ = false;
     }
 
-    markov::AnalysisRequest request;
-    request.symbols = std::string(form_.Memo2->bytes());
-    request.observations = std::string(form_.Memo1->bytes());
-    const TableCells table(*form_.StringGrid2);
-    for (int row = 0; row <= markov::kStateCount; ++row) {
-        for (int column = 0; column <= markov::kStateCount; ++column)
-            request.table.setCell(column, row, table.cell(column, row));
-    }
-    request.bounds = form_.bounds();
-    request.separator = form_.decimalSeparator();
+    AnalysisSnapshot snapshot = snapshot_();
+    markov::AnalysisRequest& request = snapshot.request;
     request.level = ui_->levelBox->currentText().toDouble();
-    request.steps = form_.LabeledEdit1->text().toStdString();
     request.paths = ui_->pathsBox->value();
     request.seed = std::random_device{}();
     request.threads = coreCount();
-
-    running_ = Source{.file = form_.lastLoaded().path,
-                      .fileLines = form_.lastLoaded().lines,
-                      .conversions = form_.conversionsInLowerBox(),
-                      .bounds = request.bounds,
-                      .converted = !form_.conversionsInLowerBox().empty(),
-                      .separator = request.separator,
-                      .paths = request.paths,
-                      .seed = request.seed};
     progress_ = std::make_shared<markov::AnalysisProgress>();
     computing_ = true;
     clock_.start();
@@ -181,15 +163,19 @@ void AnalysisWindow::refresh() {
     ui_->cancelButton->setEnabled(true);
     ui_->stateLabel->setText(QStringLiteral("Computing..."));
     poll_->start();
-    watcher_->setFuture(QtConcurrent::run([request = std::move(request), progress = progress_]() {
+    watcher_->setFuture(QtConcurrent::run([snapshot = std::move(snapshot), progress = progress_]() mutable {
         Outcome outcome;
         try {
-            outcome.analysis = markov::analyseSeries(request, *progress);
+            outcome.analysis = markov::analyseSeries(snapshot.request, *progress);
         } catch (const markov::AnalysisCancelled&) {
             outcome.cancelled = true;
         } catch (...) {
             outcome.failure = std::current_exception();
         }
+        // The texts are freed here, beside the window: only the figures and the facts are kept.
+        std::string().swap(snapshot.request.symbols);
+        std::string().swap(snapshot.request.observations);
+        outcome.snapshot = std::move(snapshot);
         return outcome;
     }));
 }
@@ -229,16 +215,15 @@ void AnalysisWindow::finish() {
     }
     ui_->progressBar->setValue(1000);
     shown_ = std::move(outcome.analysis);
-    shownSource_ = running_;
-    shownSeed_ = running_.seed;
-    showAnalysis(*shown_, shownSource_);
+    shownSnapshot_ = std::move(outcome.snapshot);
+    showAnalysis(*shown_);
     // From the refresh to the figures in their widgets: the time a user waits, but the last paint.
     const double seconds = static_cast<double>(clock_.elapsed()) / 1000;
     ui_->stateLabel->setText(QStringLiteral("Done in %1 s.").arg(seconds, 0, 'f', 2));
 }
 
-void AnalysisWindow::showAnalysis(const markov::SeriesAnalysis& analysis, const Source& source) {
-    showSource(analysis, source);
+void AnalysisWindow::showAnalysis(const markov::SeriesAnalysis& analysis) {
+    showSource(analysis);
     ui_->noDescriptionLabel->setText(QString::fromStdString(analysis.noDescription));
     ui_->noDescriptionLabel->setVisible(!analysis.description);
     ui_->countsTable->setVisible(analysis.description.has_value());
@@ -248,7 +233,7 @@ void AnalysisWindow::showAnalysis(const markov::SeriesAnalysis& analysis, const 
     showLongRun(analysis);
     showFigures(analysis);
 
-    ui_->seedEdit->setText(analysis.fan.empty() ? QString() : QString::number(source.seed));
+    ui_->seedEdit->setText(analysis.fan.empty() ? QString() : QString::number(shownSeed()));
     QStringList noFan;
     if (!analysis.noFan.empty()) noFan << QString::fromStdString(analysis.noFan);
     if (!analysis.noRunningSum.empty()) noFan << QString::fromStdString(analysis.noRunningSum);
@@ -258,10 +243,12 @@ void AnalysisWindow::showAnalysis(const markov::SeriesAnalysis& analysis, const 
     ui_->legendLabel->setVisible(!analysis.fan.empty() || !analysis.runningSum.empty());
 }
 
-void AnalysisWindow::showSource(const markov::SeriesAnalysis& analysis, const Source& source) {
-    ui_->sourceLabel->setText(sourceText(analysis, source.file, source.fileLines, source.converted,
-                                         source.bounds, source.separator, source.paths));
-    ui_->warningLabel->setText(warningText(analysis, source.conversions, source.separator));
+void AnalysisWindow::showSource(const markov::SeriesAnalysis& analysis) {
+    const AnalysisSnapshot& source = shownSnapshot_;
+    const char separator = source.request.separator;
+    ui_->sourceLabel->setText(sourceText(analysis, source.file, source.fileLines, !source.conversions.empty(),
+                                         source.request.bounds, separator, source.request.paths));
+    ui_->warningLabel->setText(warningText(analysis, source.conversions, separator));
     ui_->warningLabel->setVisible(!ui_->warningLabel->text().isEmpty());
 }
 
@@ -272,7 +259,7 @@ void AnalysisWindow::showCounts() {
         return;
     }
     const markov::ChainDescription& d = *shown_->description;
-    const char separator = shownSource_.separator;
+    const char separator = shownSnapshot_.request.separator;
     const int view = ui_->cellsBox->currentIndex();
     table.setItem(0, 0, headerItem(QString()));
     table.setItem(0, 1, headerItem(QStringLiteral("n")));
@@ -312,7 +299,7 @@ void AnalysisWindow::showLongRun(const markov::SeriesAnalysis& analysis) {
     table.clearContents();
     if (!analysis.description) return;
     const markov::ChainDescription& d = *analysis.description;
-    const char separator = shownSource_.separator;
+    const char separator = shownSnapshot_.request.separator;
     table.setItem(0, 0, headerItem(QString()));
     for (int k = 1; k <= markov::kStateCount; ++k) {
         table.setItem(0, k, headerItem(symbolText(k)));
@@ -342,7 +329,7 @@ void AnalysisWindow::showFigures(const markov::SeriesAnalysis& analysis) {
         ui_->figuresLabel->clear();
         return;
     }
-    ui_->figuresLabel->setText(figuresText(*analysis.description, shownSource_.separator));
+    ui_->figuresLabel->setText(figuresText(*analysis.description, shownSnapshot_.request.separator));
 }
 
 void AnalysisWindow::copySelection(const QTableWidget& table) {
@@ -356,9 +343,9 @@ void AnalysisWindow::saveFan() {
         options.description = QStringLiteral(
                                   "%1 paths of %2 steps from seed %3, their 5-95 % and 25-75 % bands, "
                                   "median and expected running sum, beside the real series")
-                                  .arg(shownSource_.paths)
+                                  .arg(shownSnapshot_.request.paths)
                                   .arg(shown_->fan.size())
-                                  .arg(shownSeed_);
+                                  .arg(shownSeed());
     }
     // The chart with its legend, as a paper shows it.
     saveChartAs(*this, saveDialog_, QStringLiteral("SaveFanDialog"), *ui_->fanPane, options);

@@ -4,12 +4,12 @@
 #include <QFutureWatcher>
 #include <QWidget>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
-#include <vector>
 
-#include "model/classification.h"
 #include "model/series_analysis.h"
+#include "ui/analysis_snapshot.h"
 
 namespace Ui {
 class AnalysisWindow;
@@ -17,20 +17,20 @@ class AnalysisWindow;
 class QFileDialog;
 class QTableWidget;
 class QTimer;
-class TForm1;
 
 // The analysis window beside the main window: how sure each cell of the table is, where the chain goes in
-// the long run and a fan of simulated futures beside the real series. It reads copies of the main window's
-// stores when it opens and at each refresh (F5) and analyses them off the window's thread, with a progress
-// bar and Cancel; Cancel keeps the figures shown. The fan draws with a seed of its own, shown, never with
-// the main window's generator, so the trajectory command's draws stay as they were.
+// the long run and a fan of simulated futures beside the real series. At each refresh (F5) it takes a
+// snapshot of what the main window holds and analyses it off the window's thread, with a progress bar
+// and Cancel; Cancel keeps the figures shown. The fan draws with a seed of its own, shown, never with the
+// main window's generator, so the trajectory command's draws stay as they were.
 class AnalysisWindow : public QWidget {
     Q_OBJECT
   public:
-    explicit AnalysisWindow(TForm1& form, QWidget* parent = nullptr);
+    // `snapshot` is called on this window's thread at each refresh.
+    explicit AnalysisWindow(std::function<AnalysisSnapshot()> snapshot, QWidget* parent = nullptr);
     ~AnalysisWindow() override;
 
-    // Starts a new analysis of the main window's stores now, with a new seed; one running is cancelled.
+    // Starts a new analysis of a new snapshot now, with a new seed; one running is cancelled.
     void refresh();
     // Stops the running analysis; the figures shown stay.
     void cancel();
@@ -42,7 +42,7 @@ class AnalysisWindow : public QWidget {
 
     // The analysis shown, if any, and the seed of its fan.
     const markov::SeriesAnalysis* shownAnalysis() const { return shown_ ? &*shown_ : nullptr; }
-    std::uint32_t shownSeed() const { return shownSeed_; }
+    std::uint32_t shownSeed() const { return shownSnapshot_.request.seed; }
 
   signals:
     // An analysis ended: shown, cancelled or failed.
@@ -52,19 +52,10 @@ class AnalysisWindow : public QWidget {
     void closeEvent(QCloseEvent* event) override;
 
   private:
-    // What the analysis ran on, for the window to say what it describes.
-    struct Source {
-        QString file;
-        qint64 fileLines = 0;
-        std::vector<std::optional<markov::Bounds>> conversions;
-        markov::Bounds bounds;
-        bool converted = false;
-        char separator = '.';
-        std::int32_t paths = 0;
-        std::uint32_t seed = 0;
-    };
     struct Outcome {
         std::optional<markov::SeriesAnalysis> analysis;
+        // What the analysis describes, without the texts it has read.
+        AnalysisSnapshot snapshot;
         bool cancelled = false;
         std::exception_ptr failure;
     };
@@ -74,23 +65,21 @@ class AnalysisWindow : public QWidget {
     void connectOutcome();
     void finish();
     void showProgress();
-    void showAnalysis(const markov::SeriesAnalysis& analysis, const Source& source);
-    void showSource(const markov::SeriesAnalysis& analysis, const Source& source);
+    void showAnalysis(const markov::SeriesAnalysis& analysis);
+    void showSource(const markov::SeriesAnalysis& analysis);
     void showCounts();
     void showLongRun(const markov::SeriesAnalysis& analysis);
     void showFigures(const markov::SeriesAnalysis& analysis);
     void copySelection(const QTableWidget& table);
 
     std::unique_ptr<Ui::AnalysisWindow> ui_;
-    TForm1& form_;
+    std::function<AnalysisSnapshot()> snapshot_;
     std::shared_ptr<markov::AnalysisProgress> progress_;
     QFutureWatcher<Outcome>* watcher_ = nullptr;
     QTimer* poll_ = nullptr;
     QElapsedTimer clock_;
     bool computing_ = false;  // from the start of an analysis until its outcome is handled
-    Source running_;
     std::optional<markov::SeriesAnalysis> shown_;
-    Source shownSource_;
-    std::uint32_t shownSeed_ = 0;
+    AnalysisSnapshot shownSnapshot_;  // what shown_ describes, without its texts
     QFileDialog* saveDialog_ = nullptr;
 };

@@ -42,6 +42,7 @@
 #include "model/markov_error.h"
 #include "model/number_text.h"
 #include "model/state_alphabet.h"
+#include "ui/analysis_snapshot.h"
 #include "ui/analysis_window.h"
 #include "ui/busy_cursor.h"
 #include "ui/charts/trajectory_chart_view.h"
@@ -415,10 +416,22 @@ void TForm1::RysujTrajektorie() {
     Form2->exec();
 }
 
+AnalysisSnapshot TForm1::analysisSnapshot() const {
+    return {.request = {.symbols = std::string(Memo2->bytes()),
+                        .observations = std::string(Memo1->bytes()),
+                        .table = copyOfTable(*StringGrid2),
+                        .bounds = bounds(),
+                        .separator = decimalSeparator(),
+                        .steps = LabeledEdit1->text().toStdString()},
+            .file = lastLoaded_.path,
+            .fileLines = lastLoaded_.lines,
+            .conversions = conversions_};
+}
+
 void TForm1::MenuItem2Click() {
     runCommand([this] {
         if (!analysisWindow) {
-            analysisWindow = new AnalysisWindow(*this, this);
+            analysisWindow = new AnalysisWindow([this] { return analysisSnapshot(); }, this);
             analysisWindow->setObjectName(QStringLiteral("Analiza"));
         }
         analysisWindow->show();

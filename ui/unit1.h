@@ -28,6 +28,7 @@ class QTableWidget;
 class TextBox;
 class DeferredClose;
 class AnalysisWindow;
+struct AnalysisSnapshot;
 
 // The main window. It carries the analysis state and operations, and its widgets are the stores they
 // read and write: Memo1 the observation list, Memo2 the output list, StringGrid2 the transition table,
@@ -99,15 +100,10 @@ class TForm1 : public QMainWindow, public markov::MarkovModel {
     QAction* MenuItem2 = nullptr;
     AnalysisWindow* analysisWindow = nullptr;  // made at its first opening
 
-    // The file the load command last put into Memo1, and its lines; an empty path before any.
-    struct LoadedFile {
-        QString path;
-        qint64 lines = 0;
-    };
-    const LoadedFile& lastLoaded() const { return lastLoaded_; }
-    // The bounds of each conversion whose symbols Memo2 holds, oldest first; none for symbols that were
-    // there before the first of them. Empty before a conversion.
-    const std::vector<std::optional<markov::Bounds>>& conversionsInLowerBox() const { return conversions_; }
+    // What the analysis window reads of this window now: copies of Memo2, Memo1 and StringGrid2, the
+    // bounds of the last conversion, LabeledEdit1's text, the file last loaded and the conversions whose
+    // symbols Memo2 holds.
+    AnalysisSnapshot analysisSnapshot() const;
 
     // Whether one of the window's commands is running, its dialogs included.
     bool commandRunning() const;
@@ -148,7 +144,14 @@ class TForm1 : public QMainWindow, public markov::MarkovModel {
     std::unique_ptr<Ui::TForm1> ui_;
     std::unique_ptr<DeferredClose> closer_;
     QColor confirmedColour_ = Qt::black;
+    // The file the load command last put into Memo1, and its lines; an empty path before any.
+    struct LoadedFile {
+        QString path;
+        qint64 lines = 0;
+    };
     LoadedFile lastLoaded_;
+    // The bounds of each conversion whose symbols Memo2 holds, oldest first; none for symbols that were
+    // there before the first of them.
     std::vector<std::optional<markov::Bounds>> conversions_;
 };
 

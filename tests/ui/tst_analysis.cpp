@@ -1,6 +1,6 @@
-// The analysis window: its figures against markov-batch describe and simulate --paths on a real series,
-// the real series' line, what it says when a part cannot be shown, Cancel, its warnings, and how it is
-// reached from the main window.
+// The analysis window: what it reads of the main window, its figures against markov-batch describe and
+// simulate --paths on a real series, the real series' line, what it says when a part cannot be shown,
+// Cancel, its warnings, and how it is reached from the main window.
 
 #include <QAccessible>
 #include <QAccessibleInterface>
@@ -18,13 +18,18 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <functional>
 #include <nlohmann/json.hpp>
+#include <optional>
+#include <vector>
 
 #include "model/extended_precision.h"
 #include "model/number_text.h"
+#include "tests/ui/modal_answers.h"
 #include "tests/ui/store_access.h"
 #include "tests/ui/test_inputs.h"
 #include "tests/ui/window_pair.h"
+#include "ui/analysis_snapshot.h"
 #include "ui/analysis_window.h"
 #include "ui/charts/fan_chart_view.h"
 
@@ -87,9 +92,129 @@ class tst_analysis : public QObject, WindowPair {
         form_->Button3->click();
     }
 
+    // The conversion command, answering its error box with OK if one shows.
+    void convert() {
+        BoxSeen box;
+        ModalAnswers answers;
+        answers.then<QMessageBox>(recordThenOk(box));
+        form_->Button2->click();
+        lastConversionFailed_ = box.shown;
+    }
+    bool lastConversionFailed_ = false;
+
   private slots:
     void init() { openWindows(); }
     void cleanup() { closeWindows(); }
+
+    void snapshotCopiesWhatTheMainWindowHoldsNow() {
+        openWindows(',');
+        loadConvertEstimate();
+        // Typed after the conversion: neither its bounds nor anything the snapshot reads.
+        form_->Edit2->setText(QStringLiteral("3"));
+        form_->LabeledEdit1->setText(QStringLiteral("35"));
+        const AnalysisSnapshot snapshot = form_->analysisSnapshot();
+        QCOMPARE(snapshot.file, kSeries);
+        QCOMPARE(snapshot.fileLines, qint64(1859));
+        QCOMPARE(snapshot.conversions.size(), std::size_t(1));
+        QVERIFY(snapshot.conversions[0] == markov::kDefaultBounds);
+        const markov::AnalysisRequest& request = snapshot.request;
+        QVERIFY(request.bounds == markov::kDefaultBounds);
+        QCOMPARE(request.separator, ',');
+        QCOMPARE(request.steps, std::string("35"));
+        QVERIFY(request.symbols == form_->Memo2->bytes());
+        QVERIFY(request.observations == form_->Memo1->bytes());
+        QVERIFY(request.symbols != request.observations);
+        for (int row = 0; row <= markov::kStateCount; ++row) {
+            for (int column = 0; column <= markov::kStateCount; ++column) {
+                QCOMPARE(QString::fromStdString(request.table.cell(column, row)),
+                         store_access::cell(form_->StringGrid2, column, row));
+            }
+        }
+    }
+
+    // Which conversions the lower box holds the symbols of, and the bounds of the last one, after the
+    // main window's commands.
+    void snapshotNamesTheConversionsOfTheLowerBox() {
+        using Conversions = std::vector<std::optional<markov::Bounds>>;
+        const markov::Bounds first = markov::kDefaultBounds;
+        const markov::Bounds second{.r0 = 1.0, .w1 = 2.0, .w2 = 5.0, .w3 = 8.0};
+        struct Case {
+            const char* name;
+            std::function<void()> commands;
+            Conversions conversions;
+            markov::Bounds bounds;
+            bool lastFailed = false;
+        };
+        const auto convertWith = [&](const QString& r0) {
+            form_->Edit1->setText(r0);
+            convert();
+        };
+        const auto setLower = [&](const QStringList& lines) { store_access::setLines(form_->Memo2, lines); };
+        const auto setUpper = [&](const QStringList& lines) { store_access::setLines(form_->Memo1, lines); };
+        const Case cases[] = {
+            // The trajectory's bounds until a conversion sets them.
+            {"none before a conversion", [] {}, {}, markov::Bounds{}},
+            {"one", [&] { convert(); }, {first}, first},
+            {"appended with other bounds",
+             [&] {
+                 convert();
+                 convertWith(QStringLiteral("1"));
+             },
+             {first, second},
+             second},
+            {"appended to symbols from elsewhere",
+             [&] {
+                 setLower({"", "W2"});
+                 convert();
+             },
+             {std::nullopt, first},
+             first},
+            {"emptied and converted again",
+             [&] {
+                 convert();
+                 convertWith(QStringLiteral("1"));
+                 setLower({""});
+                 convert();
+             },
+             {second},
+             second},
+            {"after numbers, which are no symbols",
+             [&] {
+                 setLower({"", "1.25", "-3"});
+                 convert();
+             },
+             {first},
+             first},
+            {"one that failed after appending",
+             [&] {
+                 convert();
+                 setUpper({"1", "abc"});
+                 convertWith(QStringLiteral("1"));
+             },
+             {first, second},
+             second,
+             true},
+            {"one that failed before appending",
+             [&] {
+                 convert();
+                 setUpper({"abc"});
+                 convertWith(QStringLiteral("1"));
+             },
+             {first},
+             second,
+             true},
+        };
+        for (const Case& c : cases) {
+            openWindows();
+            setUpper({"0.1", "-3", "9"});
+            lastConversionFailed_ = false;
+            c.commands();
+            QVERIFY2(lastConversionFailed_ == c.lastFailed, c.name);
+            const AnalysisSnapshot snapshot = form_->analysisSnapshot();
+            QVERIFY2(snapshot.conversions == c.conversions, c.name);
+            QVERIFY2(snapshot.request.bounds == c.bounds, c.name);
+        }
+    }
 
     void figuresAreThoseOfDescribe() {
         loadConvertEstimate();
