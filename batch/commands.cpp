@@ -122,14 +122,12 @@ CountsFile readCountsFile(const std::string& name, char separator) {
 Bounds parseBounds(std::string_view list, char separator) {
     const char between = separator == ',' && list.find(';') != std::string_view::npos ? ';' : ',';
     const std::vector<std::string_view> fields = splitAt(list, between);
-    if (fields.size() != 4) {
+    const std::optional<Bounds> bounds = boundsFromFields(fields, separator);
+    if (!bounds) {
         throw UsageError("--bounds takes four numbers R0,W1,W2,W3 (with --decimal-comma: R0;W1;W2;W3), not " +
                          std::to_string(fields.size()));
     }
-    return {.r0 = parseNumber(fields[0], separator),
-            .w1 = parseNumber(fields[1], separator),
-            .w2 = parseNumber(fields[2], separator),
-            .w3 = parseNumber(fields[3], separator)};
+    return *bounds;
 }
 
 void convertSeries(ByteInput& input, const Bounds& bounds, char separator, Output& out) {

@@ -1,8 +1,18 @@
 #include "model/classification.h"
 
 #include "model/extended_precision.h"
+#include "model/number_text.h"
 
 namespace markov {
+
+std::optional<Bounds> boundsFromFields(std::span<const std::string_view> fields, char separator) {
+    if (fields.size() != 4) return std::nullopt;
+    // Read in order, so that a failure names the first field that is no number.
+    return Bounds{.r0 = parseNumber(fields[0], separator),
+                  .w1 = parseNumber(fields[1], separator),
+                  .w2 = parseNumber(fields[2], separator),
+                  .w3 = parseNumber(fields[3], separator)};
+}
 
 Increments increments(const Bounds& bounds) {
     Increments values{};

@@ -3,6 +3,9 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
 
 #include "model/state_alphabet.h"
 
@@ -20,6 +23,10 @@ struct Bounds {
 
 // The bounds of the window's edit boxes as they start.
 inline constexpr Bounds kDefaultBounds{.r0 = 0.5, .w1 = 2.0, .w2 = 5.0, .w3 = 8.0};
+
+// The bounds written as `fields`, R0, W1, W2 and W3 in that order: nothing unless there are exactly four,
+// else each read by parseNumber with `separator`, which throws its MarkovError for the first it refuses.
+std::optional<Bounds> boundsFromFields(std::span<const std::string_view> fields, char separator);
 
 // The state (1..9) of the value `x`, by the fixed order of tests: x > 0 is R0 up to r0, W1 up to w1, W2
 // up to w2, W3 up to w3, else W4; any other x is R0 down to -r0, then S1, S2, S3 likewise, else S4. The
