@@ -3,11 +3,16 @@
 // estimation, and the counts text read back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 #include <random>
+#include <utility>
 
 #include "batch/counts_text.h"
 #include "batch/line_reader.h"
+#include "model/classification.h"
+#include "model/line_rule.h"
+#include "model/markov_error.h"
 #include "model/state_alphabet.h"
 #include "model/transition_counts.h"
 #include "tests/batch/window_reference.h"
@@ -231,6 +236,162 @@ TEST(CountsTextTest, WrittenCountsReadBackTheSame) {
             const batch::CountsFile back = batch::readCounts(batch::countsText(file, separator), separator);
             expectSameCounts(back.counts, file.counts);
             EXPECT_EQ(back.bounds, file.bounds);
+        }
+    }
+}
+
+constexpr std::size_t kAllLines = std::numeric_limits<std::size_t>::max();
+
+// A counts text with some of its lines replaced, then cut after `keep` lines, then `more` lines after it;
+// refused at `failingLine` with `message`.
+struct CountsEdit {
+    const char* name;
+    std::vector<std::pair<std::size_t, std::string>> lines;  // line number (from 1), its new text
+    std::size_t failingLine;
+    std::string message;
+    std::size_t keep = kAllLines;
+    std::vector<std::string> more = {};
+};
+
+// A row of counts after its `symbols` (one for a successor row, two for a triple row): `columns` counts,
+// all 0 but the one at `column` (from 0), which is `count`.
+std::string countsRow(std::initializer_list<std::string_view> symbols, std::size_t columns,
+                      std::size_t column, std::string_view count) {
+    std::string line;
+    for (const std::string_view symbol : symbols)
+        line += (line.empty() ? "" : "\t") + std::string(symbol);
+    for (std::size_t k = 0; k < columns; ++k)
+        line += "\t" + std::string(k == column ? count : "0");
+    return line;
+}
+
+// Each line of the format refused at its number with its message; where a text has two faults, the one
+// the reader meets first, so that the checks of what a series can have come between the rows they need
+// and the lines after them.
+TEST(CountsTextTest, MalformedTextsAreRefusedAtTheirLine) {
+    // R0, W1, R0 under the default bounds: R0 followed by W1 on line 11, W1 by R0 on line 12, the triple
+    // R0, W1, R0 on line 58.
+    const std::vector<std::string> series{"R0", "W1", "R0"};
+    const std::string good =
+        batch::countsText({.counts = countsOf(series, 0, 3), .bounds = kDefaultBounds}, '.');
+    ASSERT_EQ(batch::countsText(batch::readCounts(good, '.'), '.'), good);
+    constexpr std::string_view kPastInt64 = "9223372036854775808";
+    constexpr std::string_view kInt64Max = "9223372036854775807";
+    const std::vector<CountsEdit> edits = {
+        {"another version", {{1, "markov-batch counts 1"}}, 1, "expected \"markov-batch counts 2\""},
+        {"a misspelt key", {{2, "line\t3"}}, 2, "expected \"lines\" and a tab"},
+        {"a key without a tab", {{2, "lines 3"}}, 2, "expected \"lines\" and a tab"},
+        {"a key alone", {{2, "lines"}}, 2, "expected \"lines\" and a tab"},
+        {"a negative count of lines", {{2, "lines\t-3"}}, 2, "expected a count of lines"},
+        {"a signed count of lines", {{2, "lines\t+3"}}, 2, "expected a count of lines"},
+        {"lines past int64", {{2, "lines\t" + std::string(kPastInt64)}}, 2, "expected a count of lines"},
+        {"one first symbol", {{3, "first\tR0"}}, 3, "expected two symbols or \"-\""},
+        {"a first that is no symbol", {{3, "first\tR0\tX1"}}, 3, "expected one of the nine symbols or \"-\""},
+        {"three last symbols", {{4, "last\tW1\tR0\tR0"}}, 4, "expected two symbols or \"-\""},
+        {"a symbol in lower case", {{4, "last\tw1\tR0"}}, 4, "expected one of the nine symbols or \"-\""},
+        {"three bounds", {{5, "bounds\t0.5\t2\t5"}}, 5, "expected four bounds R0, W1, W2, W3 or \"-\""},
+        {"two dashes for bounds", {{5, "bounds\t-\t-"}}, 5, "expected four bounds R0, W1, W2, W3 or \"-\""},
+        {"a bound that is no number", {{5, "bounds\t0.5\tx\t5\t8"}}, 5, "\"x\" is an invalid float"},
+        {"two bounds that are none", {{5, "bounds\t0.5\ta\tb\t8"}}, 5, "\"a\" is an invalid float"},
+        {"a decimal comma under a point", {{5, "bounds\t0,5\t2\t5\t8"}}, 5, "\"0,5\" is an invalid float"},
+        {"a bound past the doubles", {{5, "bounds\t1e400\t2\t5\t8"}}, 5, "Floating point overflow"},
+        {"column headers without other",
+         {{6, "\tS4\tS3\tS2\tS1\tR0\tW1\tW2\tW3\tW4"}},
+         6,
+         "expected the column headers S4 to W4 and \"other\""},
+        {"successor rows out of order",
+         {{7, countsRow({"S3"}, 10, 0, "0")}},
+         7,
+         "expected S4 and ten counts"},
+        {"a successor row of nine counts",
+         {{11, countsRow({"R0"}, 9, 5, "1")}},
+         11,
+         "expected R0 and ten counts"},
+        {"a negative successor count", {{11, countsRow({"R0"}, 10, 5, "-1")}}, 11, "expected ten counts"},
+        {"successor counts past int64",
+         {{7, countsRow({"S4"}, 10, 0, kInt64Max)}, {8, countsRow({"S3"}, 10, 0, "1")}},
+         8,
+         "the counts are too large"},
+        {"more successors than lines",
+         {{2, "lines\t2"}},
+         2,
+         "more successors are counted than the lines can have"},
+        {"an empty series with a first line",
+         {{2, "lines\t0"}, {11, countsRow({"R0"}, 10, 0, "0")}, {12, countsRow({"W1"}, 10, 0, "0")}},
+         3,
+         "an empty series has no first or last line"},
+        {"one line with a second",
+         {{2, "lines\t1"}, {11, countsRow({"R0"}, 10, 0, "0")}, {12, countsRow({"W1"}, 10, 0, "0")}},
+         3,
+         "a series of fewer than two lines has no second line"},
+        {"one line ending elsewhere",
+         {{2, "lines\t1"},
+          {3, "first\tR0\t-"},
+          {4, "last\t-\tW1"},
+          {11, countsRow({"R0"}, 10, 0, "0")},
+          {12, countsRow({"W1"}, 10, 0, "0")}},
+         4,
+         "a series of one line ends with its first line"},
+        {"two lines ending elsewhere",
+         {{2, "lines\t2"}, {4, "last\tR0\tR0"}, {12, countsRow({"W1"}, 10, 0, "0")}},
+         4,
+         "a series of two lines ends with its first two"},
+        {"triple headers without their empty cell",
+         {{16, "triples\tS4\tS3\tS2\tS1\tR0\tW1\tW2\tW3\tW4"}},
+         16,
+         "expected the headers of the triples, S4 to W4"},
+        {"triple rows out of order",
+         {{17, countsRow({"S3", "S4"}, 9, 0, "0")}},
+         17,
+         "expected S4, S4 and nine counts"},
+        {"a triple count that is no number",
+         {{58, countsRow({"R0", "W1"}, 9, 4, "x")}},
+         58,
+         "expected nine counts"},
+        {"triple counts past int64",
+         {{17, countsRow({"S4", "S4"}, 9, 0, kInt64Max)}, {18, countsRow({"S4", "S3"}, 9, 0, "1")}},
+         18,
+         "the counts are too large"},
+        {"more triples than lines",
+         {{58, countsRow({"R0", "W1"}, 9, 4, "2")}},
+         2,
+         "more triples are counted than the lines can have"},
+        // Two faults each: the earlier check wins.
+        {"too many successors and bad triple headers",
+         {{2, "lines\t2"}, {16, "triples"}},
+         2,
+         "more successors are counted than the lines can have"},
+        {"bad bounds and one line ending elsewhere",
+         {{2, "lines\t1"}, {5, "bounds\tx\t2\t5\t8"}},
+         5,
+         "\"x\" is an invalid float"},
+        {"a bad heading and cut short",
+         {{1, "markov-batch counts"}},
+         1,
+         "expected \"markov-batch counts 2\"",
+         60},
+        {"nothing", {}, 1, "expected \"markov-batch counts 2\"", 0},
+        {"cut short", {}, 61, "the counts are cut short", 60},
+        {"one line more", {}, 98, "the counts end after 97 lines", kAllLines, {"lines\t3"}},
+        {"an empty line after the last", {}, 98, "the counts end after 97 lines", kAllLines, {""}},
+    };
+    for (const CountsEdit& edit : edits) {
+        std::vector<std::string> lines;
+        forEachLine(good, [&](std::string_view line) { lines.emplace_back(line); });
+        for (const auto& [number, text] : edit.lines)
+            lines.at(number - 1) = text;
+        lines.resize(std::min(lines.size(), edit.keep));
+        lines.insert(lines.end(), edit.more.begin(), edit.more.end());
+        std::string text;
+        for (const std::string& line : lines)
+            text += line + "\n";
+        try {
+            batch::readCounts(text, '.');
+            ADD_FAILURE() << edit.name << " was read";
+        } catch (const MarkovError& error) {
+            EXPECT_EQ(error.kind(), FailureKind::AtLine) << edit.name;
+            EXPECT_EQ(error.line(), static_cast<std::int64_t>(edit.failingLine)) << edit.name;
+            EXPECT_EQ(error.message(), edit.message) << edit.name;
         }
     }
 }
