@@ -1,0 +1,272 @@
+#include "batch/cli.h"
+
+#include <CLI/CLI.hpp>
+
+#include "batch/fan.h"
+
+namespace markov::batch {
+
+namespace {
+
+constexpr const char* kDescription =
+    "The analysis of the Markov chain tool's window for scripts and for files of any size: observations\n"
+    "(one number per line) become the symbols S4 S3 S2 S1 R0 W1 W2 W3 W4, their transition table is\n"
+    "estimated, and trajectories are drawn from a table, with the window's exact texts.\n";
+
+constexpr const char* kFooter = R"(Commands:
+  convert     One symbol per line, as the window's conversion appends them: x > 0 is R0 up to R0,
+              W1 up to W1, W2 up to W2, W3 up to W3, else W4; x <= 0 is R0 down to -R0, then S1, S2, S3
+              likewise, else S4.
+  estimate    The 10 x 10 transition table as tab-separated lines, headers included: the text the
+              window's Ctrl+A, Ctrl+C copies, each line ended by a line feed. Cell [j, i] is how often
+              symbol j directly follows symbol i, divided by how often i is followed by anything.
+              --symbols reads symbol lines (as convert writes them) instead of numbers; there a line
+              that is no symbol counts as a successor of the line before it but in no column, as in
+              the window.
+              --counts prints the raw counts instead of the table (format below); --from-counts
+              FILE... adds up such files, in the order given, as consecutive parts of one series (the
+              pair across each boundary included), and prints the table, or with --counts the counts.
+              So `split -l`, `xargs -P` or a cluster's job array count the parts and one merge gives
+              exactly the table of one run over the whole series.
+              --jobs N counts a regular FILE in N parts at once (not standard input or a pipe); the
+              default is one part per core.
+  simulate    Reads a table (as estimate writes it, or as pasted from the window) and prints the
+              values of steps 1..N of a random trajectory from R0 at 0, one per line, as the window
+              lists them. The increments are those of --bounds: the midpoint of each state's interval,
+              0 for R0, W3 + 2 for W4 and the negations for the S states. --seed S (0..4294967295)
+              seeds the generator as the window's seedRandom(S), so the window seeded with S draws
+              the same trajectory; without it the seed is the computer's uptime in milliseconds, cut
+              to 32 bits, as the window's own, and is written to standard error as "seed: S" so
+              that the run can be repeated. --steps is read as the window reads its length box.
+              --paths K draws K paths at once, path k exactly the trajectory of --seed S+k (mod
+              2^32), and prints the line "step mean p5 p25 p50 p75 p95", then for each step the
+              paths' mean and 5, 25, 50, 75 and 95 % quantiles (linear between order statistics,
+              R's type 7), tab-separated; K from 1 to 10000, on every core.
+  changes     Reads a delimited file of levels (prices, an index: a CSV export, quoted fields and CR LF
+              allowed) and prints one change per line, ready for the window's load and the other
+              commands: the column --column N (from 1) or --column NAME (a header's name); --header
+              yes|no|auto (auto: a first row whose cell is no number names the columns); --delimiter C
+              (, by default, or tab). By default x(t) - x(t-1), exact in decimal for levels in fixed
+              notation (1613.63 after 1628.75 gives -15.12); --log ln(x(t) / x(t-1)); --percent
+              100 (x(t) / x(t-1) - 1). A cell that is empty, NA or no number stops with a message
+              naming its line and column; --skip-missing skips such rows and says how many.
+  describe    The chain's statistics, as tab-separated sections or with --json one JSON object:
+              the counts and each row's successors, the probabilities and their Wilson intervals at
+              --level L (0.95), the communicating classes, and for the walk of simulate from R0 (a
+              row's share of lines that are no symbol going to W4): the long-run share of each state,
+              mean return times, expected steps from R0 to each state, the drift per step and the
+              expected running sum after --steps N (20) steps; then tests of first order against
+              independent draws and of second order against first: Pearson's X2, G2, degrees of
+              freedom and chi-squared p-values. "-" (null) where a figure does not exist; where the
+              walk can reach a symbol that no line follows, a note names it. Reads like estimate
+              (--symbols, --from-counts, --jobs); with --symbols the increments come from --bounds.
+
+Input: FILE, or standard input when FILE is - or missing. Files are read as the window loads them:
+UTF-8, a leading byte-order mark dropped, lines ended by CR LF, LF or CR; numbers are read as in the
+window (sign, digits with one '.', optional exponent; spaces around them ignored). convert and estimate
+read in blocks and hold one block and the counts, whatever the file's size; simulate writes as it goes.
+A line of more than 65536 bytes is refused as a number and counts as no symbol.
+
+Bounds: --bounds R0,W1,W2,W3, default 0.5,2,5,8 as in the window. --decimal-comma reads and writes ','
+as the decimal separator, as the window does under a comma locale ('.' is still read); then separate the
+bounds by ';' (--bounds '0,5;2;5;8') or write them with '.'.
+
+Counts format (plain text, tab-separated, 97 lines):
+  markov-batch counts 2
+  lines   N                     lines of the series
+  first   A B                   the first two lines' symbols; - for one that is none or missing
+  last    Y Z                   the last two lines' symbols (Z the last), likewise
+  bounds  R0 W1 W2 W3, or -     the bounds the numbers were classified with; - for --symbols
+          S4 S3 S2 S1 R0 W1 W2 W3 W4 other      the column headers
+  S4      nine counts, then one                how often S4 is directly followed by each symbol,
+  ...                                          and by a line that is no symbol; one row per symbol
+  triples   S4 S3 ... W4                       the column headers of the triples
+  S4 S4   nine counts                          how often S4, S4 is directly followed by each
+  ...                                          symbol; one row per pair of symbols, 81 in all
+Files merged with --from-counts must have the same bounds, or "-".
+
+Failures: "markov-batch: " and the window's own message on standard error, with the file and line where
+they are known (line N is the N-th line of the input; of the table for simulate) and a full stop, for
+instance
+  markov-batch: line 17: "abc" is an invalid float.
+  markov-batch: Invalid floating point operation: S4 is never followed by another line, so its row
+                cannot be estimated.          (estimate prints no table then)
+  markov-batch: Unable to open file "PATH".
+and exit status 1; what convert and simulate wrote before the failure stays written. Bad usage prints
+the usage and exits with status 2. Success exits with 0.
+
+Examples:
+  markov-batch convert examples/observations.txt
+  markov-batch estimate examples/observations.txt > table.txt
+  markov-batch simulate --steps 20 --seed 7 table.txt
+  markov-batch simulate --paths 500 --steps 20 --seed 7 table.txt
+  markov-batch describe --json examples/observations.txt
+  markov-batch changes --column Close prices.csv > changes.txt
+  markov-batch convert series.txt | markov-batch estimate --symbols
+  split -l 1000000 big.txt part.
+  printf '%s\n' part.* | xargs -P 2 -I{} sh -c 'markov-batch estimate --counts -- "$1" > "$1.counts"' _ {}
+  markov-batch estimate --from-counts part.*.counts      (split's names sort in the order of the parts))";
+
+// Decimal digits only: CLI11 would read a leading 0 as octal and 0x as hexadecimal.
+std::string decimalDigits(std::string& text) {
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos)
+        return "takes a whole number from 0 to 4294967295, not \"" + text + "\"";
+    text.erase(0, std::min(text.find_first_not_of('0'), text.size() - 1));
+    return {};
+}
+
+// A command of `app` that, when the command line names it, records that it does.
+CLI::App* addCommand(CLI::App& app, Arguments& arguments, Command command, const std::string& name,
+                     const std::string& summary) {
+    CLI::App* added = app.add_subcommand(name, summary);
+    added->callback([&arguments, command] { arguments.command = command; });
+    return added;
+}
+
+// Options that several commands share.
+
+CLI::Option* addBoundsOption(CLI::App* command, Arguments& arguments) {
+    return command->add_option("--bounds", arguments.boundsText, "right bounds of R0, W1, W2, W3 (0.5,2,5,8)")
+        ->type_name("R0,W1,W2,W3");
+}
+
+void addCommaOption(CLI::App* command, Arguments& arguments) {
+    command->add_flag("--decimal-comma", arguments.decimalComma,
+                      "read and write ',' as the decimal separator");
+}
+
+// What estimate and describe read: a series of numbers or symbols, or the counts files of its parts.
+struct SeriesOptions {
+    CLI::Option* symbols;
+    CLI::Option* fromCounts;
+};
+
+SeriesOptions addSeriesOptions(CLI::App* command, Arguments& arguments) {
+    CLI::Option* symbols =
+        command->add_flag("--symbols", arguments.symbols, "read symbol lines instead of numbers");
+    CLI::Option* fromCounts =
+        command->add_option("--from-counts", arguments.fromCounts, "merge counts files of consecutive parts")
+            ->expected(1, -1)
+            ->type_name("FILE...");
+    CLI::Option* jobs = command
+                            ->add_option("--jobs", arguments.jobs,
+                                         "count a regular file in N parts at once (default: the cores)")
+                            ->check(CLI::Range(1, 64))
+                            ->type_name("N");
+    addCommaOption(command, arguments);
+    CLI::Option* file =
+        command->add_option("FILE", arguments.file, "observations or symbols (- or none: standard input)")
+            ->type_name("");
+    fromCounts->excludes(symbols)->excludes(jobs)->excludes(file);
+    return SeriesOptions{.symbols = symbols, .fromCounts = fromCounts};
+}
+
+// Each command with its options, in the order its help lists them.
+
+void addConvert(CLI::App& app, Arguments& arguments) {
+    CLI::App* convert =
+        addCommand(app, arguments, Command::kConvert, "convert", "one symbol per observation line");
+    addBoundsOption(convert, arguments);
+    addCommaOption(convert, arguments);
+    convert
+        ->add_option("FILE", arguments.file, "observations, one number per line (- or none: standard input)")
+        ->type_name("");
+}
+
+void addChanges(CLI::App& app, Arguments& arguments) {
+    CLI::App* changes = addCommand(app, arguments, Command::kChanges, "changes",
+                                   "one change per line from a column of levels");
+    changes
+        ->add_option("--column", arguments.changes.column, "the column: a number from 1 or a header's name")
+        ->type_name("N|NAME");
+    changes->add_option("--delimiter", arguments.delimiter, "the field delimiter (,), or tab")
+        ->type_name("C");
+    changes->add_option("--header", arguments.header, "whether the first row names the columns (auto)")
+        ->check(CLI::IsMember({"yes", "no", "auto"}))
+        ->type_name("yes|no|auto");
+    CLI::Option* logOption = changes->add_flag("--log", arguments.logChanges, "ln(x(t) / x(t-1))");
+    CLI::Option* percentOption =
+        changes->add_flag("--percent", arguments.percentChanges, "100 (x(t) / x(t-1) - 1)");
+    logOption->excludes(percentOption);
+    changes->add_flag("--skip-missing", arguments.changes.skipMissing,
+                      "skip rows whose cell is empty, NA or no number");
+    addCommaOption(changes, arguments);
+    changes->add_option("FILE", arguments.file, "a delimited file of levels (- or none: standard input)")
+        ->type_name("");
+}
+
+void addEstimate(CLI::App& app, Arguments& arguments) {
+    CLI::App* estimate = addCommand(app, arguments, Command::kEstimate, "estimate",
+                                    "the 10 x 10 transition table, tab-separated");
+    CLI::Option* bounds = addBoundsOption(estimate, arguments);
+    estimate->add_flag("--counts", arguments.counts, "print the raw counts instead of the table");
+    const SeriesOptions series = addSeriesOptions(estimate, arguments);
+    series.symbols->excludes(bounds);
+    series.fromCounts->excludes(bounds);
+}
+
+void addDescribe(CLI::App& app, Arguments& arguments) {
+    CLI::App* describe = addCommand(app, arguments, Command::kDescribe, "describe",
+                                    "the chain's statistics: intervals, long run, order tests");
+    addBoundsOption(describe, arguments);
+    describe->add_option("--level", arguments.level, "level of the Wilson intervals (0.95)")->type_name("L");
+    describe->add_option("--steps", arguments.steps, "steps of the expected running sum (20)")
+        ->type_name("N");
+    describe->add_flag("--json", arguments.json, "one JSON object instead of tab-separated sections");
+    addSeriesOptions(describe, arguments);
+}
+
+void addSimulate(CLI::App& app, Arguments& arguments) {
+    CLI::App* simulate = app.add_subcommand("simulate", "a random trajectory from a table");
+    simulate->add_option("--steps", arguments.steps, "number of steps, as in the window's length box")
+        ->required()
+        ->type_name("N");
+    CLI::Option* seed = simulate
+                            ->add_option("--seed", arguments.seed,
+                                         "seed of the generator, 0..4294967295 (default: the clock)")
+                            ->transform(CLI::Validator(decimalDigits, ""))
+                            ->type_name("S");
+    simulate->add_option("--paths", arguments.paths, "a fan of K paths: mean and quantiles of each step")
+        ->check(CLI::Range(1, kMaxPaths))
+        ->type_name("K");
+    addBoundsOption(simulate, arguments);
+    addCommaOption(simulate, arguments);
+    simulate
+        ->add_option("TABLE", arguments.file, "the table as estimate writes it (- or none: standard input)")
+        ->type_name("");
+    // As addCommand records the command, and whether a seed was given: without one the command takes the
+    // clock's and says which.
+    simulate->callback([&arguments, seed] {
+        arguments.command = Command::kSimulate;
+        arguments.seeded = seed->count() > 0;
+    });
+}
+
+}  // namespace
+
+void defineCommandLine(CLI::App& app, Arguments& arguments) {
+    app.name("markov-batch");
+    app.description(kDescription);
+    // An argument starting with '/' is a path on every system, never a Windows-style option; the
+    // commands take this over from the app when they are added.
+    app.allow_windows_style_options(false);
+    app.set_version_flag("--version", std::string("markov-batch ") + MARKOV_VERSION);
+    app.require_subcommand(1);
+    app.footer(kFooter);
+    // A new command goes here, in its place in the help, with its Command and its run in main.cpp.
+    addConvert(app, arguments);
+    addChanges(app, arguments);
+    addEstimate(app, arguments);
+    addDescribe(app, arguments);
+    addSimulate(app, arguments);
+}
+
+std::string usageText(const CLI::App& app) {
+    const CLI::Formatter formatter;
+    std::string text;
+    for (const CLI::App* command : app.get_subcommands([](const CLI::App*) { return true; }))
+        text += formatter.make_usage(command, "markov-batch " + command->get_name());
+    return text;
+}
+
+}  // namespace markov::batch

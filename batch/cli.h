@@ -1,0 +1,62 @@
+#pragma once
+
+// markov-batch's command line: its commands, their options and the help made from them.
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "batch/changes.h"
+#include "batch/commands.h"
+#include "model/classification.h"
+#include "model/core_count.h"
+
+namespace CLI {
+class App;
+}
+
+namespace markov::batch {
+
+// The commands, in the order the help lists them.
+enum class Command { kConvert, kChanges, kEstimate, kDescribe, kSimulate };
+
+// What the command line says: the command it names and its options' values, each command reading its part.
+struct Arguments {
+    Command command = Command::kConvert;  // as the parse finds it: the command line names one
+    std::string boundsText;
+    bool decimalComma = false;
+    bool symbols = false;
+    bool counts = false;
+    // A regular file is counted on every core unless --jobs says otherwise.
+    int jobs = std::min(coreCount(), 64);
+    std::vector<std::string> fromCounts;
+    std::string steps;
+    bool seeded = false;  // whether --seed was given
+    std::uint32_t seed = 0;
+    std::int32_t paths = 0;
+    std::string level = "0.95";
+    ChangesOptions changes;
+    std::string delimiter = ",";
+    std::string header = "auto";
+    bool logChanges = false;
+    bool percentChanges = false;
+    bool json = false;
+    std::string file = "-";
+
+    char separator() const { return decimalComma ? ',' : '.'; }
+    // --bounds read with the separator, or the window's bounds without it; throws as parseBounds.
+    Bounds bounds() const {
+        return boundsText.empty() ? kDefaultBounds : parseBounds(boundsText, separator());
+    }
+};
+
+// Makes `app` markov-batch's command line: the program's name, description, version and help, and every
+// command with its options, so that app.parse reads a command line into `arguments`, the command it names
+// included. A value that an option refuses is CLI11's ParseError; what the options leave to the command
+// (numbers, bounds) is read when it runs. `arguments` must outlive the parse.
+void defineCommandLine(CLI::App& app, Arguments& arguments);
+
+// The usage line of every command, each ended by a line feed.
+std::string usageText(const CLI::App& app);
+
+}  // namespace markov::batch
