@@ -5,9 +5,11 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "model/markov_error.h"
 #include "model/number_text.h"
+#include "model/plain_decimal.h"
 
 namespace {
 
@@ -29,15 +31,20 @@ void parseAsFloat(std::string_view text, char separator) {
 
 }  // namespace
 
-// The fast path's double is from_chars' own, bit for bit.
+// The plain-decimal dispatch's double is from_chars' own, bit for bit, whatever bytes follow the text.
 void plainAgreesWithFromChars(std::string_view text) {
-    double fast = 0.0;
-    if (!markov::detail::parsePlainDecimal(text, fast)) return;
-    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-    double slow = 0.0;
-    const auto result = std::from_chars(text.data(), text.data() + text.size(), slow);
-    check(result.ec == std::errc() && result.ptr == text.data() + text.size());
-    check(std::bit_cast<std::uint64_t>(fast) == std::bit_cast<std::uint64_t>(slow));
+    for (const char after : {'\0', '7', '.', ','}) {
+        std::string buffer(text);
+        buffer.append(markov::detail::kPlainDecimalPadding, after);
+        double fast = 0.0;
+        if (!markov::detail::parsePaddedPlainDecimal(buffer.data(), text.size(), '.', fast)) continue;
+        std::string_view digits = text;
+        if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
+        double slow = 0.0;
+        const auto result = std::from_chars(digits.data(), digits.data() + digits.size(), slow);
+        check(result.ec == std::errc() && result.ptr == digits.data() + digits.size());
+        check(std::bit_cast<std::uint64_t>(fast) == std::bit_cast<std::uint64_t>(slow));
+    }
 }
 
 // The read-ahead path gives parseNumber's value or leaves the text to it, whatever bytes follow the text.

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "model/markov_error.h"
+#include "model/number_printing.h"
 #include "model/number_text.h"
 
 namespace {

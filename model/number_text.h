@@ -1,5 +1,6 @@
 #pragma once
 
+// Numbers as text: the decimal point is passed in, never taken from a locale.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -9,8 +10,14 @@
 
 namespace markov {
 
-// Longest text printNumberTo can write ("-1.23456789012346E-308" and the like fit easily).
+// Longest text printNumberTo writes ("-1.23456789012346E-308" and the like fit easily).
 inline constexpr std::size_t kMaxNumberTextLength = 32;
+
+// Longest text parseNumber reads (bytes, untrimmed).
+inline constexpr std::size_t kMaxNumberInput = 255;
+
+// Readable bytes that must follow a text given to the read-ahead parse.
+inline constexpr std::size_t kNumberReadAhead = detail::kPlainDecimalPadding;
 
 // Parses a decimal number. If `separator` is not '.', its first occurrence is read as '.'. Characters with
 // codes 0..32 are trimmed from both ends; what remains must be [+|-] digits with at most one '.' (at least
@@ -18,61 +25,15 @@ inline constexpr std::size_t kMaxNumberTextLength = 32;
 // double range gives 0 with the text's sign. Values just past the largest double, up to its printed form
 // 1.79769313486232E308, give the largest double so that every printed number reads back. Throws
 // MarkovError "\"<text>\" is an invalid float" (the text as passed in) for any other text or one longer
-// than 255 characters (bytes, untrimmed), and "Floating point overflow" for larger values.
+// than kMaxNumberInput, and "Floating point overflow" for larger values.
 double parseNumber(std::string_view text, char separator);
 
-inline constexpr std::size_t kNumberReadAhead = 16;
-// Texts longer than this (bytes, untrimmed) are no number.
-inline constexpr std::size_t kMaxNumberInput = 255;
-
-namespace detail {
-
-// Bytes past a text that parsePaddedPlainDecimal may read.
-inline constexpr std::size_t kPlainDecimalPadding = kNumberReadAhead;
-
-// `text` without what parseNumber trims from both its ends: characters with codes 0..32.
-inline std::string_view trimmedNumberText(std::string_view text) {
-    while (!text.empty() && static_cast<unsigned char>(text.front()) <= 32)
-        text.remove_prefix(1);
-    while (!text.empty() && static_cast<unsigned char>(text.back()) <= 32)
-        text.remove_suffix(1);
-    return text;
-}
-
-// Steps `p` past a leading sign; whether it was '-'. By an addition: a branch on a sign that is as likely
-// as not would mispredict every other line.
-inline bool skipSign(const char*& p, const char* end) {
-    if (p == end) return false;
-    const bool negative = *p == '-';
-    p += static_cast<int>(negative) | static_cast<int>(*p == '+');
-    return negative;
-}
-
-// The plain decimal after its sign, a byte at a time: any length, '.' as the point.
-bool parseUnsignedPlainDecimal(const char* p, const char* end, bool negative, double& value);
-
-// The plain decimal after its sign when its `n` (9..16) bytes at `p` are followed by readable ones (16
-// bytes from `p` may be read), `separator` read as a point too: as parseWordPlainDecimal in 16 bytes.
-bool parseShortPlainDecimal(const char* p, std::size_t n, bool negative, char separator, double& value);
-
-// parsePlainDecimal of the `size` bytes at `text`, which kPlainDecimalPadding readable bytes follow, with
-// `separator` read as a point too. Texts of more than 16 bytes after the sign are taken only with '.'.
-// Inline, as the loops that parse a line at a time call it for each.
-inline bool parsePaddedPlainDecimal(const char* text, std::size_t size, char separator, double& value) {
-    const char* p = text;
-    const char* const end = text + size;
-    const bool negative = skipSign(p, end);
-    const auto n = static_cast<std::size_t>(end - p);
-    if (n >= 1 && n <= 8) return parseWordPlainDecimal(p, n, negative, separator, value);
-    if (n >= 1 && n <= kPlainDecimalPadding) return parseShortPlainDecimal(p, n, negative, separator, value);
-    return separator == '.' && parseUnsignedPlainDecimal(p, end, negative, value);
-}
-
-}  // namespace detail
-
 // For a text that kNumberReadAhead readable bytes follow (the next lines of its buffer, say): the value
-// parseNumber gives it if it is a plain decimal (trimmed as parseNumber trims), read faster; false for
-// any other text, which parseNumber then takes. Reads those bytes but never depends on them.
+// parseNumber gives it, bit for bit, if it is a plain decimal read faster: trimmed as parseNumber trims,
+// [+|-] digits with at most one point and no exponent, at most 15 digits from the first nonzero one and 22
+// after the point, and at most 16 bytes after the sign unless `separator` is '.'. False, `value`
+// untouched, for any other text, which parseNumber then takes. Reads those bytes but never depends on
+// them; never throws. Inline, as loops call it for each line.
 inline bool parsePlainNumberWithReadAhead(std::string_view text, char separator, double& value) {
     // parseNumber's length limit counts the untrimmed text.
     if (text.size() > kMaxNumberInput) return false;
@@ -80,33 +41,12 @@ inline bool parsePlainNumberWithReadAhead(std::string_view text, char separator,
     return detail::parsePaddedPlainDecimal(plain.data(), plain.size(), separator, value);
 }
 
-// parseNumber of a text that kNumberReadAhead readable bytes follow, by the path above where it can.
+// parseNumber of a text that kNumberReadAhead readable bytes follow: the same value or the same failure,
+// by the read-ahead path where it can.
 inline double parseNumberWithReadAhead(std::string_view text, char separator) {
     double value = 0.0;
     return parsePlainNumberWithReadAhead(text, separator, value) ? value : parseNumber(text, separator);
 }
-
-namespace detail {
-
-// The exact fast path of parseNumber for the texts that make up nearly every series: an optional sign,
-// then digits with at most one '.', at most 15 of them from the first nonzero one and at most 22 after the
-// point, no exponent. Their digits as an integer and the power of ten are both exact doubles, and one
-// division rounds once, so `value` is the correctly rounded double, as from_chars gives it. False, with
-// `value` untouched, for any other text.
-bool parsePlainDecimal(std::string_view text, double& value);
-
-// parsePlainDecimal a byte at a time, for any length.
-bool parseLongPlainDecimal(std::string_view text, double& value);
-
-// The fast path of printNumberTo for values that are the doubles nearest to whole cents below 10^13 in
-// magnitude, whose 15-significant-digit text is the cents' own decimal: writes it and returns its length,
-// or 0 for any other value.
-std::size_t printCents(char* out, double x, char separator);
-
-// printNumberTo without its fast path.
-std::size_t printNumberInFull(char* out, double x, char separator);
-
-}  // namespace detail
 
 // Parses a signed 32-bit integer: optional leading spaces and tabs, an optional sign, an optional base
 // prefix ($, x, X, 0x, 0X hexadecimal; % binary; & octal), then digits of that base and nothing else.
@@ -122,7 +62,7 @@ std::int32_t parseInteger(std::string_view text);
 // at most kMaxNumberTextLength characters to `out` and returns how many.
 std::size_t printNumberTo(char* out, double x, char separator);
 
-// The same, as a string.
+// printNumberTo as a string; fails only as allocation does.
 std::string printNumber(double x, char separator);
 
 }  // namespace markov

@@ -1,14 +1,21 @@
 #pragma once
 
-// The fast path of the number parser for plain decimals of at most eight bytes after the sign, inline for
-// the loops that parse a line at a time (number_text.h has the rest).
+// The fast paths of the number parser for plain decimals: an optional sign, then digits with at most one
+// point, no exponent, at most 15 digits from the first nonzero one and at most 22 after the point. Their
+// digits as an integer and the power of ten are both exact doubles and one division rounds once, so each
+// path gives the correctly rounded double, as from_chars does, and leaves any other text (false, `value`
+// untouched) to the full parser. What the loops over lines call for each line is inline here.
 #include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 
 namespace markov::detail {
+
+// Readable bytes past a text that parsePaddedPlainDecimal needs.
+inline constexpr std::size_t kPlainDecimalPadding = 16;
 
 // 10^0 .. 10^22, every one an exact double.
 inline constexpr std::array<double, 23> kPowers = [] {
@@ -21,16 +28,27 @@ inline constexpr std::array<double, 23> kPowers = [] {
     return powers;
 }();
 
-// `magnitude` with the sign bit set when `negative`: a sign is as likely as not, and a branch on it would
-// mispredict every other line.
-inline double withSign(double magnitude, bool negative) {
-    return std::bit_cast<double>(std::bit_cast<std::uint64_t>(magnitude) | std::uint64_t{negative} << 63);
+// `text` without the characters with codes 0..32 at both its ends, as the full parser trims too.
+inline std::string_view trimmedNumberText(std::string_view text) {
+    while (!text.empty() && static_cast<unsigned char>(text.front()) <= 32)
+        text.remove_prefix(1);
+    while (!text.empty() && static_cast<unsigned char>(text.back()) <= 32)
+        text.remove_suffix(1);
+    return text;
 }
 
-// Whether each byte of `v` is an ASCII digit.
-constexpr bool allDigits(std::uint64_t v) {
-    constexpr std::uint64_t kHigh = 0xF0F0F0F0F0F0F0F0u;
-    return ((v & kHigh) | (((v + 0x0606060606060606u) & kHigh) >> 4)) == 0x3333333333333333u;
+// Steps `p` past a leading sign; whether it was '-'. By an addition: a branch on a sign that is as likely
+// as not would mispredict every other line.
+inline bool skipSign(const char*& p, const char* end) {
+    if (p == end) return false;
+    const bool negative = *p == '-';
+    p += static_cast<int>(negative) | static_cast<int>(*p == '+');
+    return negative;
+}
+
+// `magnitude` with the sign bit set when `negative`, for the same reason.
+inline double withSign(double magnitude, bool negative) {
+    return std::bit_cast<double>(std::bit_cast<std::uint64_t>(magnitude) | std::uint64_t{negative} << 63);
 }
 
 // Eight ASCII digits, the first in the lowest byte, as their number.
@@ -43,10 +61,9 @@ constexpr std::uint64_t eightDigits(std::uint64_t v) {
     return (((v & kMask) * kMul1) + (((v >> 16) & kMask) * kMul2)) >> 32;
 }
 
-// The plain decimal after its sign when its `n` (1..8) bytes at `p` are followed by readable ones (8 bytes
-// from `p` may be read): the digits right-aligned in one word with
-// '0's before them, the point taken out by moving what precedes it up a byte, the digits read at once.
-// The texts of most series; inline, as the loops over lines call it for each.
+// The word path: the plain decimal after its sign in its `n` (1..8) bytes at `p`, of which 8 may be read,
+// with '.' or `separator` as the point. The digits right-aligned in one word with '0's before them, the
+// point taken out by moving what precedes it up a byte, the digits read at once.
 inline bool parseWordPlainDecimal(const char* p, std::size_t n, bool negative, char separator,
                                   double& value) {
     constexpr std::uint64_t kOnes64 = 0x0101010101010101u;
@@ -72,6 +89,27 @@ inline bool parseWordPlainDecimal(const char* p, std::size_t n, bool negative, c
         static_cast<double>(eightDigits(x)) / kPowers[static_cast<std::size_t>(fraction)];
     value = withSign(magnitude, negative);
     return true;
+}
+
+// The 16-byte path: as the word path, for `n` (9..16) bytes at `p` of which 16 may be read.
+bool parseSixteenBytePlainDecimal(const char* p, std::size_t n, bool negative, char separator, double& value);
+
+// The byte loop: the plain decimal after its sign in [p, end), any length, '.' as the only point; reads
+// nothing past `end`.
+bool parseBytewisePlainDecimal(const char* p, const char* end, bool negative, double& value);
+
+// The dispatch: the plain decimal of the `size` bytes at `text`, untrimmed, which kPlainDecimalPadding
+// readable bytes follow, with '.' or `separator` as the point; texts of more than 16 bytes after the sign
+// only with '.'. The bytes that follow never change the outcome.
+inline bool parsePaddedPlainDecimal(const char* text, std::size_t size, char separator, double& value) {
+    const char* p = text;
+    const char* const end = text + size;
+    const bool negative = skipSign(p, end);
+    const auto n = static_cast<std::size_t>(end - p);
+    if (n >= 1 && n <= 8) return parseWordPlainDecimal(p, n, negative, separator, value);
+    if (n >= 1 && n <= kPlainDecimalPadding)
+        return parseSixteenBytePlainDecimal(p, n, negative, separator, value);
+    return separator == '.' && parseBytewisePlainDecimal(p, end, negative, value);
 }
 
 }  // namespace markov::detail

@@ -11,8 +11,11 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "model/number_printing.h"
+#include "model/plain_decimal.h"
 #include "tests/model/failure.h"
 
 namespace markov {
@@ -434,6 +437,13 @@ TEST(NumberTextRoundTrip, EveryPrintedValueParsesBackCloseAndStaysPut) {
 namespace markov {
 namespace {
 
+// The plain-decimal dispatch with '.' on a text that zero bytes follow.
+bool parsePlainDecimal(std::string_view text, double& value) {
+    std::string padded(text);
+    padded.append(detail::kPlainDecimalPadding, '\0');
+    return detail::parsePaddedPlainDecimal(padded.data(), text.size(), '.', value);
+}
+
 double fromChars(std::string text) {
     if (!text.empty() && text.front() == '+') text.erase(0, 1);
     double value = 0.0;
@@ -462,7 +472,7 @@ TEST(PlainDecimalTest, EqualsFromCharsAtEveryLengthAndPointPosition) {
                     const std::size_t fraction =
                         text.find('.') == std::string::npos ? 0 : digits.size() - point;
                     double fast = 0.0;
-                    const bool taken = detail::parsePlainDecimal(text, fast);
+                    const bool taken = parsePlainDecimal(text, fast);
                     EXPECT_EQ(taken, significant <= 15 && fraction <= 22) << text;
                     const double expected = fromChars(text);
                     if (taken) {
@@ -542,7 +552,7 @@ TEST(PlainDecimalTest, LeavesEverythingElseToTheFullParser) {
                              "1",
                              "1\xff"}) {
         double value = 42.0;
-        EXPECT_FALSE(detail::parsePlainDecimal(text, value)) << text;
+        EXPECT_FALSE(parsePlainDecimal(text, value)) << text;
         EXPECT_EQ(value, 42.0);
     }
     for (const std::string_view text : {std::string_view("1\0"
@@ -550,11 +560,11 @@ TEST(PlainDecimalTest, LeavesEverythingElseToTheFullParser) {
                                                          3),
                                         std::string_view("-\0", 2)}) {
         double value = 42.0;
-        EXPECT_FALSE(detail::parsePlainDecimal(text, value));
+        EXPECT_FALSE(parsePlainDecimal(text, value));
     }
     // Zeros keep their sign, as from_chars gives them.
     double zero = 1.0;
-    ASSERT_TRUE(detail::parsePlainDecimal("-0.000", zero));
+    ASSERT_TRUE(parsePlainDecimal("-0.000", zero));
     EXPECT_TRUE(std::signbit(zero));
     EXPECT_EQ(zero, 0.0);
 }
