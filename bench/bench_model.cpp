@@ -201,6 +201,28 @@ void BM_AnalyseSeries(benchmark::State& state) {
     state.counters["peak_rss_mb"] = markov::bench::peakResidentMegabytes();
 }
 
+// The fan alone, as `simulate --paths` runs it: `paths` paths of `steps` steps on every core, from the
+// table of 100,000 lines, one block after another.
+void BM_Fan(benchmark::State& state) {
+    Stores stores;
+    stores.Memo1 = MemoryLines(markov::bench::observationText(100000));
+    stores.model.KonwertujDane();
+    stores.model.EstymujPrawdopodobienstwa();
+    const auto paths = static_cast<std::int32_t>(state.range(0));
+    const auto steps = static_cast<std::size_t>(state.range(1));
+    const markov::Increments increments = markov::increments(stores.model.bounds());
+    const int threads = coreCount();
+    std::vector<markov::FanStep> figures;
+    for (auto _ : state) {
+        markov::FanSimulation fan(stores.StringGrid2, '.', increments, paths, 1);
+        figures.clear();
+        while (figures.size() < steps)
+            fan.advance(steps - figures.size(), threads, figures);
+        benchmark::DoNotOptimize(figures.data());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0) * state.range(1));
+}
+
 void sizes(benchmark::internal::Benchmark* b) {
     b->Arg(100'000)->Arg(1'000'000)->Arg(10'000'000)->Unit(benchmark::kMillisecond)->Repetitions(3);
 }
@@ -215,6 +237,13 @@ BENCHMARK(BM_HandWrittenWalk)->Apply(sizes);
 BENCHMARK(BM_AnalyseSeries)
     ->Args({1'000'000, 1'000, 500})
     ->Args({1'000, 100'000, 1'000})
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(3)
+    ->UseRealTime();
+// 100 paths of 10^5 steps and 1,000 of 20,000: 391 and 79 blocks.
+BENCHMARK(BM_Fan)
+    ->Args({100, 100'000})
+    ->Args({1'000, 20'000})
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(3)
     ->UseRealTime();

@@ -2,9 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
 #include <exception>
+#include <functional>
+#include <mutex>
 #include <optional>
+#include <stop_token>
 #include <thread>
+#include <utility>
 
 #include "model/extended_precision.h"
 #include "model/markov_error.h"
@@ -125,16 +130,79 @@ class StepSummaries {
     bool known_ = false;
 };
 
-// Runs work(0..workers - 1), the first on this thread.
-template <class Work>
-void onAll(std::size_t workers, Work&& work) {
-    std::vector<std::jthread> others;
-    for (std::size_t w = 1; w < workers; ++w)
-        others.emplace_back(work, w);
-    work(0);
-}
-
 }  // namespace
+
+// Runs one piece of work at a time as work(0..count() - 1): index 0 on the caller's thread, the others
+// on threads started with the pool, which wait between pieces and are joined when the pool ends.
+class FanSimulation::Workers {
+  public:
+    using Work = std::function<void(std::size_t)>;
+
+    explicit Workers(std::size_t count) : errors_(count) {
+        threads_.reserve(count - 1);
+        for (std::size_t w = 1; w < count; ++w)
+            threads_.emplace_back([this, w](std::stop_token stop) { serve(stop, w); });
+    }
+
+    std::size_t count() const { return errors_.size(); }
+
+    // Returns once every call of `work` has: then the exception of the lowest index that threw, if any,
+    // is rethrown, so that none is lost and no thread still touches what `work` uses.
+    void run(const Work& work) {
+        {
+            const std::lock_guard lock(mutex_);
+            work_ = &work;
+            running_ = threads_.size();
+            ++round_;
+        }
+        start_.notify_all();
+        errors_[0] = callCatching(work, 0);
+        {
+            std::unique_lock lock(mutex_);
+            finished_.wait(lock, [&] { return running_ == 0; });
+        }
+        for (std::exception_ptr& error : errors_) {
+            if (error) std::rethrow_exception(std::exchange(error, nullptr));
+        }
+    }
+
+  private:
+    static std::exception_ptr callCatching(const Work& work, std::size_t w) {
+        try {
+            work(w);
+        } catch (...) {
+            return std::current_exception();
+        }
+        return nullptr;
+    }
+
+    void serve(const std::stop_token& stop, std::size_t w) {
+        std::uint64_t seen = 0;
+        for (;;) {
+            const Work* work = nullptr;
+            {
+                std::unique_lock lock(mutex_);
+                if (!start_.wait(lock, stop, [&] { return round_ != seen; })) return;
+                seen = round_;
+                work = work_;
+            }
+            errors_[w] = callCatching(*work, w);
+            // Under the lock, so that the caller cannot end the pool between the count and the notice.
+            const std::lock_guard lock(mutex_);
+            if (--running_ == 0) finished_.notify_one();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable_any start_;
+    std::condition_variable finished_;
+    const Work* work_ = nullptr;
+    std::uint64_t round_ = 0;                 // pieces of work given, so that a thread runs each once
+    std::size_t running_ = 0;                 // threads not yet done with the current piece
+    std::vector<std::exception_ptr> errors_;  // [index]: what the current piece threw there
+    // Last, so that the threads are stopped and joined before the members they use end.
+    std::vector<std::jthread> threads_;
+};
 
 FanSimulation::FanSimulation(const CellGrid& table, char separator, const Increments& increments,
                              std::int32_t paths, std::uint32_t seed) {
@@ -151,16 +219,22 @@ FanSimulation::FanSimulation(const CellGrid& table, char separator, const Increm
     }
 }
 
+FanSimulation::~FanSimulation() = default;
+
 std::size_t FanSimulation::advance(std::size_t limit, int threads, std::vector<FanStep>& out) {
     const std::size_t k = paths_.size();
     const std::size_t block = std::min(kBlockSteps, limit);
     if (k == 0 || block == 0) return 0;
     values_.resize(kBlockSteps * k);
     const std::size_t workers = std::clamp<std::size_t>(static_cast<std::size_t>(std::max(threads, 1)), 1, k);
+    if (!workers_ || workers_->count() != workers) {
+        workers_.reset();
+        workers_ = std::make_unique<Workers>(workers);
+    }
     std::vector<std::optional<Failure>> failures(workers);
 
     // Each worker walks its share of the paths through the block, each path all its steps at once.
-    onAll(workers, [&](std::size_t w) {
+    workers_->run([&](std::size_t w) {
         for (std::size_t p = k * w / workers; p < k * (w + 1) / workers; ++p) {
             for (std::size_t s = 0; s < block; ++s) {
                 try {
@@ -186,7 +260,7 @@ std::size_t FanSimulation::advance(std::size_t limit, int threads, std::vector<F
     const std::size_t first = out.size();
     out.resize(first + good);
     // Each worker summarises a run of consecutive steps, each step near the one before.
-    onAll(workers, [&](std::size_t w) {
+    workers_->run([&](std::size_t w) {
         StepSummaries summaries(reach_, k);
         for (std::size_t s = good * w / workers; s < good * (w + 1) / workers; ++s)
             out[first + s] = summaries.next(values_.data() + s * k);

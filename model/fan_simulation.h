@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "model/classification.h"
@@ -23,7 +24,9 @@ struct FanStep {
 // Many trajectories of the walk the trajectory command makes, from the same table, path k drawn with the
 // seed seed + k (mod 2^32) as the trajectory with that seed alone. The paths advance together, a block of
 // steps at a time, so memory grows with the paths, not the steps; the caller can stop or report
-// progress between blocks. `table` must outlive the fan and stay unchanged.
+// progress between blocks. The threads of advance() start at its first call and wait between calls
+// until the fan ends, so a fan of many blocks starts them once. `table` must outlive the fan and stay
+// unchanged.
 class FanSimulation {
   public:
     // Steps the paths advance in one call of advance(): the values of a block are kept, one per path and
@@ -32,16 +35,21 @@ class FanSimulation {
 
     FanSimulation(const CellGrid& table, char separator, const Increments& increments, std::int32_t paths,
                   std::uint32_t seed);
+    // Stops and joins the threads.
+    ~FanSimulation();
 
     // Advances every path by up to kBlockSteps steps (fewer when `limit` is smaller), on `threads`
     // threads, and appends the summary of each step to `out`. A cell the parser refuses stops the fan
     // at the first step where a path reaches it: the steps before it are appended, then that path's
-    // MarkovError at its line of the table is thrown. Returns the number of steps appended.
+    // MarkovError at its line of the table is thrown. Any other exception of a thread is thrown here once
+    // every thread has ended its part of the block. Returns the number of steps appended. A call with another
+    // number of threads than the one before replaces the threads.
     std::size_t advance(std::size_t limit, int threads, std::vector<FanStep>& out);
 
     std::int32_t paths() const { return static_cast<std::int32_t>(paths_.size()); }
 
   private:
+    class Workers;
     struct Path {
         TrajectoryWalk walk;
         RandomDraws draws;
@@ -49,6 +57,7 @@ class FanSimulation {
     std::vector<Path> paths_;
     std::vector<double> values_;  // [step in block][path]
     double reach_ = 0.0;          // the largest move of a step
+    std::unique_ptr<Workers> workers_;
 };
 
 // The exact expected running sum E[S_n], n = 0..steps, of the walk that the table gives (S_0 = 0, from
