@@ -7,7 +7,6 @@
 #include <functional>
 #include <mutex>
 #include <optional>
-#include <stop_token>
 #include <thread>
 #include <utility>
 
@@ -141,8 +140,19 @@ class FanSimulation::Workers {
     explicit Workers(std::size_t count) : errors_(count) {
         threads_.reserve(count - 1);
         for (std::size_t w = 1; w < count; ++w)
-            threads_.emplace_back([this, w](std::stop_token stop) { serve(stop, w); });
+            threads_.emplace_back([this, w] { serve(w); });
     }
+    ~Workers() {
+        {
+            const std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        start_.notify_all();
+        for (std::thread& thread : threads_)
+            thread.join();
+    }
+    Workers(const Workers&) = delete;
+    Workers& operator=(const Workers&) = delete;
 
     std::size_t count() const { return errors_.size(); }
 
@@ -176,13 +186,14 @@ class FanSimulation::Workers {
         return nullptr;
     }
 
-    void serve(const std::stop_token& stop, std::size_t w) {
+    void serve(std::size_t w) {
         std::uint64_t seen = 0;
         for (;;) {
             const Work* work = nullptr;
             {
                 std::unique_lock lock(mutex_);
-                if (!start_.wait(lock, stop, [&] { return round_ != seen; })) return;
+                start_.wait(lock, [&] { return stopping_ || round_ != seen; });
+                if (stopping_) return;
                 seen = round_;
                 work = work_;
             }
@@ -194,14 +205,16 @@ class FanSimulation::Workers {
     }
 
     std::mutex mutex_;
-    std::condition_variable_any start_;
+    // A flag and a plain condition variable rather than jthread's stop token: the Windows build's
+    // condition_variable_any wait on a stop token hung (seen under wine).
+    std::condition_variable start_;
     std::condition_variable finished_;
     const Work* work_ = nullptr;
+    bool stopping_ = false;
     std::uint64_t round_ = 0;                 // pieces of work given, so that a thread runs each once
     std::size_t running_ = 0;                 // threads not yet done with the current piece
     std::vector<std::exception_ptr> errors_;  // [index]: what the current piece threw there
-    // Last, so that the threads are stopped and joined before the members they use end.
-    std::vector<std::jthread> threads_;
+    std::vector<std::thread> threads_;
 };
 
 FanSimulation::FanSimulation(const CellGrid& table, char separator, const Increments& increments,
