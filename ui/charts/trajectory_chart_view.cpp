@@ -1,14 +1,14 @@
 #include "ui/charts/trajectory_chart_view.h"
 
-#include <QApplication>
 #include <QChart>
 #include <QChildEvent>
 #include <QGraphicsLayout>
 #include <QGraphicsScene>
 #include <QHelpEvent>
 #include <QLineSeries>
+#include <QList>
+#include <QLocale>
 #include <QMouseEvent>
-#include <QPalette>
 #include <QRubberBand>
 #include <QToolTip>
 #include <QValueAxis>
@@ -17,16 +17,16 @@
 #include <cmath>
 #include <limits>
 #include <new>
+#include <span>
 
 #include "model/number_text.h"
+#include "ui/charts/chart_style.h"
 #include "ui/charts/line_decimation.h"
+#include "ui/charts/point_search.h"
 
 using axis_ticks::Interval;
 
 namespace {
-
-// Drags smaller than this in either direction are clicks.
-constexpr int kMinDragPixels = 3;
 
 // Runs `work` for a slot or an event handler of the view, out of which no exception may pass into Qt's
 // code. Running out of memory ends the work where it was and returns false: the caller keeps what it
@@ -39,41 +39,6 @@ bool withinMemory(Work&& work) noexcept {
     } catch (const std::bad_alloc&) {
         return false;
     }
-}
-
-void styleAxis(QValueAxis* axis) {
-    axis->setTitleVisible(false);
-    axis->setGridLineVisible(true);
-    axis->setGridLinePen(QPen(Qt::black, 1, Qt::DotLine));
-    axis->setMinorGridLineVisible(false);
-    axis->setShadesVisible(false);
-    axis->setLinePen(QPen(Qt::black, 1, Qt::SolidLine));
-    axis->setLabelsBrush(Qt::black);
-    axis->setLabelFormat(QStringLiteral("%.10g"));
-}
-
-void styleChart(QChart* chart, QValueAxis* x, QValueAxis* y) {
-    const QColor buttonFace = QApplication::palette().color(QPalette::Button);
-    chart->setTitle(QString());
-    chart->legend()->setVisible(false);
-    chart->setBackgroundBrush(buttonFace);
-    chart->setBackgroundPen(Qt::NoPen);
-    chart->setBackgroundRoundness(0);
-    chart->setDropShadowEnabled(false);
-    chart->setPlotAreaBackgroundBrush(buttonFace);
-    chart->setPlotAreaBackgroundPen(QPen(Qt::black, 1, Qt::SolidLine));
-    chart->setPlotAreaBackgroundVisible(true);
-    chart->setMargins(QMargins(4, 8, 12, 4));
-    chart->layout()->setContentsMargins(0, 0, 0, 0);
-    // Mark labels use the user's decimal separator, without digit grouping.
-    QLocale labels = QLocale::system();
-    labels.setNumberOptions(QLocale::OmitGroupSeparator);
-    chart->setLocale(labels);
-    chart->setLocalizeNumbers(true);
-    styleAxis(x);
-    styleAxis(y);
-    chart->addAxis(x, Qt::AlignBottom);
-    chart->addAxis(y, Qt::AlignLeft);
 }
 
 }  // namespace
@@ -98,8 +63,8 @@ TrajectoryChartView::TrajectoryChartView(QWidget* parent)
       shownY_(new QValueAxis()),
       rubberBand_(new QRubberBand(QRubberBand::Rectangle, viewport())) {
     QChart* data = chart();
-    styleChart(data, axisX_, axisY_);
-    styleChart(shown_, shownX_, shownY_);
+    chart_style::styleChart(data, axisX_, axisY_);
+    chart_style::styleChart(shown_, shownX_, shownY_);
     // In a scene of its own that nothing shows, at no size, the data chart neither maps nor paints any
     // of its points, whatever its axes do; the scene owns it from here on.
     scene()->removeItem(data);
@@ -242,8 +207,8 @@ void TrajectoryChartView::layOut() {
         allX.add(known.x);
         allY.add(known.y);
     }
-    const auto x = axis_ticks::displayRange(zoomed_ ? zoomX_ : allX);
-    const auto y = axis_ticks::displayRange(zoomed_ ? zoomY_ : allY);
+    const auto x = axis_ticks::displayRange(zoom_.x(allX));
+    const auto y = axis_ticks::displayRange(zoom_.y(allY));
     for (QValueAxis* axis : {axisX_, shownX_})
         axis_ticks::applyAxisRange(axis, x, Qt::Horizontal, size());
     for (QValueAxis* axis : {axisY_, shownY_})
@@ -292,103 +257,39 @@ QPointF TrajectoryChartView::valueAt(const QPointF& viewportPos) const {
 }
 
 void TrajectoryChartView::zoomInto(const QRectF& viewportRect) {
-    const QPointF topLeft = valueAt(viewportRect.topLeft());
-    const QPointF bottomRight = valueAt(viewportRect.bottomRight());
-    Interval x;
-    Interval y;
-    x.add(topLeft.x());
-    x.add(bottomRight.x());
-    y.add(topLeft.y());
-    y.add(bottomRight.y());
-    // Pixel rounding at the plot area's edges must not reach past what was shown.
-    x.lo = std::max(x.lo, axisX_->min());
-    x.hi = std::min(x.hi, axisX_->max());
-    y.lo = std::max(y.lo, axisY_->min());
-    y.hi = std::min(y.hi, axisY_->max());
-    // A rectangle narrower than the doubles can tell apart is no zoom.
-    if (x.empty() || y.empty() || x.lo == x.hi || y.lo == y.hi) return;
-    zoomed_ = true;
-    zoomX_ = x;
-    zoomY_ = y;
-    refresh();
-}
-
-void TrajectoryChartView::undoZoom() {
-    zoomed_ = false;
-    refresh();
+    const Interval shownX{axisX_->min(), axisX_->max()};
+    const Interval shownY{axisY_->min(), axisY_->max()};
+    if (zoom_.zoomInto(valueAt(viewportRect.topLeft()), valueAt(viewportRect.bottomRight()), shownX, shownY))
+        refresh();
 }
 
 std::optional<TrajectoryChartView::NearPoint> TrajectoryChartView::pointNear(const QPointF& viewportPos,
                                                                              double reach) const {
-    const QRectF area = plotArea();
-    const double x0 = shownX_->min();
-    const double x1 = shownX_->max();
-    const double y0 = shownY_->min();
-    const double y1 = shownY_->max();
-    if (area.isEmpty() || !(x0 < x1) || !(y0 < y1) || !(reach >= 0)) return std::nullopt;
-    // Pixels per unit, of halves so that no span of the doubles overflows (as line_decimation does).
-    const double perX = area.width() / (x1 / 2 - x0 / 2);
-    const double perY = area.height() / (y1 / 2 - y0 / 2);
-    const auto pixelX = [&](double x) { return area.left() + (x / 2 - x0 / 2) * perX; };
-    const auto pixelY = [&](double y) { return area.bottom() - (y / 2 - y0 / 2) * perY; };
-    // The values within reach, no farther than the ranges shown.
-    const double xa = std::max(x0, x0 + 2 * ((viewportPos.x() - reach - area.left()) / perX));
-    const double xb = std::min(x1, x0 + 2 * ((viewportPos.x() + reach - area.left()) / perX));
-    const double ya = std::max(y0, y0 + 2 * ((area.bottom() - viewportPos.y() - reach) / perY));
-    const double yb = std::min(y1, y0 + 2 * ((area.bottom() - viewportPos.y() + reach) / perY));
-    if (!(xa <= xb) || !(ya <= yb)) return std::nullopt;
-
-    std::optional<NearPoint> best;
-    double bestSquare = reach * reach;
-    const auto consider = [&](const Line& known, const QPointF* points, qsizetype i) {
-        const QPointF& p = points[i];
-        // Also false for NaN.
-        if (!(p.x() >= xa && p.x() <= xb && p.y() >= ya && p.y() <= yb)) return;
-        const QPointF at(pixelX(p.x()), pixelY(p.y()));
-        const double dx = at.x() - viewportPos.x();
-        const double dy = at.y() - viewportPos.y();
-        const double square = dx * dx + dy * dy;
-        if (square > bestSquare || (best && square == bestSquare)) return;
-        bestSquare = square;
-        best = NearPoint{known.source, i, p, at};
-    };
-    // The last added line is drawn on top, so it is searched first and keeps its points against equally
-    // near ones of the lines under it.
-    for (auto it = lines_.crbegin(); it != lines_.crend(); ++it) {
-        const Line& known = *it;
+    // Each list shares its line's points, copying none, and holds them while they are searched.
+    std::vector<QList<QPointF>> held;
+    std::vector<point_search::Line> searched;
+    std::vector<const Line*> whose;
+    held.reserve(lines_.size());
+    searched.reserve(lines_.size());
+    whose.reserve(lines_.size());
+    for (const Line& known : lines_) {
         if (!known.source->isVisible()) continue;
-        // Shares the line's points, copying none.
-        const QList<QPointF> list = known.source->points();
-        const QPointF* const points = list.constData();
-        const qsizetype n = list.size();
-        if (!known.ascending) {
-            for (qsizetype i = 0; i < n; ++i)
-                consider(known, points, i);
-            continue;
-        }
-        const qsizetype from =
-            std::partition_point(points, points + n, [xa](const QPointF& p) { return p.x() < xa; }) - points;
-        const qsizetype to =
-            std::partition_point(points + from, points + n, [xb](const QPointF& p) { return p.x() <= xb; }) -
-            points;
-        const qsizetype runLength = line_decimation::kRunLength;
-        const bool summarised =
-            !known.runsStale && static_cast<qsizetype>(known.runs.size()) * runLength >= n;
-        for (qsizetype i = from; i < to;) {
-            const qsizetype run = i / runLength;
-            const qsizetype runEnd = std::min(to, (run + 1) * runLength);
-            if (summarised) {
-                const line_decimation::RunSummary& summary = known.runs[static_cast<std::size_t>(run)];
-                if (summary.low < 0 || summary.highY < ya || summary.lowY > yb) {
-                    i = runEnd;
-                    continue;
-                }
-            }
-            for (; i < runEnd; ++i)
-                consider(known, points, i);
-        }
+        const QList<QPointF>& points = held.emplace_back(known.source->points());
+        searched.push_back({.points = std::span(points.constData(), static_cast<std::size_t>(points.size())),
+                            .ascending = known.ascending,
+                            .runs = known.runsStale ? std::span<const line_decimation::RunSummary>()
+                                                    : std::span(known.runs)});
+        whose.push_back(&known);
     }
-    return best;
+    const point_search::Scale scale{.area = plotArea(),
+                                    .xMin = shownX_->min(),
+                                    .xMax = shownX_->max(),
+                                    .yMin = shownY_->min(),
+                                    .yMax = shownY_->max()};
+    const std::optional<point_search::Hit> hit =
+        point_search::nearestPoint(searched, scale, viewportPos, reach);
+    if (!hit) return std::nullopt;
+    return NearPoint{whose[hit->line]->source, hit->index, hit->value, hit->position};
 }
 
 QString TrajectoryChartView::pointTip(const QPointF& value) const {
@@ -433,7 +334,9 @@ void TrajectoryChartView::mousePressEvent(QMouseEvent* event) {
     const bool handled = withinMemory([&] {
         const QPointF pos = event->position();
         if (event->button() == Qt::LeftButton && plotArea().contains(pos)) {
-            startDrag(pos);
+            drag_.emplace(pos);
+            rubberBand_->setGeometry(QRect(pos.toPoint(), QSize()));
+            rubberBand_->show();
             event->accept();
             return;
         }
@@ -448,7 +351,7 @@ void TrajectoryChartView::mousePressEvent(QMouseEvent* event) {
 
 void TrajectoryChartView::mouseMoveEvent(QMouseEvent* event) {
     const bool handled = withinMemory([&] {
-        if (!dragging_) {
+        if (!drag_) {
             QGraphicsView::mouseMoveEvent(event);
             return;
         }
@@ -460,16 +363,17 @@ void TrajectoryChartView::mouseMoveEvent(QMouseEvent* event) {
 
 void TrajectoryChartView::mouseReleaseEvent(QMouseEvent* event) {
     const bool handled = withinMemory([&] {
-        if (dragging_ && event->button() == Qt::LeftButton) {
+        if (drag_ && event->button() == Qt::LeftButton) {
             extendDrag(event->position());
+            const ZoomDrag done = *drag_;
             endDrag();
-            const QRectF band = QRectF(dragOrigin_, dragEnd_).normalized();
-            if (band.width() >= kMinDragPixels && band.height() >= kMinDragPixels) zoomInto(band);
+            if (done.zooms()) zoomInto(done.band());
             event->accept();
             return;
         }
         if (event->button() == Qt::RightButton) {
-            undoZoom();
+            zoom_.undo();
+            refresh();
             event->accept();
             return;
         }
@@ -478,23 +382,13 @@ void TrajectoryChartView::mouseReleaseEvent(QMouseEvent* event) {
     if (!handled) endDrag();
 }
 
-void TrajectoryChartView::startDrag(const QPointF& pos) {
-    dragOrigin_ = pos;
-    dragEnd_ = pos;
-    rubberBand_->setGeometry(QRect(pos.toPoint(), QSize()));
-    rubberBand_->show();
-    dragging_ = true;
-}
-
 void TrajectoryChartView::extendDrag(const QPointF& pos) {
-    const QRectF area = plotArea();
-    dragEnd_ = QPointF(std::clamp(pos.x(), area.left(), area.right()),
-                       std::clamp(pos.y(), area.top(), area.bottom()));
-    rubberBand_->setGeometry(QRectF(dragOrigin_, dragEnd_).normalized().toRect());
+    drag_->extendTo(pos, plotArea());
+    rubberBand_->setGeometry(drag_->band().toRect());
 }
 
 void TrajectoryChartView::endDrag() {
-    dragging_ = false;
+    drag_.reset();
     withinMemory([this] { rubberBand_->hide(); });
 }
 

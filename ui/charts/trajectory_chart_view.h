@@ -7,61 +7,41 @@
 #include <optional>
 #include <vector>
 
-#include "ui/charts/axis_ticks.h"
+#include "ui/charts/chart_zoom.h"
 
 class QLineSeries;
 class QRubberBand;
 class QValueAxis;
 
-// The trajectory chart: a chart view with a bottom x axis and a left y axis whose ranges cover exactly
-// the smallest to the largest finite x and y over every point of every line (where that is no range,
-// a sane one around it; see axis_ticks::displayRange).
+// A chart of lines over a bottom x and a left y axis. The axes show the finite extent of every point of
+// every line (axis_ticks::displayRange), or the zoom: a left drag over the plot area zooms into the
+// rectangle (ZoomDrag), a right click shows everything again. Resting the pointer near a point of a
+// visible line shows its step and value in a tooltip. Points with a coordinate that is not finite are
+// not drawn; the line joins their neighbours. Out of memory in a slot, an event handler or a paint keeps
+// what was shown and is tried again at the next paint; no exception leaves the view.
 //
-// Two charts. chart() is the data chart: it owns the lines, each with all its points, and the two axes,
-// which hold the ranges shown. It sits at no size in a scene of its own that nothing shows, because Qt
-// Charts maps and strokes every point of a line it lays out, which takes seconds for millions of
-// points; so its plotArea() is empty, and plotArea() of this view gives the drawn one. What the window
-// shows is a second chart in the view's scene, styled the same, whose axes follow the data chart's and
-// which draws for each line a stand-in with the line's pen: per pixel column of the plot area the
-// line's first, lowest, highest and last point in that column, in the line's order (all of them where
-// the column has only a few), which paints the same pixels as every point would. The stand-ins are
-// redone before the next paint whenever the ranges, the plot area or a line's points change. A line
-// whose x values are not in ascending order has no columns to merge and is drawn with all its points.
-// Points with a non-finite coordinate are left out of the drawing; the line joins their neighbours.
-//
-// A line that leaves the data chart, taken off it (QChart::removeSeries, removeAllSeries) or deleted,
-// takes its stand-in along, and the ranges then cover the lines that are left.
-//
-// Running out of memory in a redraw leaves the stand-ins it could not redo as they were, and the next
-// paint tries them again; no exception leaves the view's slots and event handlers.
-//
-// Mouse zoom: a left-button drag over the plot area zooms into the dragged rectangle (in either
-// direction; a drag under three pixels wide or high is taken as a click and ignored). A right click
-// undoes the zoom and shows the full extent of every line, those added while zoomed included. The zoom
-// is kept by the view, not by the axes, so new lines, resizes and closing the window leave it alone.
-//
-// Point tips: resting the pointer within kPointReach pixels of a drawn point of a visible line shows
-// that point's step and value in a tooltip (pointTip); elsewhere no tip. The point is looked for among
-// every point of the lines, not their stand-ins, when the pointer rests (Qt's tooltip event), not at
-// every move, and in bounded time: an ascending line is searched by x for the few pixel columns within
-// reach, and its runs (line_decimation::RunSummary) whose values all lie out of reach are passed over
-// whole. A line whose x values are not ascending is searched point by point.
+// chart() is the data chart, which owns the lines and holds the ranges on its axes but is never laid
+// out: Qt Charts maps and strokes every point of a line it lays out (bench/NOTES.md). The chart shown is
+// a second one, styled the same, which draws for each line a stand-in of only the points that paint
+// its pixels per column (line_decimation), redone at the next paint after any change.
 class TrajectoryChartView : public QChartView {
     Q_OBJECT
   public:
     explicit TrajectoryChartView(QWidget* parent = nullptr);
     ~TrajectoryChartView() override;
 
-    // Adds `line` (owned by the chart from then on) as the chart's last line, attached to both axes,
-    // drawn with a black solid pen of width 1 until its pen is changed. Points put into it later, in
-    // any way, are covered by the axes at once and drawn at the next paint.
+    // Adds `line` (owned by the chart from then on) as the top line, drawn with a black solid pen of
+    // width 1 until its pen is changed. Points put into it later, in any way, are covered by the axes at
+    // once and drawn at the next paint. A line that leaves the chart (removeSeries, removeAllSeries, or
+    // deleted) takes its stand-in along, and the ranges then cover the lines that are left.
     void addSeries(QLineSeries* line);
 
     // The drawn plot area in viewport coordinates: where a drag zooms and where the lines are drawn.
+    // (The data chart's own plotArea() is empty.)
     QRectF plotArea() const;
 
     // True between a zoom and its undo.
-    bool isZoomed() const { return zoomed_; }
+    bool isZoomed() const { return zoom_.isZoomed(); }
 
     // How near, in pixels, the pointer must come to a point for its tip.
     static constexpr double kPointReach = 5;
@@ -74,9 +54,9 @@ class TrajectoryChartView : public QChartView {
         QPointF position;      // where it is drawn, in viewport coordinates
     };
 
-    // Of the points of the visible lines that lie inside the ranges shown, the one drawn nearest to
-    // `viewportPos`, no farther than `reach` pixels from it; of equally near ones the last added line's,
-    // then its first. None when no point is that near.
+    // point_search::nearestPoint over the visible lines as drawn now: the point inside the ranges shown
+    // drawn nearest to `viewportPos`, no farther than `reach` pixels; of equally near ones the last added
+    // line's, then its first. Every point of the lines is a candidate, not only their stand-ins.
     std::optional<NearPoint> pointNear(const QPointF& viewportPos, double reach = kPointReach) const;
 
     // The tip of a point: "step <x>: <y>", both numbers as the window prints them (markov::printNumber)
@@ -93,7 +73,8 @@ class TrajectoryChartView : public QChartView {
     void mouseReleaseEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
-    // Shows or hides the point tip at a tooltip event; the rest as QGraphicsView does.
+    // Shows or hides the point tip at a tooltip event, so the search runs when the pointer rests, not at
+    // every move; the rest as QGraphicsView does.
     bool viewportEvent(QEvent* event) override;
     // Hears of lines leaving the data chart.
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -114,8 +95,6 @@ class TrajectoryChartView : public QChartView {
     void scheduleRedraw();
     void redrawLines();
     void zoomInto(const QRectF& viewportRect);
-    void undoZoom();
-    void startDrag(const QPointF& pos);
     void extendDrag(const QPointF& pos);
     void endDrag();
     QPointF valueAt(const QPointF& viewportPos) const;
@@ -130,12 +109,7 @@ class TrajectoryChartView : public QChartView {
     bool layoutStale_ = false;       // the last layOut ran out of memory
     bool redrawPending_ = false;     // the stand-ins are to be redone at the next paint
 
-    bool zoomed_ = false;
-    axis_ticks::Interval zoomX_;
-    axis_ticks::Interval zoomY_;
-
+    ChartZoom zoom_;
     QRubberBand* rubberBand_ = nullptr;
-    bool dragging_ = false;
-    QPointF dragOrigin_;
-    QPointF dragEnd_;
+    std::optional<ZoomDrag> drag_;  // while the left button drags
 };
