@@ -95,6 +95,10 @@ instance
 and exit status 1; what convert and simulate wrote before the failure stays written. Bad usage prints
 the usage and exits with status 2. Success exits with 0.
 
+Output: standard output, or with --output FILE (every command) a temporary file beside FILE, which
+replaces FILE only when the command succeeds: FILE always holds a whole result or what it held before.
+On a failure, Ctrl+C, SIGTERM or SIGHUP the temporary file is removed and FILE stays as it was.
+
 Examples:
   markov-batch convert examples/observations.txt
   markov-batch estimate examples/observations.txt > table.txt
@@ -128,6 +132,11 @@ CLI::App* addCommand(CLI::App& app, Arguments& arguments, Command command, const
 CLI::Option* addBoundsOption(CLI::App* command, Arguments& arguments) {
     return command->add_option("--bounds", arguments.boundsText, "right bounds of R0, W1, W2, W3 (0.5,2,5,8)")
         ->type_name("R0,W1,W2,W3");
+}
+
+void addOutputOption(CLI::App* command, Arguments& arguments) {
+    command->add_option("--output", arguments.output, "write to FILE, replaced only by a whole result")
+        ->type_name("FILE");
 }
 
 void addCommaOption(CLI::App* command, Arguments& arguments) {
@@ -168,6 +177,7 @@ void addConvert(CLI::App& app, Arguments& arguments) {
         addCommand(app, arguments, Command::kConvert, "convert", "one symbol per observation line");
     addBoundsOption(convert, arguments);
     addCommaOption(convert, arguments);
+    addOutputOption(convert, arguments);
     convert
         ->add_option("FILE", arguments.file, "observations, one number per line (- or none: standard input)")
         ->type_name("");
@@ -191,6 +201,7 @@ void addChanges(CLI::App& app, Arguments& arguments) {
     changes->add_flag("--skip-missing", arguments.changes.skipMissing,
                       "skip rows whose cell is empty, NA or no number");
     addCommaOption(changes, arguments);
+    addOutputOption(changes, arguments);
     changes->add_option("FILE", arguments.file, "a delimited file of levels (- or none: standard input)")
         ->type_name("");
 }
@@ -200,6 +211,7 @@ void addEstimate(CLI::App& app, Arguments& arguments) {
                                     "the 10 x 10 transition table, tab-separated");
     CLI::Option* bounds = addBoundsOption(estimate, arguments);
     estimate->add_flag("--counts", arguments.counts, "print the raw counts instead of the table");
+    addOutputOption(estimate, arguments);
     const SeriesOptions series = addSeriesOptions(estimate, arguments);
     series.symbols->excludes(bounds);
     series.fromCounts->excludes(bounds);
@@ -213,6 +225,7 @@ void addDescribe(CLI::App& app, Arguments& arguments) {
     describe->add_option("--steps", arguments.steps, "steps of the expected running sum (20)")
         ->type_name("N");
     describe->add_flag("--json", arguments.json, "one JSON object instead of tab-separated sections");
+    addOutputOption(describe, arguments);
     addSeriesOptions(describe, arguments);
 }
 
@@ -231,6 +244,7 @@ void addSimulate(CLI::App& app, Arguments& arguments) {
         ->type_name("K");
     addBoundsOption(simulate, arguments);
     addCommaOption(simulate, arguments);
+    addOutputOption(simulate, arguments);
     simulate
         ->add_option("TABLE", arguments.file, "the table as estimate writes it (- or none: standard input)")
         ->type_name("");

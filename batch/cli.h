@@ -42,6 +42,7 @@ struct Arguments {
     bool percentChanges = false;
     bool json = false;
     std::string file = "-";
+    std::string output;  // --output: the file that gets the result when whole; empty for standard output
 
     char separator() const { return decimalComma ? ',' : '.'; }
     // --bounds read with the separator, or the window's bounds without it; throws as parseBounds.

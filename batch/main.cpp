@@ -3,7 +3,8 @@
 #include <CLI/CLI.hpp>
 #include <cstdint>
 #include <exception>
-#include <iostream>
+#include <optional>
+#include <sstream>
 #include <string>
 
 #include "batch/byte_input.h"
@@ -132,10 +133,12 @@ void runChanges(const Arguments& arguments, Output& out) {
                                                 : ChangesOptions::Change::Difference;
     options.separator = arguments.separator();
     FileInput input(arguments.file);
-    const std::int64_t skipped = writeChanges(input, options, out);
+    const ChangesResult result = writeChanges(input, options, out);
+    const std::int64_t skipped = result.skipped;
     if (skipped > 0)
         writeMessage("skipped " + std::to_string(skipped) + (skipped == 1 ? " row" : " rows") +
                      " without a number");
+    if (!result.noChange.empty()) writeMessage(result.noChange);
 }
 
 // Runs the command that the command line names.
@@ -154,6 +157,20 @@ void runCommand(const Arguments& arguments, Output& out) {
     }
 }
 
+// What CLI11 says for --help and --version, written out: a disk that refuses it is a failure, as for
+// any command's output.
+int writeExit(const CLI::App& app, const CLI::ParseError& error) {
+    std::ostringstream out;
+    std::ostringstream err;
+    const int status = app.exit(error, out, err);
+    writeError(err.str());
+    if (!writeAll(kStandardOutput, out.str())) {
+        writeMessage(withFullStop("Unable to write the output"));
+        return kFailed;
+    }
+    return status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -161,32 +178,38 @@ int main(int argc, char** argv) {
     Arguments arguments;
     CLI::App app;
     defineCommandLine(app, arguments);
-    Output out(kStandardOutput);
+    // With --output the result goes to its file only when whole; else to standard output as it comes.
+    std::optional<OutputFile> file;
+    std::optional<Output> out;
 
     try {
         // The command runs once the whole command line has been read.
         app.parse(argc, argv);
-        runCommand(arguments, out);
-        out.flush();
+        // Made before the command runs, so that a folder that does not exist fails at once.
+        if (!arguments.output.empty()) file.emplace(arguments.output);
+        out.emplace(file ? file->descriptor() : kStandardOutput);
+        runCommand(arguments, *out);
+        out->flush();
+        if (file) file->commit();
         return 0;
     } catch (const CLI::CallForHelp& help) {
-        if (app.get_subcommands().empty()) {
-            std::cout << app.help("", CLI::AppFormatMode::All);
-            return 0;
-        }
-        return app.exit(help);
+        if (app.get_subcommands().empty()) return writeExit(app, CLI::CallForAllHelp());
+        return writeExit(app, help);
     } catch (const CLI::ParseError& error) {
-        if (error.get_exit_code() == 0) return app.exit(error);
+        if (error.get_exit_code() == 0) return writeExit(app, error);
         return badUsage(app, error.what());
     } catch (const UsageError& error) {
         return badUsage(app, error.what());
     } catch (...) {
         const std::string message = userMessage(std::current_exception());
-        // What the command wrote before the failure is kept, and comes out before the message.
-        try {
-            out.flush();
-        } catch (...) {
-            writeMessage(userMessage(std::current_exception()));
+        // What the command wrote before the failure is kept on standard output, and comes out before the
+        // message; a file keeps its old contents (the temporary one goes with `file`).
+        if (out && !file) {
+            try {
+                out->flush();
+            } catch (...) {
+                writeMessage(userMessage(std::current_exception()));
+            }
         }
         writeMessage(message);
         return kFailed;

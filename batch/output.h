@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <string_view>
 
 namespace markov::batch {
@@ -54,6 +55,35 @@ class Output {
     int fd_;
     std::unique_ptr<char[]> buffer_;
     std::size_t held_ = 0;
+};
+
+// A result that takes the name `name` only once it is whole: it is written to a temporary file beside
+// `name` (same folder, so that the rename is atomic), which commit() renames over `name`. So a file of
+// that name always holds a whole result or what it held before. The temporary file is removed when the
+// object goes without a commit, and when SIGINT, SIGTERM or SIGHUP end the program (Ctrl+C on Windows):
+// the handler does no more than unlink the path made before and end the program by the same signal. One
+// at a time: the handler knows one path.
+class OutputFile {
+  public:
+    // Creates the temporary file, exclusively under a new name, with the mode a new file gets; throws
+    // MarkovError "Unable to create file ..." with the reason when it cannot.
+    explicit OutputFile(std::string name);
+    ~OutputFile() { discard(); }
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    // Where the result is written until the commit.
+    int descriptor() const { return fd_; }
+    // Puts what was written on disk and renames it over `name`. Throws MarkovError when either fails; the
+    // temporary file is gone then, and `name` is as it was.
+    void commit();
+
+  private:
+    void discard() noexcept;
+
+    std::string name_;
+    std::string temporary_;
+    int fd_ = -1;
 };
 
 }  // namespace markov::batch

@@ -12,6 +12,12 @@
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#endif
+
 #include "tests/batch/process_start.h"
 
 namespace markov::testing {
@@ -84,6 +90,63 @@ inline RunResult runBatch(const std::vector<std::string>& arguments, const std::
                           const std::string& workingDirectory = {}, const std::string& outputPath = {}) {
     return runProgram(MARKOV_BATCH_EXE, arguments, input, workingDirectory, outputPath);
 }
+
+#ifndef _WIN32
+
+// markov-batch started and left running, its standard streams on files, so that a test can signal it
+// while it works. Killed when the object goes without a stop.
+class RunningBatch {
+  public:
+    RunningBatch(const std::vector<std::string>& arguments, const std::string& in, const std::string& out,
+                 const std::string& err) {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, in.c_str(), O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0600);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0600);
+        // A runner started in the background ignores SIGINT, and its children would inherit that.
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        sigset_t defaults;
+        sigemptyset(&defaults);
+        sigaddset(&defaults, SIGINT);
+        sigaddset(&defaults, SIGTERM);
+        posix_spawnattr_setsigdefault(&attributes, &defaults);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+        std::vector<std::string> words{MARKOV_BATCH_EXE};
+        words.insert(words.end(), arguments.begin(), arguments.end());
+        std::vector<char*> argv;
+        for (std::string& word : words)
+            argv.push_back(word.data());
+        argv.push_back(nullptr);
+        const int spawned = posix_spawn(&pid_, argv[0], &actions, &attributes, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        posix_spawnattr_destroy(&attributes);
+        if (spawned != 0) throw std::runtime_error("cannot start markov-batch");
+    }
+    ~RunningBatch() {
+        if (pid_ > 0) stop(SIGKILL);
+    }
+    RunningBatch(const RunningBatch&) = delete;
+    RunningBatch& operator=(const RunningBatch&) = delete;
+
+    // Sends `signal` and waits for the end: the signal that ended the program, or -1 for a normal exit.
+    int stop(int signal) {
+        ::kill(pid_, signal);
+        int wait = 0;
+        while (::waitpid(pid_, &wait, 0) < 0) {
+        }
+        pid_ = 0;
+        return WIFSIGNALED(wait) ? WTERMSIG(wait) : -1;
+    }
+
+  private:
+    pid_t pid_ = 0;
+};
+
+#endif
 
 // What every message on standard error starts with.
 inline const std::string kPrefix = "markov-batch: ";

@@ -2,7 +2,12 @@
 // window's model does with the same input.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <filesystem>
 #include <sstream>
+#include <thread>
 
 #include "batch/table_text.h"
 #include "model/state_alphabet.h"
@@ -364,6 +369,175 @@ TEST(FileTest, UnwritableOutputIsAFailure) {
         EXPECT_EQ(full.status, 1);
     }
 }
+
+TEST(HelpTest, HelpAndVersionToAFullDiskFail) {
+    if (fullDevice().empty()) GTEST_SKIP() << "this system has no device that is always full";
+    for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
+             {"--help"}, {"--version"}, {"estimate", "--help"}, {"simulate", "--help"}}) {
+        const RunResult full = runBatch(arguments, "", "", fullDevice());
+        EXPECT_EQ(full.err, messageLine("Unable to write the output.")) << arguments[0];
+        EXPECT_EQ(full.status, 1) << arguments[0];
+    }
+}
+
+// The names in a folder, sorted: what a run left there.
+std::vector<std::string> namesIn(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Ten thousand numbers whose symbols fill more than one block of output before a line fails.
+const std::string kLongThenBad = [] {
+    std::string text;
+    for (int k = 0; k < 30000; ++k)
+        text += k % 2 == 0 ? "1.5\n" : "-3\n";
+    return text + "abc\n";
+}();
+
+// What an --output run is given: the command line without --output, and standard input.
+struct OutputCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::string input;
+};
+
+void PrintTo(const OutputCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+std::vector<std::string> withOutput(std::vector<std::string> arguments, const std::string& file) {
+    arguments.insert(arguments.begin() + 1, {"--output", file});
+    return arguments;
+}
+
+// Longer than every result below, so that a result written over it without truncation shows.
+const std::string kOldContents = std::string(300, 'x') + "\n";
+
+class OutputSuccessTest : public ::testing::TestWithParam<OutputCase> {};
+
+// The file gets exactly what standard output gets, replaces what it held, and has a new file's mode.
+TEST_P(OutputSuccessTest, FileHoldsTheStandardOutputResult) {
+    const RunResult plain = runBatch(GetParam().arguments, GetParam().input);
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    ASSERT_FALSE(plain.out.empty());
+    const TempDir dir;
+    const std::string file = dir.write("result.txt", kOldContents);
+    const RunResult written = runBatch(withOutput(GetParam().arguments, file), GetParam().input);
+    EXPECT_EQ(written.status, 0) << written.err;
+    EXPECT_EQ(written.out, "");
+    // The same messages, the unseeded run's seed aside.
+    const auto withoutDigits = [](std::string text) {
+        std::erase_if(text, [](char c) { return c >= '0' && c <= '9'; });
+        return text;
+    };
+    EXPECT_EQ(withoutDigits(written.err), withoutDigits(plain.err));
+    EXPECT_EQ(readFile(file), plain.out);
+    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"result.txt"});
+    const std::string fresh = dir.write("fresh", "");
+    EXPECT_EQ(std::filesystem::status(file).permissions(), std::filesystem::status(fresh).permissions());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryCommand, OutputSuccessTest,
+    ::testing::Values(
+        OutputCase{"Convert", {"convert"}, kCycle},
+        OutputCase{"Changes", {"changes", "--column", "Close"}, "Date,Close\nmon,10\ntue,12.5\nwed,11\n"},
+        OutputCase{"Estimate", {"estimate"}, kCycle},
+        OutputCase{"EstimateCounts", {"estimate", "--counts"}, kCycle},
+        OutputCase{"Describe", {"describe"}, kExamples},
+        OutputCase{"DescribeJson", {"describe", "--json"}, kExamples},
+        OutputCase{"Simulate", {"simulate", "--steps", "30", "--seed", "7"}, kCycleTable},
+        OutputCase{"SimulateUnseeded", {"simulate", "--steps", "30"}, kAllW4Table},
+        OutputCase{"SimulateFan", {"simulate", "--steps", "12", "--seed", "7", "--paths", "9"}, kCycleTable}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A run that fails, also after some of its output went out: the old file stays, no temporary is left.
+struct OutputFailureCase {
+    OutputCase run;
+    std::string err;
+    int status;
+};
+
+void PrintTo(const OutputFailureCase& c, std::ostream* os) {
+    *os << c.run.name;
+}
+
+class OutputFailureTest : public ::testing::TestWithParam<OutputFailureCase> {};
+
+TEST_P(OutputFailureTest, OldFileStaysAndNoTemporaryIsLeft) {
+    const OutputFailureCase& c = GetParam();
+    const TempDir dir;
+    const std::string file = dir.write("result.txt", kOldContents);
+    const RunResult failed = runBatch(withOutput(c.run.arguments, file), c.run.input);
+    EXPECT_EQ(failed.status, c.status);
+    EXPECT_EQ(failed.out, "");
+    EXPECT_EQ(failed.err.rfind(kPrefix + c.err, 0), 0u) << failed.err;
+    EXPECT_EQ(readFile(file), kOldContents);
+    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"result.txt"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, OutputFailureTest,
+    ::testing::Values(
+        OutputFailureCase{
+            {"ConvertHalfWay", {"convert"}, kLongThenBad}, "line 30001: \"abc\" is an invalid float.\n", 1},
+        OutputFailureCase{{"ChangesHalfWay", {"changes"}, "Close\n" + kLongThenBad}, "line 30002: ", 1},
+        OutputFailureCase{
+            {"EstimateNoSuccessor", {"estimate"}, "1\n"}, "Invalid floating point operation", 1},
+        OutputFailureCase{{"DescribeBadLevel", {"describe", "--level", "2"}, kCycle}, "--level", 2},
+        OutputFailureCase{{"SimulateBadCell",
+                           {"simulate", "--steps", "100000", "--seed", "1"},
+                           replaced(kCycleTable, "S2\t0\t0\t0\t1", "S2\t0\t0\t0\tx")},
+                          "line 4: ",
+                          1}),
+    [](const auto& info) { return std::string(info.param.run.name); });
+
+TEST(OutputFileTest, MissingFolderIsAClearFailure) {
+    const TempDir dir;
+    const std::string folder = (dir.path() / "missing").string();
+    const std::string file = folder + "/result.txt";
+    const RunResult result = runBatch({"convert", "--output", file}, kCycle);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, messageLine("Unable to create file \"" + file + "\": the folder \"" + folder +
+                                      "\" does not exist."));
+    EXPECT_TRUE(namesIn(dir.path()).empty());
+    // A folder's own name takes no result either.
+    const RunResult intoFolder = runBatch({"convert", "--output", dir.path().string()}, kCycle);
+    EXPECT_EQ(intoFolder.status, 1);
+    EXPECT_EQ(intoFolder.err,
+              messageLine("Unable to create file \"" + dir.path().string() + "\": it is a folder."));
+}
+
+#ifndef _WIN32
+// Stopped during a long simulation, once part of its output is in the temporary file: the program ends
+// by the signal, the old file stays, the temporary file is gone.
+TEST(OutputFileTest, SignalDuringALongSimulationLeavesTheOldFile) {
+    for (const int signal : {SIGINT, SIGTERM}) {
+        const TempDir inputs;
+        const std::string table = inputs.write("table.txt", kCycleTable);
+        const std::string in = inputs.write("stdin", "");
+        const TempDir dir;
+        const std::string file = dir.write("result.txt", kOldContents);
+        RunningBatch run({"simulate", "--steps", "2000000000", "--seed", "1", "--output", file, table}, in,
+                         (inputs.path() / "stdout").string(), (inputs.path() / "stderr").string());
+        bool writing = false;
+        for (int wait = 0; wait < 2000 && !writing; ++wait) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+                writing = writing || (entry.path().filename() != "result.txt" && entry.file_size() > 0);
+        }
+        ASSERT_TRUE(writing) << "the temporary file never got output";
+        EXPECT_EQ(run.stop(signal), signal);
+        EXPECT_EQ(readFile(file), kOldContents);
+        EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"result.txt"});
+        EXPECT_EQ(readFile(inputs.path() / "stdout"), "");
+    }
+}
+#endif
 
 // The window's lines of a text, each with an LF after it.
 std::vector<std::string> linesOf(const std::string& text) {
