@@ -33,4 +33,10 @@ complete_as "--jobs " markov-batch estimate --jo
 # Values that are numbers are the user's to type.
 complete_as "" markov-batch simulate --steps ""
 complete_as "$dir/plan.txt $dir/prices.csv " markov-batch changes --column Close "$dir/p"
+# --output names a file, in every command.
+complete_as "$dir/plan.txt $dir/prices.csv " markov-batch simulate --output "$dir/p"
+complete_as "$dir/plan.txt " markov-batch convert --output "$dir/pl"
+for command in convert changes estimate describe simulate; do
+  complete_as "--output " markov-batch "$command" --ou
+done
 exit $failed
