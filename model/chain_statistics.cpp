@@ -7,13 +7,13 @@
 #include <cmath>
 
 #include "model/extended_precision.h"
+#include "model/state_reduction.h"
 
 namespace markov {
 
 namespace {
 
 using Matrix = Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic>;
-using Vector = Eigen::Matrix<double, Eigen::Dynamic, 1>;
 using StateSet = std::array<bool, kTableSize>;
 using Transitions = std::array<std::array<double, kTableSize>, kTableSize>;
 
@@ -64,36 +64,29 @@ StateSet reachable(const Transitions& p, std::int32_t from, std::int32_t stop) {
     return seen;
 }
 
-// x with x (I - Q) = 0 is solved as a linear system: the stationary law of an irreducible class.
-Vector stationaryOf(const Transitions& p, const std::vector<std::int32_t>& states) {
-    const auto n = static_cast<Eigen::Index>(states.size());
-    Matrix a(n, n);
-    for (Eigen::Index r = 0; r < n; ++r) {
-        for (Eigen::Index c = 0; c < n; ++c) {
-            a(r, c) =
-                p[index(states[static_cast<std::size_t>(c)])][index(states[static_cast<std::size_t>(r)])] -
-                (r == c ? 1.0 : 0.0);
-        }
+// The walk's probabilities among `states`, [from][to] in the order of `states`.
+ProbabilityBlock blockOf(const Transitions& p, const std::vector<std::int32_t>& states) {
+    ProbabilityBlock block(states.size(), std::vector<double>(states.size()));
+    for (std::size_t r = 0; r < states.size(); ++r) {
+        for (std::size_t c = 0; c < states.size(); ++c)
+            block[r][c] = p[index(states[r])][index(states[c])];
     }
-    // One equation is redundant; the shares summing to 1 takes its place.
-    a.row(n - 1).setOnes();
-    Vector b = Vector::Zero(n);
-    b(n - 1) = 1.0;
-    return a.fullPivLu().solve(b);
+    return block;
 }
 
-// (I - Q) x = b over `states`, Q the walk's matrix restricted to them.
-Vector solveWithin(const Transitions& p, const std::vector<std::int32_t>& states, const Vector& b) {
-    const auto n = static_cast<Eigen::Index>(states.size());
-    Matrix a(n, n);
-    for (Eigen::Index r = 0; r < n; ++r) {
-        for (Eigen::Index c = 0; c < n; ++c) {
-            a(r, c) =
-                (r == c ? 1.0 : 0.0) -
-                p[index(states[static_cast<std::size_t>(r)])][index(states[static_cast<std::size_t>(c)])];
+// x = b + Q x over `states`, Q the walk's matrix restricted to them; the walk must be certain to leave.
+std::vector<double> solveWithin(const Transitions& p, const std::vector<std::int32_t>& states,
+                                const std::vector<double>& b) {
+    StateSet inside{};
+    for (const std::int32_t s : states)
+        inside[index(s)] = true;
+    std::vector<double> leaving(states.size(), 0.0);
+    for (std::size_t r = 0; r < states.size(); ++r) {
+        for (std::int32_t t = 1; t <= kStateCount; ++t) {
+            if (!inside[index(t)]) leaving[r] += p[index(states[r])][index(t)];
         }
     }
-    return a.fullPivLu().solve(b);
+    return solveLeaving(blockOf(p, states), leaving, b);
 }
 
 std::optional<double> upperTail(double statistic, std::int64_t df) {
@@ -173,23 +166,23 @@ LongRun longRunOf(const Transitions& p, const Increments& inc, const StateSet& f
     }
     for (const ChainClass& c : classes) {
         if (!c.closed || !fromR0[index(c.states.front())]) continue;
-        const Vector share = stationaryOf(p, c.states);
+        const std::vector<double> share = stationaryLaw(blockOf(p, c.states));
         double absorbed = 1.0;
         if (!inClosed[index(kStateR0)]) {
-            Vector into = Vector::Zero(static_cast<Eigen::Index>(transient.size()));
+            std::vector<double> into(transient.size(), 0.0);
             for (std::size_t r = 0; r < transient.size(); ++r) {
                 for (const std::int32_t s : c.states)
-                    into(static_cast<Eigen::Index>(r)) += p[index(transient[r])][index(s)];
+                    into[r] += p[index(transient[r])][index(s)];
             }
-            const Vector h = solveWithin(p, transient, into);
+            const std::vector<double> h = solveWithin(p, transient, into);
             for (std::size_t r = 0; r < transient.size(); ++r) {
-                if (transient[r] == kStateR0) absorbed = h(static_cast<Eigen::Index>(r));
+                if (transient[r] == kStateR0) absorbed = h[r];
             }
         } else if (std::find(c.states.begin(), c.states.end(), kStateR0) == c.states.end()) {
             absorbed = 0.0;
         }
         for (std::size_t k = 0; k < c.states.size(); ++k) {
-            const double pi = share(static_cast<Eigen::Index>(k));
+            const double pi = share[k];
             run.stationary[index(c.states[k])] += absorbed * pi;
             run.recurrence[index(c.states[k])] = 1.0 / pi;
         }
@@ -208,10 +201,10 @@ LongRun longRunOf(const Transitions& p, const Increments& inc, const StateSet& f
         for (const std::int32_t s : states)
             certain = certain && reachable(p, s, 0)[index(target)];
         if (!certain) continue;
-        const Vector m = solveWithin(p, states, Vector::Ones(static_cast<Eigen::Index>(states.size())));
+        const std::vector<double> m = solveWithin(p, states, std::vector<double>(states.size(), 1.0));
         const auto meanFrom = [&](std::int32_t s) {
             for (std::size_t k = 0; k < states.size(); ++k) {
-                if (states[k] == s) return m(static_cast<Eigen::Index>(k));
+                if (states[k] == s) return m[k];
             }
             return 0.0;  // the target itself
         };

@@ -2,10 +2,17 @@
 // sample series) and against closed forms.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <fstream>
+#include <limits>
+#include <random>
 #include <sstream>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "model/chain_statistics.h"
@@ -214,6 +221,228 @@ TEST(ChainStatisticsTest, SecondOrderSeesADependenceOnTheStepBefore) {
     EXPECT_GT(d.secondOrder.pearson, 350.0);
     ASSERT_TRUE(d.secondOrder.pPearson);
     EXPECT_LT(*d.secondOrder.pPearson, 1e-10);
+}
+
+constexpr std::int64_t kHuge = std::int64_t{1} << 62;
+constexpr auto kStates = static_cast<std::size_t>(kStateCount);
+
+// Counts restored from a successor table whose series starts and ends on R0.
+TransitionCounts countsOfTable(const SuccessorCounts& table) {
+    std::int64_t lines = 1;
+    for (const auto& row : table) {
+        for (const std::int64_t count : row) {
+            lines = std::min(lines, std::numeric_limits<std::int64_t>::max() - count) + count;
+        }
+    }
+    return TransitionCounts::restore(lines, {.first = R0, .second = R0, .beforeLast = R0, .last = R0}, table);
+}
+
+using ExactMatrix = std::array<std::array<long double, kTableSize>, kTableSize>;
+
+// The walk's probabilities of a table with no line that is no symbol, each a quotient of two counts.
+ExactMatrix probabilitiesOf(const SuccessorCounts& table) {
+    ExactMatrix p{};
+    for (std::size_t i = 1; i < kTableSize; ++i) {
+        long double row = 0;
+        for (std::size_t j = 1; j < kTableSize; ++j)
+            row += static_cast<long double>(table[i][j]);
+        for (std::size_t j = 1; row > 0 && j < kTableSize; ++j)
+            p[i][j] = static_cast<long double>(table[i][j]) / row;
+    }
+    return p;
+}
+
+bool inClosedClassOf(const ChainDescription& d, std::int32_t state) {
+    for (const ChainClass& c : d.classes) {
+        if (c.closed && std::find(c.states.begin(), c.states.end(), state) != c.states.end()) return true;
+    }
+    return false;
+}
+
+// What every long run must satisfy, however large its counts: shares >= 0 that sum to 1 and that the
+// walk keeps (share_j = sum_i share_i p_ij, to the relative precision of each share, however small),
+// return times of 1 / share where R0 itself recurs (no more than that elsewhere), passages of a step or
+// more.
+void expectALongRun(const ChainDescription& d, const ExactMatrix& p, const std::string& what) {
+    ASSERT_TRUE(d.longRun) << what;
+    const LongRun& run = *d.longRun;
+    const bool r0Recurs = inClosedClassOf(d, R0);
+    long double total = 0;
+    for (std::size_t j = 1; j < kTableSize; ++j) {
+        const std::string at = what + " " + std::string(symbolOfState(static_cast<std::int32_t>(j)));
+        EXPECT_GE(run.stationary[j], 0.0) << at;
+        total += run.stationary[j];
+        long double kept = 0;
+        for (std::size_t i = 1; i < kTableSize; ++i)
+            kept += static_cast<long double>(run.stationary[i]) * p[i][j];
+        EXPECT_NEAR(static_cast<double>(kept), run.stationary[j], 1e-10 * run.stationary[j]) << at;
+        if (run.recurrence[j]) {
+            EXPECT_GE(*run.recurrence[j], 1.0) << at;
+            EXPECT_LE(*run.recurrence[j] * run.stationary[j], 1.0 + 1e-12) << at;
+            if (r0Recurs) expectNear(*run.recurrence[j] * run.stationary[j], 1.0, "1 / share " + at);
+        }
+        if (run.firstPassageFromR0[j]) {
+            EXPECT_GE(*run.firstPassageFromR0[j], 1.0) << at;
+        }
+    }
+    EXPECT_NEAR(static_cast<double>(total), 1.0, 1e-12) << what;
+    if (r0Recurs) {
+        ASSERT_TRUE(run.firstPassageFromR0[R0]) << what;
+        expectNear(*run.firstPassageFromR0[R0], *run.recurrence[R0], "return to R0 " + what);
+    }
+}
+
+TEST(ChainStatisticsTest, CountsNear2To63KeepEveryFigureOfTheLongRun) {
+    // Probabilities near 2^-62 beside ones a double rounds to 1: 1 - p is then 0 or a rounding error.
+    struct Case {
+        std::string name;
+        SuccessorCounts table;
+        std::vector<std::pair<std::int32_t, double>> shares;
+        std::vector<std::pair<std::int32_t, double>> passages;
+    };
+    const auto tableOf =
+        [](std::initializer_list<std::tuple<std::int32_t, std::int32_t, std::int64_t>> cells) {
+            SuccessorCounts table{};
+            for (const auto& [from, to, count] : cells)
+                table[static_cast<std::size_t>(from)][static_cast<std::size_t>(to)] = count;
+            return table;
+        };
+    constexpr auto n = static_cast<double>(kHuge);
+    const std::vector<Case> cases = {
+        {.name = "R0 leaves once in 2^62 + 1",
+         .table = tableOf({{R0, R0, kHuge}, {R0, W1, 1}, {W1, R0, 1}}),
+         .shares = {{R0, (n + 1) / (n + 2)}, {W1, 1 / (n + 2)}},
+         .passages = {{R0, (n + 2) / (n + 1)}, {W1, n + 1}}},
+        {.name = "two rare states that feed each other",
+         .table = tableOf({{R0, R0, kHuge},
+                           {R0, W1, 1},
+                           {R0, W2, 1},
+                           {W1, R0, kHuge},
+                           {W1, W1, 1},
+                           {W1, W2, 1},
+                           {W2, W1, 3 * (kHuge / 4)},
+                           {W2, W2, 1}}),
+         .shares = {},
+         .passages = {}},
+        {.name = "R0 ends in one of two closed classes",
+         .table = tableOf({{R0, R0, kHuge}, {R0, W1, 1}, {R0, S1, 2}, {W1, W1, 1}, {S1, S1, 1}}),
+         .shares = {{R0, 0.0}, {W1, 1.0 / 3}, {S1, 2.0 / 3}},
+         .passages = {}},
+    };
+    for (const Case& c : cases) {
+        const ChainDescription d = describeChain(countsOfTable(c.table), kDefaultBounds, 0.95, 20);
+        expectALongRun(d, probabilitiesOf(c.table), c.name);
+        if (!d.longRun) continue;
+        for (const auto& [state, share] : c.shares)
+            expectNear(d.longRun->stationary[static_cast<std::size_t>(state)], share, c.name + " share");
+        for (const auto& [state, steps] : c.passages) {
+            ASSERT_TRUE(d.longRun->firstPassageFromR0[static_cast<std::size_t>(state)]) << c.name;
+            expectNear(*d.longRun->firstPassageFromR0[static_cast<std::size_t>(state)], steps,
+                       c.name + " passage");
+        }
+    }
+}
+
+// A x = b by elimination with partial pivoting: the dense solve that well-conditioned systems agree with.
+std::vector<long double> solveDense(std::vector<std::vector<long double>> a, std::vector<long double> b) {
+    const std::size_t n = b.size();
+    for (std::size_t k = 0; k < n; ++k) {
+        std::size_t pivot = k;
+        for (std::size_t r = k + 1; r < n; ++r) {
+            if (std::abs(a[r][k]) > std::abs(a[pivot][k])) pivot = r;
+        }
+        std::swap(a[k], a[pivot]);
+        std::swap(b[k], b[pivot]);
+        for (std::size_t r = k + 1; r < n; ++r) {
+            const long double f = a[r][k] / a[k][k];
+            for (std::size_t c = k; c < n; ++c)
+                a[r][c] -= f * a[k][c];
+            b[r] -= f * b[k];
+        }
+    }
+    std::vector<long double> x(n);
+    for (std::size_t k = n; k-- > 0;) {
+        long double v = b[k];
+        for (std::size_t c = k + 1; c < n; ++c)
+            v -= a[k][c] * x[c];
+        x[k] = v / a[k][k];
+    }
+    return x;
+}
+
+TEST(ChainStatisticsTest, WellConditionedTablesOfAnySizeAgreeWithADenseSolve) {
+    // Every count of a table within a factor of 2 of the others, rows summing to at most 2^0 .. 2^62.
+    for (std::uint32_t seed = 0; seed < 300; ++seed) {
+        std::mt19937_64 random(seed);
+        const std::int64_t high = std::max<std::int64_t>(1, (std::int64_t{1} << (seed % 63)) / 9);
+        std::uniform_int_distribution<std::int64_t> count(std::max<std::int64_t>(1, high / 2), high);
+        SuccessorCounts table{};
+        for (std::size_t i = 1; i < kTableSize; ++i) {
+            for (std::size_t j = 1; j < kTableSize; ++j)
+                table[i][j] = count(random);
+        }
+        const std::string what = "seed " + std::to_string(seed);
+        const ChainDescription d = describeChain(countsOfTable(table), kDefaultBounds, 0.95, 20);
+        ASSERT_TRUE(d.longRun) << what;
+        const ExactMatrix p = probabilitiesOf(table);
+        // x (P - I) = 0 with the shares summing to 1 in place of the last equation.
+        std::vector<std::vector<long double>> balance(kStates, std::vector<long double>(kStates, 1));
+        for (std::size_t r = 0; r + 1 < kStates; ++r) {
+            for (std::size_t c = 0; c < kStates; ++c)
+                balance[r][c] = p[c + 1][r + 1] - (r == c ? 1 : 0);
+        }
+        std::vector<long double> last(kStates, 0);
+        last.back() = 1;
+        const std::vector<long double> share = solveDense(balance, last);
+        for (std::size_t s = 1; s < kTableSize; ++s) {
+            expectNear(d.longRun->stationary[s], static_cast<double>(share[s - 1]), what + " share");
+            expectNear(*d.longRun->recurrence[s], static_cast<double>(1 / share[s - 1]), what + " return");
+            // (I - Q) m = 1 over the other states; R0's own passage is a step and then one of theirs.
+            std::vector<std::size_t> others;
+            for (std::size_t t = 1; t < kTableSize; ++t) {
+                if (t != s) others.push_back(t);
+            }
+            std::vector<std::vector<long double>> system(others.size(),
+                                                         std::vector<long double>(others.size()));
+            for (std::size_t r = 0; r < others.size(); ++r) {
+                for (std::size_t c = 0; c < others.size(); ++c)
+                    system[r][c] = (r == c ? 1 : 0) - p[others[r]][others[c]];
+            }
+            const std::vector<long double> m = solveDense(system, std::vector<long double>(others.size(), 1));
+            long double passage = 1;
+            for (std::size_t r = 0; r < others.size(); ++r) {
+                if (s == static_cast<std::size_t>(R0)) passage += p[s][others[r]] * m[r];
+                if (others[r] == static_cast<std::size_t>(R0)) passage = m[r];
+            }
+            expectNear(*d.longRun->firstPassageFromR0[s], static_cast<double>(passage), what + " passage");
+        }
+    }
+}
+
+TEST(ChainStatisticsTest, RandomTablesOfCountsUpTo2To62KeepEveryFigureOfTheLongRun) {
+    // Cells empty, small or up to 2^62, so that rows mix probabilities near 1 with ones near 2^-62 and
+    // classes open, closed or split.
+    for (std::uint32_t seed = 0; seed < 2000; ++seed) {
+        std::mt19937_64 random(seed);
+        SuccessorCounts table{};
+        for (std::size_t i = 1; i < kTableSize; ++i) {
+            std::int64_t left = kHuge + kHuge / 2;
+            for (std::size_t j = 1; j < kTableSize; ++j) {
+                const std::uint64_t kind = random() % 3;
+                const std::int64_t wanted =
+                    kind == 0 ? 0
+                    : kind == 1
+                        ? static_cast<std::int64_t>(random() % 3 + 1)
+                        : static_cast<std::int64_t>(random() % (static_cast<std::uint64_t>(left) / 2 + 1));
+                table[i][j] = std::min(wanted, left);
+                left -= table[i][j];
+            }
+            // Every state has a row, so that the long run always exists.
+            if (left == kHuge + kHuge / 2) table[i][random() % kStates + 1] = 1;
+        }
+        const ChainDescription d = describeChain(countsOfTable(table), kDefaultBounds, 0.95, 20);
+        expectALongRun(d, probabilitiesOf(table), "seed " + std::to_string(seed));
+    }
 }
 
 }  // namespace
