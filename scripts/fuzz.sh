@@ -10,7 +10,8 @@ CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebI
 cmake --build "$build" --parallel "$(nproc)"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-for target in number_text printer load_convert counts_text table_text bounds line_reader changes; do
+for target in number_text printer load_convert counts_text table_text bounds line_reader changes describe fan \
+  series_analysis command_line; do
   mkdir -p "$work/$target"
   cp "$root/fuzz/corpus/$target/"* "$work/$target/"
   echo "fuzzing $target for ${seconds}s"

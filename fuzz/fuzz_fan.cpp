@@ -1,0 +1,162 @@
+// A short fan from any table: a table text as pasted, or the estimate of a series of symbols. Every step's
+// mean is finite and its quantiles ordered, both within the walk's reach; one path is its own quantiles;
+// the fan is the same on one thread and on several, and simulate --paths prints exactly its figures. A
+// cell the parser refuses stops it at a line of the table. The expected running sum is finite, within
+// reach and starts at 0.
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "batch/byte_input.h"
+#include "batch/fan.h"
+#include "batch/output.h"
+#include "batch/table_text.h"
+#include "fuzz/fuzz_check.h"
+#include "model/fan_simulation.h"
+#include "model/markov_error.h"
+#include "model/memory_stores.h"
+#include "model/number_text.h"
+#include "model/transition_counts.h"
+
+using markov::fuzz::check;
+
+namespace {
+
+struct Fan {
+    std::vector<markov::FanStep> steps;
+    bool failed = false;  // stopped by a cell the parser refuses
+};
+
+Fan drawFan(const markov::CellGrid& table, const markov::Increments& inc, std::int32_t paths,
+            std::uint32_t seed, std::size_t steps, int threads) {
+    Fan fan;
+    markov::FanSimulation simulation(table, '.', inc, paths, seed);
+    try {
+        while (fan.steps.size() < steps) {
+            const std::size_t before = fan.steps.size();
+            const std::size_t added = simulation.advance(steps - before, threads, fan.steps);
+            check(added > 0 && added <= markov::FanSimulation::kBlockSteps &&
+                  fan.steps.size() == before + added);
+        }
+    } catch (const markov::MarkovError& error) {
+        check(error.kind() == markov::FailureKind::AtLine && error.line() >= 1 && error.line() <= 10);
+        fan.failed = true;
+    }
+    check(fan.steps.size() <= steps);
+    return fan;
+}
+
+bool sameFigures(const markov::FanStep& a, const markov::FanStep& b) {
+    return a.mean == b.mean && a.quantiles == b.quantiles;
+}
+
+// What simulate --paths writes for the same fan, read back from a file in memory.
+std::string printedFan(std::string_view tableText, std::int32_t paths, std::uint32_t seed, std::int32_t steps,
+                       bool& failed) {
+    const int fd = memfd_create("fan", 0);
+    check(fd >= 0);
+    {
+        markov::batch::TextInput input(tableText);
+        markov::batch::Output out(fd);
+        failed = false;
+        try {
+            markov::batch::simulateFan(steps, paths, input, seed, markov::kDefaultBounds, '.', 2, out);
+        } catch (const markov::MarkovError&) {
+            failed = true;
+        }
+        out.flush();
+    }
+    std::string text(static_cast<std::size_t>(lseek(fd, 0, SEEK_END)), '\0');
+    check(pread(fd, text.data(), text.size(), 0) == static_cast<ssize_t>(text.size()));
+    close(fd);
+    return text;
+}
+
+std::string fanText(const std::vector<markov::FanStep>& steps) {
+    std::string text = "step\tmean\tp5\tp25\tp50\tp75\tp95\n";
+    for (std::size_t n = 0; n < steps.size(); ++n) {
+        text += std::to_string(n + 1);
+        text += '\t' + markov::printNumber(steps[n].mean, '.');
+        for (const double q : steps[n].quantiles)
+            text += '\t' + markov::printNumber(q, '.');
+        text += '\n';
+    }
+    return text;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size < 4) return 0;
+    // Up to two blocks of steps and a few paths: short fans, many of them.
+    const std::size_t steps = 1 + data[0] + (data[1] & 1U) * 256;
+    const std::int32_t paths = 1 + (data[1] >> 1) % 6;
+    const std::uint32_t seed = data[2] * 0x01000193U;
+    const bool fromSymbols = (data[3] & 1U) != 0;
+    const int threads = 2 + (data[3] >> 1) % 3;
+    const std::string_view rest(reinterpret_cast<const char*>(data) + 4, size - 4);
+
+    markov::MemoryGrid table = markov::MemoryGrid::withSymbolHeaders();
+    std::string tableText;
+    try {
+        if (fromSymbols) {
+            const markov::MemoryLines lines(rest);
+            try {
+                markov::countLines(lines).writeEstimates(table, '.');
+            } catch (const markov::MarkovError&) {
+                // A symbol without successors leaves its row as it was: empty cells, which the walk refuses.
+            }
+            tableText = markov::batch::tableText(table);
+        } else {
+            table = markov::batch::readTable(rest);
+            tableText = std::string(rest);
+        }
+    } catch (const markov::MarkovError& error) {
+        check(error.kind() == markov::FailureKind::AtLine);
+        return 0;
+    }
+
+    const markov::Increments inc = markov::increments(markov::kDefaultBounds);
+    double reach = 0.0;
+    for (const double x : inc)
+        reach = std::max(reach, std::fabs(x));
+    const Fan fan = drawFan(table, inc, paths, seed, steps, threads);
+    check(fan.failed || fan.steps.size() == steps);
+    for (std::size_t n = 0; n < fan.steps.size(); ++n) {
+        const markov::FanStep& step = fan.steps[n];
+        const double limit = static_cast<double>(n + 1) * reach * (1.0 + 1e-12);
+        check(std::isfinite(step.mean) && std::fabs(step.mean) <= limit);
+        check(std::is_sorted(step.quantiles.begin(), step.quantiles.end()));
+        check(step.quantiles.front() >= -limit && step.quantiles.back() <= limit);
+        if (paths == 1) {
+            for (const double q : step.quantiles)
+                check(q == step.mean);
+        }
+    }
+    const Fan alone = drawFan(table, inc, paths, seed, steps, 1);
+    check(alone.failed == fan.failed && alone.steps.size() == fan.steps.size());
+    check(std::equal(fan.steps.begin(), fan.steps.end(), alone.steps.begin(), sameFigures));
+
+    bool printedFailed = false;
+    const std::string printed =
+        printedFan(tableText, paths, seed, static_cast<std::int32_t>(steps), printedFailed);
+    check(printedFailed == fan.failed && printed == fanText(fan.steps));
+
+    try {
+        const std::vector<double> expected =
+            markov::expectedRunningSums(table, '.', inc, static_cast<std::int32_t>(steps));
+        check(expected.size() == steps + 1 && expected.front() == 0.0);
+        for (std::size_t n = 0; n < expected.size(); ++n)
+            check(std::isfinite(expected[n]) &&
+                  std::fabs(expected[n]) <= static_cast<double>(n) * reach * (1.0 + 1e-12));
+    } catch (const markov::MarkovError& error) {
+        check(error.kind() == markov::FailureKind::AtLine && error.line() >= 1 && error.line() <= 10);
+    }
+    return 0;
+}
