@@ -2,13 +2,16 @@
 
 #include <csv.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <exception>
 #include <new>
 #include <optional>
 #include <string_view>
 #include <vector>
 
+#include "batch/commands.h"
 #include "model/markov_error.h"
 #include "model/number_text.h"
 
@@ -36,6 +39,90 @@ std::string_view trimmed(std::string_view text) {
     while (!text.empty() && static_cast<unsigned char>(text.back()) <= 32)
         text.remove_suffix(1);
     return text;
+}
+
+// At most this many characters of a cell go into a message, so that a message stays a short line.
+constexpr std::size_t kMostShownCharacters = 40;
+
+// The length of the UTF-8 sequence at text[i], with its code point in `code`; 0 where no character
+// starts (a stray, overlong or cut sequence, a surrogate).
+std::size_t utf8Character(std::string_view text, std::size_t i, char32_t& code) {
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+    const unsigned char lead = byte(i);
+    if (lead < 0x80) {
+        code = lead;
+        return 1;
+    }
+    const std::size_t length = (lead & 0xE0) == 0xC0   ? 2
+                               : (lead & 0xF0) == 0xE0 ? 3
+                               : (lead & 0xF8) == 0xF0 ? 4
+                                                       : 0;
+    if (length == 0 || length > text.size() - i) return 0;
+    code = lead & (0x7Fu >> length);
+    for (std::size_t k = 1; k < length; ++k) {
+        if ((byte(i + k) & 0xC0) != 0x80) return 0;
+        code = (code << 6) | (byte(i + k) & 0x3Fu);
+    }
+    constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (code < kLeast[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
+    return length;
+}
+
+// Characters a terminal would obey or hide: controls, the byte-order mark, direction overrides.
+bool shownByCode(char32_t code) {
+    return code < 0x20 || (code >= 0x7F && code <= 0x9F) || code == 0xFEFF ||
+           (code >= 0x202A && code <= 0x202E) || (code >= 0x2066 && code <= 0x2069);
+}
+
+std::string escape(char32_t code) {
+    switch (code) {
+        case 0:
+            return "\\0";
+        case '\t':
+            return "\\t";
+        case '\n':
+            return "\\n";
+        case '\r':
+            return "\\r";
+        default:
+            break;
+    }
+    const int digits = code < 0x100 ? 2 : 4;
+    std::string text = digits == 2 ? "\\x" : "\\u";
+    for (int k = digits - 1; k >= 0; --k)
+        text += "0123456789abcdef"[(code >> (4 * k)) & 0xFu];
+    return text;
+}
+
+// A cell as a message shows it: at most 40 characters and an ellipsis, with controls and bytes of no
+// UTF-8 character escaped (\0, \t, \x1b, \ufeff), and backslashes and quotes too so that the escapes read
+// back.
+std::string shown(std::string_view text) {
+    std::string result;
+    std::size_t characters = 0;
+    for (std::size_t i = 0; i < text.size(); ++characters) {
+        if (characters == kMostShownCharacters) return result + "\xe2\x80\xa6";
+        char32_t code = 0;
+        const std::size_t length = utf8Character(text, i, code);
+        if (length == 0) {
+            result += escape(static_cast<unsigned char>(text[i++]));
+            continue;
+        }
+        if (code == '\\' || code == '"') {
+            result += '\\';
+            result += static_cast<char>(code);
+        } else if (shownByCode(code)) {
+            result += escape(code);
+        } else {
+            result.append(text.substr(i, length));
+        }
+        i += length;
+    }
+    return result;
+}
+
+std::string quoted(std::string_view text) {
+    return "\"" + shown(text) + "\"";
 }
 
 // The exact decimal of a fixed-notation text ([+|-] digits [. digits], at most 18 digits), if it is one.
@@ -106,7 +193,20 @@ class ChangesReader {
     // The first failure, if any; the callbacks do nothing once there is one (no exception may cross the
     // parser's C code).
     const std::exception_ptr& failure() const { return failure_; }
-    std::int64_t skipped() const { return skipped_; }
+
+    // The line that a field begun now would start on: the rows' lines so far and those inside this
+    // row's fields.
+    std::int64_t nextFieldLine() const { return line_ + 1 + embeddedLines_; }
+
+    ChangesResult result() const {
+        ChangesResult result{.skipped = skipped_, .written = written_, .noChange = {}};
+        if (written_ > 0) return result;
+        result.noChange = !columnIndex_  ? "no change to print: the file is empty"
+                          : levels_ == 0 ? "no change to print: column " + columnName_ + " holds no level"
+                                         : "no change to print: column " + columnName_ +
+                                               " holds one level, and a change needs two";
+        return result;
+    }
 
   private:
     void field(std::string_view text) {
@@ -147,6 +247,10 @@ class ChangesReader {
             chooseColumn(cells, line);
             if (headerRow_) return;
         }
+        if (headerRow_ && cells.size() > headerFields_) {
+            throw MarkovError::atLine(line, "the row has " + std::to_string(cells.size()) +
+                                                " fields, the header " + std::to_string(headerFields_));
+        }
         const std::size_t index = *columnIndex_;
         const std::string_view cell = index < cells.size() ? trimmed(cells[index]) : std::string_view();
         std::optional<Level> level = read(cell);
@@ -159,14 +263,18 @@ class ChangesReader {
                                      : index >= cells.size() ? "the row has no such column"
                                      : cell.empty()          ? "the cell is empty"
                                      : cell == "NA"          ? "the cell is NA"
-                                                             : "\"" + std::string(cell) + "\" is no number";
+                                                             : quoted(cell) + " is no number";
             throw MarkovError::atLine(line, "column " + columnName_ + ": " + what);
         }
         if (options_.change == ChangesOptions::Change::Log && level->number <= 0) {
             throw MarkovError::atLine(
-                line, "column " + columnName_ + ": a level of " + std::string(cell) + " has no logarithm");
+                line, "column " + columnName_ + ": a level of " + shown(cell) + " has no logarithm");
         }
-        if (previous_) out_.write(change(*previous_, *level, line) + "\n");
+        ++levels_;
+        if (previous_) {
+            out_.write(change(*previous_, *level, line) + "\n");
+            ++written_;
+        }
         previous_ = level;
     }
 
@@ -193,7 +301,7 @@ class ChangesReader {
         }
         if (byName) {
             if (options_.header == ChangesOptions::Header::No)
-                throw MarkovError("--column " + wanted +
+                throw MarkovError("--column " + shown(wanted) +
                                   " names a column, but --header no says there are no names");
             std::size_t found = cells.size();
             for (std::size_t k = 0; k < cells.size(); ++k) {
@@ -203,13 +311,14 @@ class ChangesReader {
                 }
             }
             if (found == cells.size())
-                throw MarkovError::atLine(line, "the header has no column named \"" + wanted + "\"");
+                throw MarkovError::atLine(line, "the header has no column named " + quoted(wanted));
             index = found;
         }
         columnIndex_ = index;
         columnName_ = std::to_string(index + 1);
-        if (header && index < cells.size()) columnName_ += " (" + std::string(trimmed(cells[index])) + ")";
+        if (header && index < cells.size()) columnName_ += " (" + shown(trimmed(cells[index])) + ")";
         headerRow_ = header;
+        headerFields_ = cells.size();
     }
 
     std::optional<Level> read(std::string_view cell) const {
@@ -225,21 +334,37 @@ class ChangesReader {
     }
 
     std::string change(const Level& before, const Level& now, std::int64_t line) const {
-        const char separator = options_.separator;
+        if (options_.change == ChangesOptions::Change::Difference && before.decimal && now.decimal)
+            return decimalDifference(now, before, options_.separator);
+        const double value = changeThroughDoubles(before.number, now.number, line);
+        if (!std::isfinite(value)) {
+            throw MarkovError::atLine(line, "column " + columnName_ + ": the change from " +
+                                                printNumber(before.number, options_.separator) + " to " +
+                                                printNumber(now.number, options_.separator) +
+                                                " is past the largest number");
+        }
+        return printNumber(value, options_.separator);
+    }
+
+    double changeThroughDoubles(double before, double now, std::int64_t line) const {
         switch (options_.change) {
             case ChangesOptions::Change::Difference:
-                if (before.decimal && now.decimal) return decimalDifference(now, before, separator);
-                return printNumber(now.number - before.number, separator);
-            case ChangesOptions::Change::Log:
-                return printNumber(std::log(now.number / before.number), separator);
+                return now - before;
+            case ChangesOptions::Change::Log: {
+                // The quotient keeps the digits of near levels; where it leaves the normal doubles, the
+                // logarithms' difference is finite still and far from cancelling.
+                const double quotient = now / before;
+                return std::isnormal(quotient) ? std::log(quotient) : std::log(now) - std::log(before);
+            }
             case ChangesOptions::Change::Percent:
-                if (before.number == 0) {
+                if (before == 0) {
                     throw MarkovError::atLine(
                         line, "column " + columnName_ + ": a change from a level of 0 has no percentage");
                 }
-                return printNumber(100.0 * (now.number / before.number - 1.0), separator);
+                // A quotient past the doubles makes a percentage past them too.
+                return 100.0 * (now / before - 1.0);
         }
-        return {};
+        return 0.0;
     }
 
     const ChangesOptions& options_;
@@ -251,14 +376,26 @@ class ChangesReader {
     std::optional<std::size_t> columnIndex_;
     std::string columnName_;
     bool headerRow_ = false;
+    std::size_t headerFields_ = 0;
     std::optional<Level> previous_;
     std::exception_ptr failure_;
     std::int64_t skipped_ = 0;
+    std::int64_t levels_ = 0;
+    std::int64_t written_ = 0;
 };
+
+constexpr std::string_view kByteOrderMark = "\xef\xbb\xbf";
+
+// libcsv's state inside a field; with `quoted` set, a quote opened and not yet closed.
+constexpr int kInsideField = 2;
 
 }  // namespace
 
-std::int64_t writeChanges(ByteInput& input, const ChangesOptions& options, Output& out) {
+ChangesResult writeChanges(ByteInput& input, const ChangesOptions& options, Output& out) {
+    if (options.delimiter == options.separator) {
+        throw UsageError(std::string("'") + options.delimiter + "' is the decimal separator and cannot be " +
+                         "the delimiter too: name the file's, e.g. --delimiter ';'");
+    }
     csv_parser parser{};
     // Every line end is reported, so that line numbers count blank lines too.
     if (csv_init(&parser, CSV_REPALL_NL | CSV_APPEND_NULL) != 0) throw std::bad_alloc();
@@ -269,15 +406,30 @@ std::int64_t writeChanges(ByteInput& input, const ChangesOptions& options, Outpu
     csv_set_delim(&parser, static_cast<unsigned char>(options.delimiter));
     ChangesReader reader(options, out);
     std::vector<char> block(std::size_t{1} << 16);
-    for (std::size_t got = 0; (got = input.read(block.data(), block.size())) > 0;) {
-        if (csv_parse(&parser, block.data(), got, &ChangesReader::onField, &ChangesReader::onRow, &reader) !=
-            got)
+    // The mark may come in pieces: read until the first bytes are either all of it or none.
+    std::size_t held = input.read(block.data(), block.size());
+    while (held > 0 && held < kByteOrderMark.size() &&
+           kByteOrderMark.starts_with(std::string_view(block.data(), held))) {
+        const std::size_t got = input.read(block.data() + held, block.size() - held);
+        if (got == 0) break;
+        held += got;
+    }
+    std::size_t begin =
+        std::string_view(block.data(), held).starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0;
+    for (; held > 0; begin = 0, held = input.read(block.data(), block.size())) {
+        const std::size_t size = held - begin;
+        if (csv_parse(&parser, block.data() + begin, size, &ChangesReader::onField, &ChangesReader::onRow,
+                      &reader) != size)
             throw MarkovError(std::string("the file is no CSV: ") + csv_strerror(csv_error(&parser)));
         if (reader.failure()) std::rethrow_exception(reader.failure());
     }
+    if (parser.quoted && parser.pstate == kInsideField) {
+        throw MarkovError("the quote opened at line " + std::to_string(reader.nextFieldLine()) +
+                          " is not closed");
+    }
     csv_fini(&parser, &ChangesReader::onField, &ChangesReader::onRow, &reader);
     if (reader.failure()) std::rethrow_exception(reader.failure());
-    return reader.skipped();
+    return reader.result();
 }
 
 }  // namespace markov::batch

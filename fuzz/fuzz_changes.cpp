@@ -1,5 +1,5 @@
-// Any bytes as a delimited file of levels, under several option sets: changes written, or a failure at a
-// line or a clear message; nothing else.
+// Any bytes as a delimited file of levels, under several option sets: changes written (or why none was),
+// or a failure at a line or a clear message of one short line; nothing else.
 #include <unistd.h>
 
 #include <cstdint>
@@ -13,21 +13,30 @@
 
 using markov::fuzz::check;
 
+// Two cells of 40 characters, each escaped as \uXXXX at worst, and the words around them.
+constexpr std::size_t kMostMessageBytes = 2 * 40 * 6 + 200;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     using Options = markov::batch::ChangesOptions;
     for (const Options& options :
          {Options{}, Options{.column = "2", .delimiter = ';', .skipMissing = true, .separator = ','},
           Options{.column = "Close", .change = Options::Change::Log},
-          Options{.column = "1", .header = Options::Header::No, .change = Options::Change::Percent}}) {
+          Options{.column = "1", .header = Options::Header::No, .change = Options::Change::Percent},
+          Options{.column = "2", .delimiter = '\t', .header = Options::Header::Yes}}) {
         markov::batch::TextInput input(bytes, 7);
         // The changes go nowhere: only what reading them does matters here.
         markov::batch::Output out(-1);
         try {
-            const std::int64_t skipped = markov::batch::writeChanges(input, options, out);
-            check(skipped >= 0);
+            const markov::batch::ChangesResult result = markov::batch::writeChanges(input, options, out);
+            check(result.skipped >= 0 && result.written >= 0);
+            check((result.written == 0) != result.noChange.empty());
         } catch (const markov::MarkovError& error) {
-            check(!error.message().empty());
+            // A message is one short line whatever the bytes: cells are cut and their controls escaped.
+            const std::string& message = error.message();
+            check(!message.empty() && message.size() <= kMostMessageBytes);
+            for (const char c : message)
+                check(static_cast<unsigned char>(c) >= 0x20 && c != 0x7f);
         }
     }
     return 0;
