@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(
-  cmake g++ make pkg-config clang libclang-rt-14-dev
+  cmake g++ make pkg-config clang libclang-rt-14-dev llvm-14
   qt6-base-dev qt6-base-dev-tools qt6-charts-dev qt6-svg-dev libqt6opengl6-dev libgl-dev libqscintilla2-qt6-dev
   qt6-translations-l10n libqscintilla2-qt6-l10n
   libcli11-dev libxcb1-dev clang-format nlohmann-json3-dev libboost-math-dev libeigen3-dev parallel libcsv-dev help2man
