@@ -9,6 +9,7 @@
 #include <new>
 #include <optional>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "batch/commands.h"
@@ -180,8 +181,8 @@ class ChangesReader {
                                      : index >= cells.size() ? "the row has no such column"
                                      : cell.empty()          ? "the cell is empty"
                                      : cell == "NA"          ? "the cell is NA"
-                                                             : quotedCell(cell) + " is no number";
-            throw MarkovError::atLine(line, "column " + columnName_ + ": " + what);
+                                                    : quotedCell(cell) + " is no number" + commaHint(cell);
+            throw MarkovError::atLine(line, "column " + columnName_ + ": " + what + delimiterHint(cells));
         }
         if (options_.change == ChangesOptions::Change::Log && level->number <= 0) {
             throw MarkovError::atLine(
@@ -228,7 +229,9 @@ class ChangesReader {
                 }
             }
             if (found == cells.size())
-                throw MarkovError::atLine(line, "the header has no column named " + quotedCell(wanted));
+                throw MarkovError::atLine(line, "the header has no column named " + quotedCell(wanted) +
+                                                    caseHint(cells) + "; its columns: " + columnList(cells) +
+                                                    delimiterHint(cells));
             index = found;
         }
         columnIndex_ = index;
@@ -236,6 +239,58 @@ class ChangesReader {
         if (header && index < cells.size()) columnName_ += " (" + shownCell(trimmed(cells[index])) + ")";
         headerRow_ = header;
         headerFields_ = cells.size();
+    }
+
+    // What to type instead where a row that did not split at the delimiter holds ';' or tabs.
+    std::string delimiterHint(const std::vector<std::string>& cells) const {
+        if (cells.size() != 1) return {};
+        for (const auto& [c, holds, option] :
+             {std::tuple{';', "';'", "';'"}, std::tuple{'\t', "tabs", "tab"}}) {
+            if (c != options_.delimiter && cells[0].find(c) != std::string::npos)
+                return std::string(" (the row holds ") + holds + ": try --delimiter " + option + ")";
+        }
+        return {};
+    }
+
+    // Where a cell that is no number would be one with a decimal comma, and the option may be given.
+    std::string commaHint(std::string_view cell) const {
+        if (options_.separator == ',' || options_.delimiter == ',' ||
+            cell.find(',') == std::string_view::npos)
+            return {};
+        try {
+            parseNumber(cell, ',');
+        } catch (const MarkovError&) {
+            return {};
+        }
+        return " (a decimal comma? try --decimal-comma)";
+    }
+
+    // The header's name that differs from --column only in the case of its letters, if one does.
+    std::string caseHint(const std::vector<std::string>& cells) const {
+        const auto lower = [](std::string_view text) {
+            std::string folded(text);
+            std::transform(folded.begin(), folded.end(), folded.begin(), [](char c) {
+                return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+            });
+            return folded;
+        };
+        const std::string wanted = lower(options_.column);
+        for (const std::string& cell : cells) {
+            if (lower(trimmed(cell)) == wanted)
+                return " (did you mean --column " + quotedCell(trimmed(cell)) + "?)";
+        }
+        return {};
+    }
+
+    // The header's names as a message lists them: the first few, and how many more.
+    static std::string columnList(const std::vector<std::string>& cells) {
+        constexpr std::size_t kMostListed = 10;
+        std::string list;
+        for (std::size_t k = 0; k < cells.size() && k < kMostListed; ++k)
+            list += (k == 0 ? "" : ", ") + quotedCell(trimmed(cells[k]));
+        if (cells.size() > kMostListed)
+            list += " and " + std::to_string(cells.size() - kMostListed) + " more";
+        return list;
     }
 
     std::optional<Level> read(std::string_view cell) const {

@@ -13,8 +13,9 @@
 
 using markov::fuzz::check;
 
-// Two cells of 40 characters, each escaped as \uXXXX at worst, and the words around them.
-constexpr std::size_t kMostMessageBytes = 2 * 40 * 6 + 200;
+// A dozen cells of 40 characters (a header's first names listed), each escaped as \uXXXX at worst, and
+// the words around them.
+constexpr std::size_t kMostMessageBytes = 12 * (40 * 6 + 6) + 300;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);

@@ -110,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
              {"--column", "Open"},
              kExport,
              "",
-             "line 1: the header has no column named \"Open\".\n",
+             "line 1: the header has no column named \"Open\"; its columns: \"Date\", \"Name\", \"Close\".\n",
              1},
         Case{"LogOfALevelAtOrBelowZero",
              {"--log"},
@@ -187,7 +187,55 @@ INSTANTIATE_TEST_SUITE_P(
              "and a "
              "change needs two\n",
              0},
-        Case{"AnEmptyFileIsSaid", {}, "", "", "no change to print: the file is empty\n", 0}),
+        Case{"AnEmptyFileIsSaid", {}, "", "", "no change to print: the file is empty\n", 0},
+        Case{"ANameThatDiffersInCaseIsSuggested",
+             {"--column", "close"},
+             kExport,
+             "",
+             "line 1: the header has no column named \"close\" (did you mean --column \"Close\"?); its "
+             "columns: "
+             "\"Date\", \"Name\", \"Close\".\n",
+             1},
+        Case{"AListOfManyColumnsIsCut",
+             {"--column", "z"},
+             "a,b,c,d,e,f,g,h,i,j,k,l\n",
+             "",
+             "line 1: the header has no column named \"z\"; its columns: \"a\", \"b\", \"c\", \"d\", \"e\", "
+             "\"f\", "
+             "\"g\", \"h\", \"i\", \"j\" and 2 more.\n",
+             1},
+        Case{"SemicolonsInAHeaderSuggestTheDelimiter",
+             {"--column", "Close"},
+             "Date;Close\n1;2\n",
+             "",
+             "line 1: the header has no column named \"Close\"; its columns: \"Date;Close\" (the row holds "
+             "';': try "
+             "--delimiter ';').\n",
+             1},
+        Case{"SemicolonsInACellSuggestTheDelimiter",
+             {},
+             "a;1\nb;2\n",
+             "",
+             "line 2: column 1 (a;1): \"b;2\" is no number (the row holds ';': try --delimiter ';').\n",
+             1},
+        Case{"TabsInAShortRowSuggestTheDelimiter",
+             {"--column", "2"},
+             "a\t1\nb\t2\n",
+             "",
+             "line 1: column 2: the row has no such column (the row holds tabs: try --delimiter tab).\n",
+             1},
+        Case{"ADecimalCommaSuggestsTheOption",
+             {"--delimiter", ";", "--column", "2"},
+             "x;y\n1;1,5\n",
+             "",
+             "line 2: column 2 (y): \"1,5\" is no number (a decimal comma? try --decimal-comma).\n",
+             1},
+        Case{"NoHintWhereTheOptionWouldBeRefused",
+             {"--column", "2"},
+             "x,y\n1,\"1,5\"\n",
+             "",
+             "line 2: column 2 (y): \"1,5\" is no number.\n",
+             1}),
     [](const auto& info) { return info.param.name; });
 
 // A decimal comma as the delimiter too would cut every number in two.
@@ -295,7 +343,7 @@ TEST(ChangesTest, AMessageShowsACellShortAndEscaped) {
     }();
     for (const auto& [cell, shown] : {
              std::pair{std::string("a\0b", 3), std::string("a\\0b")},
-             std::pair{std::string("a\tb\x1b[31mc\x7f"), std::string("a\\tb\\x1b[31mc\\x7f")},
+             std::pair{std::string("ab\x1b[31mc\x7f"), std::string("ab\\x1b[31mc\\x7f")},
              std::pair{std::string("\"1\r\n2\""), std::string("1\\r\\n2")},
              std::pair{std::string("a\xff\xc3 \xed\xa0\x80"), std::string("a\\xff\\xc3 \\xed\\xa0\\x80")},
              std::pair{std::string("x\xef\xbb\xbfy\xe2\x80\xaez\xc2\x9b"),
@@ -308,6 +356,8 @@ TEST(ChangesTest, AMessageShowsACellShortAndEscaped) {
          }) {
         EXPECT_EQ(messageFor(cell), "column 1: \"" + shown + "\" is no number") << shown;
     }
+    EXPECT_EQ(messageFor("a\tb"),
+              "column 1: \"a\\tb\" is no number (the row holds tabs: try --delimiter tab)");
 }
 
 // A header's name and a --column name are shown as cells are.
@@ -323,8 +373,8 @@ TEST(ChangesTest, NamesInMessagesAreShownAsCells) {
         changesOf("Close\n1\n", optionsOf(longName + "\t", Options::Header::Auto));
         ADD_FAILURE() << "no failure";
     } catch (const MarkovError& error) {
-        EXPECT_EQ(error.message(),
-                  "the header has no column named \"" + std::string(40, 'n') + "\xe2\x80\xa6\"");
+        EXPECT_EQ(error.message(), "the header has no column named \"" + std::string(40, 'n') +
+                                       "\xe2\x80\xa6\"; its columns: \"Close\"");
     }
 }
 
