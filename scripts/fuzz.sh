@@ -11,7 +11,7 @@ cmake --build "$build" --parallel "$(nproc)"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 for target in number_text printer load_convert counts_text table_text bounds line_reader changes describe fan \
-  series_analysis command_line; do
+  series_analysis command_line commands; do
   mkdir -p "$work/$target"
   cp "$root/fuzz/corpus/$target/"* "$work/$target/"
   echo "fuzzing $target for ${seconds}s"

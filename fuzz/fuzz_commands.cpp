@@ -1,0 +1,214 @@
+// Any bytes as a file of numbers or of symbols through the commands that read files, the way a script
+// chains them: counting the file gives the counts of its text, or the same failure at the same line;
+// convert writes a symbol per line before that line, and counting its symbols gives the same counts; the
+// counts files of two consecutive parts merge into the counts of the whole; the table estimate writes
+// reads back, and simulate draws from it the trajectory that path 0 of a one-path fan draws. Files are
+// in memory, never on disk.
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "batch/byte_input.h"
+#include "batch/commands.h"
+#include "batch/counts_text.h"
+#include "batch/output.h"
+#include "batch/table_text.h"
+#include "fuzz/fuzz_check.h"
+#include "model/fan_simulation.h"
+#include "model/markov_error.h"
+#include "model/number_text.h"
+
+using markov::fuzz::check;
+
+namespace {
+
+using markov::batch::CountsFile;
+
+// A file in memory that the commands open by its name.
+class MemoryFile {
+  public:
+    explicit MemoryFile(std::string_view bytes = {}) : fd_(memfd_create("fuzz", 0)) {
+        check(fd_ >= 0);
+        check(write(fd_, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()));
+    }
+    ~MemoryFile() { close(fd_); }
+    MemoryFile(const MemoryFile&) = delete;
+    MemoryFile& operator=(const MemoryFile&) = delete;
+
+    int descriptor() const { return fd_; }
+    std::string name() const { return "/proc/self/fd/" + std::to_string(fd_); }
+    std::string text() const {
+        struct stat status {};
+        check(fstat(fd_, &status) == 0);
+        std::string bytes(static_cast<std::size_t>(status.st_size), '\0');
+        check(pread(fd_, bytes.data(), bytes.size(), 0) == static_cast<ssize_t>(bytes.size()));
+        return bytes;
+    }
+
+  private:
+    int fd_;
+};
+
+// The counts of a series, or the failure that stopped them.
+struct Counting {
+    std::optional<markov::TransitionCounts> counts;
+    std::string failure;
+    std::int64_t line = 0;
+};
+
+template <class Count>
+Counting counting(Count&& count) {
+    Counting result;
+    try {
+        result.counts = count();
+    } catch (const markov::MarkovError& error) {
+        check(!error.message().empty());
+        result.failure = error.message();
+        result.line = error.line();
+    }
+    return result;
+}
+
+// Counts compared by their written form, which holds every count and both ends.
+std::string textOf(const markov::TransitionCounts& counts, char separator) {
+    return markov::batch::countsText(CountsFile{counts, std::nullopt}, separator);
+}
+
+void checkSame(const Counting& a, const Counting& b, char separator) {
+    check(a.counts.has_value() == b.counts.has_value());
+    if (a.counts) {
+        check(textOf(*a.counts, separator) == textOf(*b.counts, separator));
+    } else {
+        check(a.failure == b.failure && a.line == b.line);
+    }
+}
+
+std::size_t lineCount(std::string_view text) {
+    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+// Where the series is cut into two parts: after the line that `choice` picks, never before a byte-order
+// mark, which a part's start drops but the whole keeps.
+std::size_t cutOf(std::string_view series, std::uint8_t choice) {
+    std::vector<std::size_t> cuts{0};
+    for (std::size_t p = series.find('\n'); p != std::string_view::npos; p = series.find('\n', p + 1))
+        cuts.push_back(p + 1);
+    const std::size_t cut = cuts[choice % cuts.size()];
+    return series.substr(cut).starts_with("\xEF\xBB\xBF") ? 0 : cut;
+}
+
+void checkMerge(std::string_view series, std::uint8_t choice, const std::optional<markov::Bounds>& bounds,
+                char separator, const markov::TransitionCounts& whole) {
+    const std::size_t cut = cutOf(series, choice);
+    std::vector<std::unique_ptr<MemoryFile>> parts;
+    std::vector<std::string> names;
+    for (const std::string_view part : {series.substr(0, cut), series.substr(cut)}) {
+        markov::batch::TextInput input(part);
+        const CountsFile counts{markov::batch::countSeries(input, bounds, separator), bounds};
+        parts.push_back(std::make_unique<MemoryFile>(markov::batch::countsText(counts, separator)));
+        names.push_back(parts.back()->name());
+    }
+    const CountsFile merged = markov::batch::mergeCountsFiles(names, separator);
+    check(merged.bounds == bounds);
+    check(textOf(merged.counts, separator) == textOf(whole, separator));
+}
+
+void checkConvert(const MemoryFile& series, const markov::Bounds& bounds, char separator,
+                  const Counting& counted) {
+    const MemoryFile symbols;
+    Counting converted;
+    {
+        markov::batch::FileInput input(series.name());
+        markov::batch::Output out(symbols.descriptor());
+        try {
+            markov::batch::convertSeries(input, bounds, separator, out);
+        } catch (const markov::MarkovError& error) {
+            converted.failure = error.message();
+            converted.line = error.line();
+        }
+        out.flush();
+    }
+    const std::string text = symbols.text();
+    if (!converted.failure.empty()) {
+        check(converted.failure == counted.failure && converted.line == counted.line);
+        check(lineCount(text) == static_cast<std::size_t>(counted.line - 1));
+        return;
+    }
+    check(counted.counts.has_value() && lineCount(text) == static_cast<std::size_t>(counted.counts->lines()));
+    markov::batch::TextInput input(text);
+    check(textOf(markov::batch::countSeries(input, std::nullopt, separator), separator) ==
+          textOf(*counted.counts, separator));
+}
+
+void checkEstimateAndSimulate(const markov::TransitionCounts& counts, char separator, std::int32_t steps,
+                              std::uint32_t seed) {
+    const MemoryFile tableFile;
+    {
+        markov::batch::Output out(tableFile.descriptor());
+        try {
+            markov::batch::writeEstimates(counts, separator, out);
+        } catch (const markov::MarkovError&) {
+            // A symbol without successors: nothing is written.
+            out.flush();
+            check(counts.firstStateWithoutSuccessor() != 0 && tableFile.text().empty());
+            return;
+        }
+        out.flush();
+    }
+    const std::string tableText = tableFile.text();
+    const markov::MemoryGrid table = markov::batch::readTable(tableText);
+    check(markov::batch::tableText(table) == tableText);
+
+    const MemoryFile trajectory;
+    {
+        markov::batch::TextInput input(tableText);
+        markov::batch::Output out(trajectory.descriptor());
+        markov::batch::simulateTrajectory(steps, input, seed, markov::kDefaultBounds, separator, out);
+        out.flush();
+    }
+    markov::FanSimulation fan(table, separator, markov::increments(markov::kDefaultBounds), 1, seed);
+    std::vector<markov::FanStep> figures;
+    while (figures.size() < static_cast<std::size_t>(steps))
+        fan.advance(static_cast<std::size_t>(steps) - figures.size(), 1, figures);
+    std::string expected;
+    for (const markov::FanStep& step : figures)
+        expected += markov::printNumber(step.mean, separator) + '\n';
+    check(trajectory.text() == expected);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size < 2) return 0;
+    const bool symbols = (data[0] & 1U) != 0;
+    const char separator = (data[0] & 2U) != 0 ? ',' : '.';
+    const std::int32_t steps = 1 + (data[0] >> 2);
+    const std::uint8_t choice = data[1];
+    const std::string_view bytes(reinterpret_cast<const char*>(data) + 2, size - 2);
+    const std::optional<markov::Bounds> bounds =
+        symbols ? std::nullopt : std::optional<markov::Bounds>(markov::kDefaultBounds);
+
+    const MemoryFile series(bytes);
+    const Counting fromFile = counting([&] {
+        markov::batch::FileInput input(series.name());
+        return markov::batch::countFile(input, bounds, separator, 3);
+    });
+    const Counting fromText = counting([&] {
+        markov::batch::TextInput input(bytes, 7);
+        return markov::batch::countSeries(input, bounds, separator);
+    });
+    checkSame(fromFile, fromText, separator);
+    if (bounds) checkConvert(series, *bounds, separator, fromFile);
+    if (!fromFile.counts) return 0;
+    checkMerge(bytes, choice, bounds, separator, *fromFile.counts);
+    checkEstimateAndSimulate(*fromFile.counts, separator, steps, choice * 0x9E3779B9U);
+    return 0;
+}
