@@ -378,6 +378,31 @@ TEST(ChangesTest, NamesInMessagesAreShownAsCells) {
     }
 }
 
+// A spreadsheet's export under a comma locale (a mark, ';', decimal commas, CR LF): each failure on the
+// way says what to add, and the last command gives the changes.
+TEST(ChangesTest, ASpreadsheetExportNeedsNoGuess) {
+    const std::string file = kFixtures + "/spreadsheet_semicolons.csv";
+    const std::vector<std::pair<std::vector<std::string>, std::string>> session = {
+        {{"changes", "--column", "Close", file},
+         "line 1: the header has no column named \"Close\"; its columns: \"Date;Close\" (the row holds ';': "
+         "try "
+         "--delimiter ';')."},
+        {{"changes", "--column", "Close", "--delimiter", ";", file},
+         "line 2: column 2 (Close): \"100,10\" is no number (a decimal comma? try --decimal-comma)."},
+    };
+    for (const auto& [arguments, message] : session) {
+        const RunResult result = runBatch(arguments);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, kPrefix + message + "\n");
+    }
+    const RunResult result =
+        runBatch({"changes", "--column", "Close", "--delimiter", ";", "--decimal-comma", file});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.out, "0,2\n-0,4\n1,1\n");
+}
+
 TEST(ChangesTest, BadUsageStartsWithTheProgramsName) {
     for (const std::vector<std::string>& arguments :
          {std::vector<std::string>{"changes", "--delimiter", "ab"},
