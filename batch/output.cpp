@@ -78,7 +78,7 @@ void installSignalHandlers() {
 class HeldSignals {
   public:
 #ifdef _WIN32
-    HeldSignals() = default;
+    HeldSignals() {}  // user-provided, so that one that holds nothing is not taken for unused
 #else
     HeldSignals() {
         sigset_t held;
