@@ -512,6 +512,15 @@ TEST(OutputFileTest, MissingFolderIsAClearFailure) {
               messageLine("Unable to create file \"" + dir.path().string() + "\": it is a folder."));
 }
 
+// The file is replaced only once the input is read: a command may write over its own input.
+TEST(OutputFileTest, ResultMayReplaceItsOwnInput) {
+    const TempDir dir;
+    const std::string file = dir.write("series.txt", kCycle);
+    const RunResult result = runBatch({"convert", "--output", file, file});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(readFile(file), "S4\nS3\nS2\nS1\nR0\nW1\nW2\nW3\nW4\nS4\n");
+}
+
 #ifndef _WIN32
 // Stopped during a long simulation, once part of its output is in the temporary file: the program ends
 // by the signal, the old file stays, the temporary file is gone.
