@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "batch/counts_relations.h"
 #include "model/line_rule.h"
 #include "model/markov_error.h"
 #include "model/number_text.h"
@@ -258,6 +259,16 @@ constexpr std::size_t kLineCount = [] {
 static_assert(lineOf("bounds") == kBoundsLine);
 static_assert(lineOf("triples") == kFirstTripleLine);
 
+constexpr CountsLines kRelationLines{.lines = lineOf("lines"),
+                                     .first = lineOf("first"),
+                                     .last = lineOf("last"),
+                                     .successors = lineOf("successors"),
+                                     .triples = lineOf("triples")};
+
+TransitionCounts restored(const Reading& reading) {
+    return TransitionCounts::restore(reading.lineCount, reading.ends, reading.successors, reading.triples);
+}
+
 // What any series has: a successor for at most every line but the last, and no first or last line when
 // it is empty.
 void checkSeries(const Reading& reading) {
@@ -273,11 +284,13 @@ void checkSeries(const Reading& reading) {
         throw MarkovError::atLine(lineOf("last"), "a series of one line ends with its first line");
     if (lines == 2 && (ends.beforeLast != ends.first || ends.last != ends.second))
         throw MarkovError::atLine(lineOf("last"), "a series of two lines ends with its first two");
+    checkPairRelations(restored(reading), kRelationLines);
 }
 
 void checkTriples(const Reading& reading) {
     if (reading.tripleTotal > (reading.lineCount < 2 ? 0 : reading.lineCount - 2))
         throw MarkovError::atLine(lineOf("lines"), "more triples are counted than the lines can have");
+    checkTripleRelations(restored(reading), kRelationLines);
 }
 
 // The value of a "key<TAB>value" line, refusing any other key.
@@ -338,9 +351,7 @@ CountsFile readCounts(std::string_view text, char separator) {
         }
         if (part.check != nullptr) part.check(reading);
     }
-    return {.counts = TransitionCounts::restore(reading.lineCount, reading.ends, reading.successors,
-                                                reading.triples),
-            .bounds = reading.bounds};
+    return {.counts = restored(reading), .bounds = reading.bounds};
 }
 
 std::size_t lineThatOverflows(const TransitionCounts& counts, const TransitionCounts& next) {

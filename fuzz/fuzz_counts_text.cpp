@@ -1,5 +1,8 @@
 // Any bytes as a counts file, then merged with itself: counts that read back to themselves, or a failure
-// at a line of the file; a merge that fits, or a failure naming the line whose count does not.
+// at a line of the file; a merge that fits, or a failure naming the line whose count does not. And the
+// bytes as a series of states, counted in three parts merged: counts of a series, which every check of
+// the reader takes.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -36,11 +39,36 @@ void readAndMerge(std::string_view text, char separator) {
         merged.append(file.counts);
         check(overflowing == 0);
         check(merged.lines() == 2 * file.counts.lines());
+        // Two of what any series has is what their series one after the other has.
+        const std::string twice = markov::batch::countsText({merged, file.bounds}, separator);
+        check(markov::batch::countsText(markov::batch::readCounts(twice, separator), separator) == twice);
     } catch (const markov::MarkovError&) {
         check(overflowing >= 2 && overflowing <= kLastLine);
         // A failed merge leaves the counts as they were.
         check(markov::batch::countsText({merged, file.bounds}, separator) == written);
     }
+}
+
+markov::TransitionCounts countsOf(std::string_view series) {
+    markov::TransitionCounts counts;
+    for (const char byte : series)
+        counts.add(static_cast<unsigned char>(byte) % markov::kTableSize);
+    return counts;
+}
+
+// Every byte after the first two a state, 0 (no symbol) to 9; the first two say where the parts end.
+void countAndRead(std::string_view bytes) {
+    if (bytes.size() < 2) return;
+    const std::string_view series = bytes.substr(2);
+    std::size_t cuts[2] = {static_cast<unsigned char>(bytes[0]) % (series.size() + 1),
+                           static_cast<unsigned char>(bytes[1]) % (series.size() + 1)};
+    std::sort(std::begin(cuts), std::end(cuts));
+    markov::TransitionCounts merged = countsOf(series.substr(0, cuts[0]));
+    merged.append(countsOf(series.substr(cuts[0], cuts[1] - cuts[0])));
+    merged.append(countsOf(series.substr(cuts[1])));
+    // The parts' counts are those of the whole, as the unit tests show: one text is enough.
+    const std::string text = markov::batch::countsText({merged, std::nullopt}, '.');
+    check(markov::batch::countsText(markov::batch::readCounts(text, '.'), '.') == text);
 }
 
 }  // namespace
@@ -49,5 +77,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     readAndMerge(text, '.');
     readAndMerge(text, ',');
+    countAndRead(text);
     return 0;
 }

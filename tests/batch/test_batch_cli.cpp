@@ -843,8 +843,11 @@ TEST_F(CountsMergeTest, MergeFailuresNameTheFile) {
              ": line 2: more successors are counted than the lines can have."},
         {dir.write("huge", replaced(goodText, "S4\t0\t1", "S4\t0\t9223372036854775807")),
          (dir.path() / "huge").string() + ": line 8: the counts are too large."},
-        // Its counts fit alone, but its number of lines does not when added to the good file's.
-        {dir.write("overflow", replaced(replaced(goodText, "S4\t0\t1", "S4\t0\t9223372036854775797"),
+        // Its counts fit alone, but its number of lines does not when added to the good file's: the cycle,
+        // then lines that are none up to int64's largest count.
+        {dir.write("overflow", replaced(replaced(replaced(goodText, "S4\t0\t1\t0\t0\t0\t0\t0\t0\t0\t0",
+                                                          "S4\t0\t1\t0\t0\t0\t0\t0\t0\t0\t1"),
+                                                 "last\tW4\tS4", "last\t-\t-"),
                                         "lines\t10", "lines\t9223372036854775807")),
          (dir.path() / "overflow").string() +
              ": line 2: The counts are too large to add to those of the files before it."},

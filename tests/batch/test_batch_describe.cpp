@@ -106,6 +106,50 @@ TEST(DescribeTest, CountsOfPartsGiveEveryFigureOfTheWhole) {
     }
 }
 
+// A counts file whose triples do not add up to its pairs gives no second-order test: it is refused, at a
+// line of the file.
+TEST(DescribeTest, CountsWhoseTriplesDoNotAddUpAreRefused) {
+    const TempDir dir;
+    const std::vector<std::string> lines = linesOf(runBatch({"estimate", "--counts"}, kExamples).out);
+    ASSERT_EQ(lines.size(), 97u);
+    // Triple row a, b (from 0) is line 17 + 9 a + b; the pairs a, b are column b + 1 of line 7 + a.
+    const auto pairCount = [&](std::size_t a, std::size_t b) { return fieldsOf(lines[6 + a])[b + 1]; };
+    const auto zeroRow = [&](std::size_t row) {
+        std::vector<std::string> fields = fieldsOf(lines[16 + row]);
+        std::fill(fields.begin() + 2, fields.end(), "0");
+        std::string line = fields[0];
+        for (std::size_t k = 1; k < fields.size(); ++k)
+            line += "\t" + fields[k];
+        return line;
+    };
+    std::vector<std::string> zeroed = lines;
+    for (std::size_t row = 0; row < 81; ++row)
+        zeroed[16 + row] = zeroRow(row);
+    // The first row of triples with a count moved to the first row whose pair is never counted.
+    std::vector<std::string> moved = lines;
+    std::size_t from = 0;
+    while (zeroRow(from) == lines[16 + from])
+        ++from;
+    std::size_t to = 0;
+    while (pairCount(to / 9, to % 9) != "0")
+        ++to;
+    ASSERT_LT(to, 81u);
+    moved[16 + to] = lines[16 + to].substr(0, 6) + lines[16 + from].substr(6);
+    moved[16 + from] = zeroRow(from);
+    for (const auto& [name, edited] : {std::pair{"zeroed", zeroed}, std::pair{"moved", moved}}) {
+        std::string text;
+        for (const std::string& line : edited)
+            text += line + "\n";
+        const std::string path = dir.write(std::string(name) + ".counts", text);
+        for (const char* command : {"describe", "estimate"}) {
+            const RunResult result = runBatch({command, "--from-counts", path});
+            EXPECT_EQ(result.status, 1) << name << " " << command;
+            EXPECT_EQ(result.out, "") << name << " " << command;
+            EXPECT_EQ(result.err.rfind("markov-batch: " + path + ": line ", 0), 0u) << result.err;
+        }
+    }
+}
+
 TEST(DescribeTest, LongRunFiguresAreNullWithANoteWhereTheWalkMeetsNoRow) {
     // S4 only at the end.
     const RunResult end = runBatch({"describe", "--json", "--symbols"}, "R0\nW1\nR0\nS4\n");

@@ -265,6 +265,27 @@ std::string countsRow(std::initializer_list<std::string_view> symbols, std::size
     return line;
 }
 
+// `good` with the lines of `edit`, refused as it says.
+void expectRefused(const std::string& good, const CountsEdit& edit) {
+    std::vector<std::string> lines;
+    forEachLine(good, [&](std::string_view line) { lines.emplace_back(line); });
+    for (const auto& [number, text] : edit.lines)
+        lines.at(number - 1) = text;
+    lines.resize(std::min(lines.size(), edit.keep));
+    lines.insert(lines.end(), edit.more.begin(), edit.more.end());
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + "\n";
+    try {
+        batch::readCounts(text, '.');
+        ADD_FAILURE() << edit.name << " was read";
+    } catch (const MarkovError& error) {
+        EXPECT_EQ(error.kind(), FailureKind::AtLine) << edit.name;
+        EXPECT_EQ(error.line(), static_cast<std::int64_t>(edit.failingLine)) << edit.name;
+        EXPECT_EQ(error.message(), edit.message) << edit.name;
+    }
+}
+
 // Each line of the format refused at its number with its message; where a text has two faults, the one
 // the reader meets first, so that the checks of what a series can have come between the rows they need
 // and the lines after them.
@@ -375,23 +396,111 @@ TEST(CountsTextTest, MalformedTextsAreRefusedAtTheirLine) {
         {"one line more", {}, 98, "the counts end after 97 lines", kAllLines, {"lines\t3"}},
         {"an empty line after the last", {}, 98, "the counts end after 97 lines", kAllLines, {""}},
     };
-    for (const CountsEdit& edit : edits) {
-        std::vector<std::string> lines;
-        forEachLine(good, [&](std::string_view line) { lines.emplace_back(line); });
-        for (const auto& [number, text] : edit.lines)
-            lines.at(number - 1) = text;
-        lines.resize(std::min(lines.size(), edit.keep));
-        lines.insert(lines.end(), edit.more.begin(), edit.more.end());
-        std::string text;
-        for (const std::string& line : lines)
-            text += line + "\n";
-        try {
-            batch::readCounts(text, '.');
-            ADD_FAILURE() << edit.name << " was read";
-        } catch (const MarkovError& error) {
-            EXPECT_EQ(error.kind(), FailureKind::AtLine) << edit.name;
-            EXPECT_EQ(error.line(), static_cast<std::int64_t>(edit.failingLine)) << edit.name;
-            EXPECT_EQ(error.message(), edit.message) << edit.name;
+    for (const CountsEdit& edit : edits)
+        expectRefused(good, edit);
+}
+
+// Counts that every line reads well but that no series has: pairs, triples and ends that do not add up.
+TEST(CountsTextTest, CountsThatContradictThemselvesAreRefusedAtTheirLine) {
+    // S4 R0 "" W2 R0 W1 W1 as symbols: rows S4 on line 7, S1 on 10, R0 on 11, W1 on 12, W2 on 13; triples
+    // S4, R0 on line 21, S1, S1 on 47, R0, W1 on 58, W1, W1 on 67, W2, R0 on 75. Columns S4 0, S1 3, R0 4,
+    // W1 5, other 9.
+    const std::vector<std::string> series{"S4", "R0", "", "W2", "R0", "W1", "W1"};
+    const std::string good =
+        batch::countsText({.counts = countsOf(series, 0, series.size()), .bounds = {}}, '.');
+    ASSERT_EQ(batch::countsText(batch::readCounts(good, '.'), '.'), good);
+    const std::string noTriples = countsRow({"R0", "W1"}, 9, 0, "0");
+    const std::vector<CountsEdit> edits = {
+        {"every triple zeroed",
+         {{58, noTriples}, {75, countsRow({"W2", "R0"}, 9, 0, "0")}},
+         75,
+         "the pairs ending in R0 that no triple goes on from are more than the lines that are none after R0"},
+        {"a triple moved to a pair never counted",
+         {{58, noTriples}, {17, countsRow({"S4", "S4"}, 9, 0, "1")}},
+         17,
+         "the triples S4, S4, * are more than the pairs S4, S4 followed by a line"},
+        {"a triple moved after the last pair",
+         {{58, noTriples}, {67, countsRow({"W1", "W1"}, 9, 4, "1")}},
+         67,
+         "the triples W1, W1, * are more than the pairs W1, W1 followed by a line"},
+        {"a triple into a pair its triples use up",
+         {{21, countsRow({"S4", "R0"}, 9, 5, "1")}},
+         75,
+         "the triples *, R0, W1 are more than the pairs R0, W1 after a line"},
+        {"a symbol after symbols more often than it stands",
+         {{12, countsRow({"W1"}, 10, 4, "1")}},
+         11,
+         "R0 follows symbols more often than it stands after the first line"},
+        {"more lines that are none after symbols than lines",
+         {{2, "lines\t6"}},
+         2,
+         "symbols are followed by more lines that are none than the series has after its first line"},
+        {"first two lines that are no pair",
+         {{3, "first\tS4\tS4"}},
+         3,
+         "the first two lines, S4, S4, are no pair counted"},
+        {"last two lines that are no pair",
+         {{4, "last\tW2\tW1"}},
+         4,
+         "the last two lines, W2, W1, are no pair counted"},
+        {"pairs that no walk through the series meets",
+         {{2, "lines\t9"}, {10, countsRow({"S1"}, 10, 3, "2")}, {47, countsRow({"S1", "S1"}, 9, 3, "2")}},
+         10,
+         "the pairs of S1 are cut off from the rest of the series"},
+        // The pair checks come before the triples: a file with both faults is refused at the pairs.
+        {"a pair and a triple moved",
+         {{12, countsRow({"W1"}, 10, 4, "1")}, {17, countsRow({"S4", "S4"}, 9, 0, "1")}},
+         11,
+         "R0 follows symbols more often than it stands after the first line"},
+    };
+    for (const CountsEdit& edit : edits)
+        expectRefused(good, edit);
+
+    // R0 W1 R0 and a line that is none: it follows no symbol, so it stands after itself alone.
+    const std::vector<std::string> three{"R0", "W1", "R0"};
+    expectRefused(batch::countsText({.counts = countsOf(three, 0, three.size()), .bounds = {}}, '.'),
+                  {"a line that is none apart",
+                   {{2, "lines\t4"}},
+                   2,
+                   "the lines that are none are cut off from the rest of the series"});
+
+    // R0 W1 "" W1 said to end as it starts: the pair R0, W1 would be counted twice.
+    const std::vector<std::string> ends{"R0", "W1", "", "W1"};
+    expectRefused(batch::countsText({.counts = countsOf(ends, 0, ends.size()), .bounds = {}}, '.'),
+                  {"alike ends counted once",
+                   {{4, "last\tR0\tW1"}},
+                   4,
+                   "the last two lines, R0, W1, and the first two are one pair counted"});
+}
+
+// Every counts text markov-batch writes reads back, whatever the series and however it was cut into parts:
+// the checks above refuse no series, of symbols alone, of lines that are none, or of both mixed.
+TEST(CountsTextTest, CountsOfAnySeriesAndOfItsPartsReadBack) {
+    std::mt19937 random(29);
+    for (const double none : {0.0, 0.1, 0.5, 0.95}) {
+        for (int round = 0; round < 300; ++round) {
+            const std::size_t n = round < 200 ? static_cast<std::size_t>(round % 12) : 40 + random() % 400;
+            std::bernoulli_distribution isNone(none);
+            std::uniform_int_distribution<int> symbol(1, 9);
+            // Few symbols make the same pairs and triples meet often.
+            const int symbols = 1 + round % 9;
+            std::vector<std::string> lines;
+            for (std::size_t k = 0; k < n; ++k)
+                lines.emplace_back(isNone(random) ? "" : symbolOfState(1 + symbol(random) % symbols));
+            std::uniform_int_distribution<std::size_t> at(0, n);
+            std::size_t cuts[2] = {at(random), at(random)};
+            std::sort(std::begin(cuts), std::end(cuts));
+            TransitionCounts merged = countsOf(lines, 0, cuts[0]);
+            merged.append(countsOf(lines, cuts[0], cuts[1]));
+            merged.append(countsOf(lines, cuts[1], n));
+            for (const TransitionCounts& counts : {countsOf(lines, 0, n), merged}) {
+                const std::string text = batch::countsText({.counts = counts, .bounds = {}}, '.');
+                try {
+                    EXPECT_EQ(batch::countsText(batch::readCounts(text, '.'), '.'), text);
+                } catch (const MarkovError& error) {
+                    ADD_FAILURE() << "line " << error.line() << ": " << error.message() << "\n" << text;
+                }
+            }
         }
     }
 }
