@@ -36,12 +36,13 @@ int standardInput() {
 void closeFile(int fd) {
     ::_close(fd);
 }
-// A file's kind and its size in 64 bits, which plain fstat cuts to 32 there.
-bool fileStatus(int fd, bool& folder, std::int64_t& regularSize) {
+// A file's kind, its size in 64 bits, which plain fstat cuts to 32 there, and its modification time.
+bool fileStatus(int fd, bool& folder, std::int64_t& regularSize, std::int64_t& modified) {
     struct _stat64 status {};
     if (::_fstat64(fd, &status) != 0) return false;
     folder = (status.st_mode & _S_IFMT) == _S_IFDIR;
     regularSize = (status.st_mode & _S_IFMT) == _S_IFREG ? static_cast<std::int64_t>(status.st_size) : -1;
+    modified = static_cast<std::int64_t>(status.st_mtime) * 1'000'000'000;
     return true;
 }
 std::int64_t readSome(int fd, char* buffer, std::size_t size) {
@@ -73,11 +74,12 @@ int standardInput() {
 void closeFile(int fd) {
     ::close(fd);
 }
-bool fileStatus(int fd, bool& folder, std::int64_t& regularSize) {
+bool fileStatus(int fd, bool& folder, std::int64_t& regularSize, std::int64_t& modified) {
     struct stat status {};
     if (::fstat(fd, &status) != 0) return false;
     folder = S_ISDIR(status.st_mode);
     regularSize = S_ISREG(status.st_mode) ? static_cast<std::int64_t>(status.st_size) : -1;
+    modified = static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1'000'000'000 + status.st_mtim.tv_nsec;
     return true;
 }
 std::int64_t readSome(int fd, char* buffer, std::size_t size) {
@@ -88,6 +90,10 @@ std::int64_t readAt(int fd, char* buffer, std::size_t size, std::int64_t offset)
 }
 
 #endif
+
+MarkovError changedWhileRead(const std::string& name) {
+    return MarkovError("the file changed while it was read").inFile(name);
+}
 
 }  // namespace
 
@@ -101,7 +107,7 @@ FileInput::FileInput(const std::string& name) : name_(name) {
     }
     bool folder = false;
     std::int64_t size = -1;
-    if (!fileStatus(fd_, folder, size) || folder) {
+    if (!fileStatus(fd_, folder, size, modified_) || folder) {
         if (owned_) closeFile(fd_);
         throw MarkovError::unableToOpen(name);
     }
@@ -116,9 +122,27 @@ FileInput::~FileInput() {
 std::size_t FileInput::read(char* buffer, std::size_t size) {
     for (;;) {
         const std::int64_t got = readSome(fd_, buffer, size);
-        if (got >= 0) return static_cast<std::size_t>(got);
+        if (got > 0 || (got == 0 && size == 0)) {
+            bytesRead_ += got;
+            return static_cast<std::size_t>(got);
+        }
+        if (got == 0) {
+            // Fewer bytes than its size promised are not all of it, whatever its status says now.
+            if (regularSize_ >= 0 && bytesRead_ < regularSize_) throw changedWhileRead(name_);
+            checkUnchanged();
+            return 0;
+        }
         if (errno != EINTR) throw MarkovError::unableToOpen(name_);
     }
+}
+
+void FileInput::checkUnchanged() const {
+    if (regularSize_ < 0) return;
+    bool folder = false;
+    std::int64_t size = -1;
+    std::int64_t modified = 0;
+    if (!fileStatus(fd_, folder, size, modified)) throw MarkovError::unableToOpen(name_);
+    if (size != regularSize_ || modified != modified_) throw changedWhileRead(name_);
 }
 
 std::size_t FileRangeInput::read(char* buffer, std::size_t size) {
@@ -131,8 +155,8 @@ std::size_t FileRangeInput::read(char* buffer, std::size_t size) {
             position_ += got;
             return static_cast<std::size_t>(got);
         }
-        // A regular file that shrank while being read ends where it now ends.
-        if (got == 0) return 0;
+        // The file ends before the range: it shrank since it was opened.
+        if (got == 0) throw changedWhileRead(file_.name());
         if (errno != EINTR) throw MarkovError::unableToOpen(file_.name());
     }
 }

@@ -30,6 +30,10 @@ class FileInput : public ByteInput {
 
     // The file's size if it is a regular file opened by name, else -1: only then can it be read in ranges.
     std::int64_t regularSize() const { return regularSize_; }
+    // For a regular file opened by name, throws a MarkovError naming it when its size or modification
+    // time is no longer what it was when it was opened: what was read may be of neither version. Streams
+    // have no size to compare.
+    void checkUnchanged() const;
     int descriptor() const { return fd_; }
     const std::string& name() const { return name_; }
 
@@ -38,10 +42,14 @@ class FileInput : public ByteInput {
     int fd_ = -1;
     bool owned_ = false;
     std::int64_t regularSize_ = -1;
+    std::int64_t modified_ = 0;   // nanoseconds, as the system gives them
+    std::int64_t bytesRead_ = 0;  // by read(), which at its end compares them with the size
 };
 
 // Bytes [begin, end) of a regular file, read at their offset (pread; ReadFile on Windows) so that several
-// ranges of one descriptor can be read at once from different threads.
+// ranges of one descriptor can be read at once from different threads. A file that ends before `end`
+// has shrunk since it was opened: that throws the MarkovError of FileInput::checkUnchanged. The caller
+// checks the file once all its ranges are read, since a range never sees a file that grew.
 class FileRangeInput : public ByteInput {
   public:
     FileRangeInput(const FileInput& file, std::int64_t begin, std::int64_t end)

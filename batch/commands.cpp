@@ -171,6 +171,8 @@ TransitionCounts countFile(FileInput& file, const std::optional<Bounds>& bounds,
             });
         }
     }
+    // A file that changed gives counts of neither version, and may have failed for that.
+    file.checkUnchanged();
     TransitionCounts whole;
     for (const Part& part : results) {
         if (part.failure) {

@@ -42,7 +42,8 @@ TransitionCounts countSeries(ByteInput& input, const std::optional<Bounds>& boun
 
 // The same over a file, in `jobs` parts read at once when it is a regular file of some size: the parts'
 // counts merge with the pairs across their cuts, so the result equals that of one pass. The failure is
-// that of the first failing part, at its line in the whole file.
+// that of the first failing part, at its line in the whole file; a regular file whose size or
+// modification time changed while it was read fails as FileInput::checkUnchanged, before any part's.
 TransitionCounts countFile(FileInput& file, const std::optional<Bounds>& bounds, char separator, int jobs,
                            Counted counted = Counted::kPairsAndTriples);
 

@@ -4,10 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <limits>
 #include <random>
 #include <utility>
 
+#include "batch/commands.h"
 #include "batch/counts_text.h"
 #include "batch/line_reader.h"
 #include "model/classification.h"
@@ -533,6 +538,83 @@ TEST(CountsMergeLineTest, TheLineOfTheCountThatDoesNotFitIsNamed) {
     const TransitionCounts small = TransitionCounts::restore(
         2, {.first = 3, .second = 2, .beforeLast = 3, .last = 2}, SuccessorCounts{});
     EXPECT_EQ(batch::lineThatOverflows(small, small), 0u);
+}
+
+}  // namespace
+}  // namespace markov::testing
+
+namespace markov::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+void writeBytes(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// A file that changes after it is opened, before it is read: what is read is of neither version, so a
+// failure that names it, for a file read to its end, counted in one pass or counted in parts; an unchanged
+// file reads as it is.
+TEST(FileInputTest, AFileThatChangesWhileItIsReadFails) {
+    const fs::path path =
+        fs::temp_directory_path() / ("markov-changing-" + std::to_string(std::random_device()()));
+    // Over 3 MiB, so that three jobs read three parts.
+    std::mt19937 random(5);
+    const std::vector<std::string> lines = randomSymbolLines(random, 1'300'000);
+    std::string series;
+    for (const std::string& line : lines)
+        series += line + "\n";
+    ASSERT_GT(series.size(), std::size_t{3} << 20);
+    const TransitionCounts whole = countsOf(lines, 0, lines.size());
+    const auto later = [&] {
+        fs::last_write_time(path, fs::last_write_time(path) + std::chrono::seconds(2));
+    };
+    const std::vector<std::pair<std::string, std::function<void()>>> changes = {
+        {"nothing", [] {}},
+        {"cut short", [&] { fs::resize_file(path, series.size() / 2); }},
+        {"emptied", [&] { fs::resize_file(path, 0); }},
+        {"grown", [&] { std::ofstream(path, std::ios::binary | std::ios::app) << "R0\nW1\n"; }},
+        {"rewritten to its size",
+         [&] {
+             writeBytes(path, std::string(series.size(), '\n'));
+             later();
+         }},
+        {"touched", later},
+    };
+    const std::vector<std::pair<std::string, std::function<void(batch::FileInput&)>>> readers = {
+        {"read whole",
+         [&](batch::FileInput& input) {
+             // Compared as a whole: a diff of two texts of a million lines each would not fit in memory.
+             const std::string text = batch::readAll(input, series.size() * 2, "long");
+             EXPECT_EQ(text.size(), series.size());
+             EXPECT_TRUE(text == series);
+         }},
+        {"counted in one pass",
+         [&](batch::FileInput& input) {
+             expectSameCounts(batch::countFile(input, std::nullopt, '.', 1), whole);
+         }},
+        {"counted in three parts",
+         [&](batch::FileInput& input) {
+             expectSameCounts(batch::countFile(input, std::nullopt, '.', 3), whole);
+         }},
+    };
+    for (const auto& [change, make] : changes) {
+        for (const auto& [reader, read] : readers) {
+            SCOPED_TRACE(change + ", " + reader);
+            writeBytes(path, series);
+            batch::FileInput input(path.string());
+            make();
+            try {
+                read(input);
+                EXPECT_EQ(change, "nothing");
+            } catch (const MarkovError&) {
+                EXPECT_NE(change, "nothing");
+                EXPECT_EQ(userMessage(std::current_exception()),
+                          path.string() + ": the file changed while it was read.");
+            }
+        }
+    }
+    fs::remove(path);
 }
 
 }  // namespace
