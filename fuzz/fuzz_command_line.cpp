@@ -44,6 +44,11 @@ void checkParsed(const CLI::App& app, const markov::batch::Arguments& arguments)
     if (arguments.seeded) check(arguments.command == Command::kSimulate);
     // What the options leave to the command is read when it runs, with a message when it is refused.
     try {
+        if (!arguments.steps.empty()) check(markov::batch::parseSteps(arguments.steps) >= 0);
+    } catch (const markov::MarkovError& error) {
+        check(!error.message().empty());
+    }
+    try {
         arguments.bounds();
     } catch (const markov::batch::UsageError& error) {
         check(std::string_view(error.what()).size() > 0);

@@ -16,7 +16,7 @@ flags="-fprofile-instr-generate -fcoverage-mapping"
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMARKOV_FUZZ=ON \
   -DMARKOV_WERROR=ON -DCMAKE_CXX_FLAGS="$flags" \
   -DCMAKE_EXE_LINKER_FLAGS="-fprofile-instr-generate" >/dev/null
-cmake --build "$build" --parallel "$(nproc)" --target "${targets[@]/#/fuzz_}"
+cmake --build "$build" --parallel "$(nproc)" --target "${targets[@]/#/fuzz_}" >/dev/null
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
@@ -32,9 +32,10 @@ for target in "${targets[@]}"; do
   objects+=(-object "$build/fuzz/fuzz_$target")
 done
 
-"$profdata" merge -sparse "$work"/*.profraw -o "$work/merged.profdata"
+# The merged profile stays in the build for `llvm-cov-14 show` of the lines that no input reached.
+"$profdata" merge -sparse "$work"/*.profraw -o "$build/fuzz.profdata"
 # Line coverage per file of model/ and batch/ (the instrumented libraries and batch/cli.cpp), then in all.
-"$cov" report "${objects[@]}" -instr-profile="$work/merged.profdata" \
+"$cov" report "${objects[@]}" -instr-profile="$build/fuzz.profdata" \
   -ignore-filename-regex='^/usr/|/fuzz/|/build/' |
   awk -v root="$root/" '
     /^Filename/ || /^-+$/ { next }
@@ -44,3 +45,4 @@ done
       else if (file !~ /^(model|batch)\//) next
       printf "%-36s %7s lines %7s missed %8s\n", file, $8, $9, $10
     }'
+echo "lines not reached: $cov show ${objects[*]} -instr-profile=$build/fuzz.profdata FILE"
