@@ -97,3 +97,22 @@ std::int64_t longestTrajectoryThatFits(std::int64_t limit) {
     const std::uint64_t fits = usableMemory() / perStep;
     return fits < static_cast<std::uint64_t>(limit) ? static_cast<std::int64_t>(fits) : limit;
 }
+
+std::uint64_t analysisCost(std::size_t symbolBytes, std::size_t symbolLines, std::size_t seriesBytes,
+                           std::size_t seriesLines, std::int64_t fanSteps, std::int64_t fanPaths) {
+    // Each text is read from a copy of its own with the start of every line; the symbols' go before
+    // the series is read, whose running sum stays.
+    constexpr std::uint64_t kLineStart = sizeof(std::size_t);
+    const std::uint64_t symbols = symbolBytes + kLineStart * (symbolLines + 1);
+    const std::uint64_t series = seriesBytes + kLineStart * (seriesLines + 1);
+    const std::uint64_t runningSum = sizeof(double) * (seriesLines + 1);
+    // A step: its mean and five quantiles, its expected sum, the quantiles again for the bands, and six
+    // chart lines whose points Qt Charts holds and copies.
+    constexpr std::uint64_t kPerStep =
+        6 * sizeof(double) + sizeof(double) + 5 * sizeof(double) + 6 * 2 * sizeof(QPointF);
+    // A path: its walk and generator, and its values of a block of steps.
+    constexpr std::uint64_t kPerPath = 8192;
+    const auto steps = static_cast<std::uint64_t>(std::max<std::int64_t>(fanSteps, 0)) + 1;
+    const auto paths = static_cast<std::uint64_t>(std::max<std::int64_t>(fanPaths, 0));
+    return std::max(symbols, series) + runningSum + kPerStep * steps + kPerPath * paths;
+}

@@ -22,3 +22,9 @@ void requireMemory(std::uint64_t bytes);
 // The longest trajectory, up to `limit` steps, whose points, listing and chart line fit into
 // usableMemory() now.
 std::int64_t longestTrajectoryThatFits(std::int64_t limit);
+
+// What an analysis takes beside its copies of the two texts, and what its figures then take in the
+// analysis window: the texts' working copies and line indices, the running sum (drawn thinned), and
+// per step and path of the fan its figures, the walk's state and the chart's lines. An upper estimate.
+std::uint64_t analysisCost(std::size_t symbolBytes, std::size_t symbolLines, std::size_t seriesBytes,
+                           std::size_t seriesLines, std::int64_t fanSteps, std::int64_t fanPaths);

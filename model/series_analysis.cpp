@@ -110,21 +110,39 @@ void drawFan(const AnalysisRequest& request, std::int32_t steps, SeriesAnalysis&
     }
 }
 
-}  // namespace
-
-SeriesAnalysis analyseSeries(const AnalysisRequest& request, AnalysisProgress& progress) {
-    SeriesAnalysis result;
+// The fan's steps from the length box, or why there are none.
+std::int32_t stepsOf(const AnalysisRequest& request, std::string& noSteps) {
     std::int32_t steps = 0;
-    std::string noSteps;
     try {
         steps = parseInteger(request.steps);
     } catch (const MarkovError&) {
         noSteps = "The length box holds no number of steps: " + failureText();
+        return 0;
     }
-    if (noSteps.empty() && (steps < 1 || steps > kMaxFanSteps)) {
+    if (steps < 1 || steps > kMaxFanSteps) {
         noSteps = "The fan takes 1 to " + std::to_string(kMaxFanSteps) + " steps; the length box holds " +
                   std::to_string(steps) + ".";
+        return 0;
     }
+    return steps;
+}
+
+bool pathsInRange(const AnalysisRequest& request) {
+    return request.paths >= 1 && request.paths <= kMaxFanPaths;
+}
+
+}  // namespace
+
+std::int32_t fanSteps(const AnalysisRequest& request) {
+    std::string noSteps;
+    const std::int32_t steps = stepsOf(request, noSteps);
+    return pathsInRange(request) ? steps : 0;
+}
+
+SeriesAnalysis analyseSeries(const AnalysisRequest& request, AnalysisProgress& progress) {
+    SeriesAnalysis result;
+    std::string noSteps;
+    const std::int32_t steps = stepsOf(request, noSteps);
     progress.total.store(2 + (noSteps.empty() ? steps : 0), std::memory_order_relaxed);
 
     checkCancel(progress);
@@ -135,7 +153,7 @@ SeriesAnalysis analyseSeries(const AnalysisRequest& request, AnalysisProgress& p
     progress.done.store(2, std::memory_order_relaxed);
     if (!noSteps.empty()) {
         result.noFan = noSteps;
-    } else if (request.paths < 1 || request.paths > kMaxFanPaths) {
+    } else if (!pathsInRange(request)) {
         result.noFan = "The fan takes 1 to " + std::to_string(kMaxFanPaths) + " paths.";
     } else {
         drawFan(request, steps, result, progress);

@@ -61,6 +61,10 @@ struct SeriesAnalysis {
     std::string noFan;
 };
 
+// The steps of the fan analyseSeries(request) draws: 0 when it draws none, for a length box or a number
+// of paths out of range.
+std::int32_t fanSteps(const AnalysisRequest& request);
+
 // Describes the symbols, sums the series and draws the fan. A failure of one part leaves the others.
 // Throws AnalysisCancelled when `progress.cancel` is set, and std::bad_alloc when memory runs out.
 SeriesAnalysis analyseSeries(const AnalysisRequest& request, AnalysisProgress& progress);

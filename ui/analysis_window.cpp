@@ -10,9 +10,11 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
 #include <random>
 #include <utility>
 
+#include "app/memory_budget.h"
 #include "model/core_count.h"
 #include "model/number_text.h"
 #include "model/state_alphabet.h"
@@ -156,6 +158,14 @@ void AnalysisWindow::refresh() {
     request.paths = ui_->pathsBox->value();
     request.seed = std::random_device{}();
     request.threads = coreCount();
+    // Refused here, with the figures shown as they were, rather than by Qt's code when the figures are
+    // drawn, which cannot fail but crashes.
+    const auto lines = [](const std::string& text) {
+        return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
+    };
+    requireMemory(analysisCost(request.symbols.size(), lines(request.symbols), request.observations.size(),
+                               lines(request.observations), markov::fanSteps(request),
+                               markov::fanSteps(request) > 0 ? request.paths : 0));
     progress_ = std::make_shared<markov::AnalysisProgress>();
     computing_ = true;
     clock_.start();
@@ -166,7 +176,8 @@ void AnalysisWindow::refresh() {
     watcher_->setFuture(QtConcurrent::run([snapshot = std::move(snapshot), progress = progress_]() mutable {
         Outcome outcome;
         try {
-            outcome.analysis = markov::analyseSeries(snapshot.request, *progress);
+            outcome.analysis =
+                std::make_shared<markov::SeriesAnalysis>(markov::analyseSeries(snapshot.request, *progress));
         } catch (const markov::AnalysisCancelled&) {
             outcome.cancelled = true;
         } catch (...) {
@@ -199,8 +210,8 @@ void AnalysisWindow::finish() {
     computing_ = false;
     poll_->stop();
     ui_->cancelButton->setEnabled(false);
-    Outcome outcome = watcher_->result();
     const auto ended = qScopeGuard([this] { emit analysisEnded(); });
+    Outcome outcome = watcher_->result();
     if (outcome.cancelled) {
         ui_->progressBar->setValue(0);
         ui_->stateLabel->setText(
@@ -214,7 +225,9 @@ void AnalysisWindow::finish() {
         std::rethrow_exception(outcome.failure);
     }
     ui_->progressBar->setValue(1000);
-    shown_ = std::move(outcome.analysis);
+    // The chart reads the shown running sum, which goes now.
+    ui_->fanChart->clearFan();
+    shown_ = std::move(*outcome.analysis);
     shownSnapshot_ = std::move(outcome.snapshot);
     showAnalysis(*shown_);
     // From the refresh to the figures in their widgets: the time a user waits, but the last paint.

@@ -53,7 +53,9 @@ class AnalysisWindow : public QWidget {
 
   private:
     struct Outcome {
-        std::optional<markov::SeriesAnalysis> analysis;
+        // Shared, so that taking the outcome from its future copies none of the figures, which may be
+        // most of the memory there is.
+        std::shared_ptr<markov::SeriesAnalysis> analysis;
         // What the analysis describes, without the texts it has read.
         AnalysisSnapshot snapshot;
         bool cancelled = false;

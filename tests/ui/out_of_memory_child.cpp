@@ -4,19 +4,28 @@
 //                      Memo1's line count and first line, then exits 0
 //   trajectory STEPS   runs a trajectory of STEPS steps; prints the box's first line, exits 0
 //   event              an allocation inside Qt's own code fails in the event loop, outside any command
+//   analysis PATH      loads PATH into Memo1 and opens the analysis window, nothing else
+//   fan STEPS          opens the analysis window on a small series with a fan of STEPS steps
+// The two analysis cases print the main window's boxes and table before and after (windowState), whether
+// figures are shown and the points of the real series' line, then exit 0.
 // Every box is answered with OK.
 
 #include <sys/resource.h>
 
+#include <QEventLoop>
 #include <QLineEdit>
+#include <QLineSeries>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
 
 #include "app/markov_application.h"
+#include "ui/analysis_window.h"
+#include "ui/charts/fan_chart_view.h"
 #include "ui/command_guard.h"
 #include "ui/stores/text_box.h"
 #include "ui/unit1.h"
@@ -36,6 +45,44 @@ void limitAddressSpace(long long extraMegabytes) {
 void print(const QString& text) {
     std::printf("%s\n", text.toUtf8().constData());
     std::fflush(stdout);
+}
+
+// What the main window holds: each box's lines and a hash of its text, and a hash of the table's cells.
+QString windowState(const TForm1& form) {
+    const auto box = [](const TextBox& text) {
+        const std::string_view bytes = text.bytes();
+        return QStringLiteral("%1 lines %2")
+            .arg(std::count(bytes.begin(), bytes.end(), '\n'))
+            .arg(qHash(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size()))), 0, 16);
+    };
+    QStringList cells;
+    for (int row = 0; row < form.StringGrid2->rowCount(); ++row) {
+        for (int column = 0; column < form.StringGrid2->columnCount(); ++column) {
+            const QTableWidgetItem* item = form.StringGrid2->item(row, column);
+            cells << (item ? item->text() : QString());
+        }
+    }
+    return QStringLiteral("upper %1, lower %2, table %3")
+        .arg(box(*form.Memo1), box(*form.Memo2))
+        .arg(qHash(cells.join(u'\t')), 0, 16);
+}
+
+// Opens the analysis window, waits for its figures and prints what the windows hold before and after.
+void openAnalysis(TForm1& form) {
+    print(windowState(form));
+    form.MenuItem2Click();
+    AnalysisWindow* window = form.analysisWindow;
+    QEventLoop loop;
+    QObject::connect(window, &AnalysisWindow::analysisEnded, &loop, &QEventLoop::quit);
+    if (window->isComputing()) loop.exec();
+    // Some paints of the figures, and their thinning.
+    QTimer::singleShot(300, &loop, &QEventLoop::quit);
+    loop.exec();
+    print(windowState(form));
+    print(window->shownAnalysis() ? QStringLiteral("figures shown") : QStringLiteral("no figures"));
+    for (const QLineSeries* line : window->findChild<FanChartView*>()->lines()) {
+        if (line->name() == u"real") print(QStringLiteral("real line of %1 points").arg(line->count()));
+    }
 }
 
 }  // namespace
@@ -63,6 +110,21 @@ int main(int argc, char* argv[]) {
         }
     });
     answer.start(5);
+    if (mode == u"analysis") {
+        form.loadObservations(argument);
+        limitAddressSpace(megabytes);
+        openAnalysis(form);
+        return 0;
+    }
+    if (mode == u"fan") {
+        form.Memo1->replaceAll("-9\n-6\n-3\n-1\n0\n1\n3\n6\n9\n-9\n");
+        form.Button2Click();
+        form.Button3Click();
+        form.LabeledEdit1->setText(argument);
+        limitAddressSpace(megabytes);
+        openAnalysis(form);
+        return 0;
+    }
     if (mode != u"trajectory") limitAddressSpace(megabytes);
 
     if (mode == u"load") {

@@ -70,6 +70,46 @@ class tst_OutOfMemory : public QObject {
         QVERIFY(match.captured(1).toLongLong() < 5000000);
     }
 
+    // The analysis of a big series fits with its real line thinned; where it does not fit, or its fan
+    // does not, it is refused with the message, the main window as it was and the program running.
+    void analysisUnderALimit_data() {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("argument");
+        QTest::addColumn<QString>("megabytes");
+        QTest::addColumn<bool>("fits");
+        const QString path = bigFile();
+        QTest::newRow("big series, no room")
+            << QStringLiteral("analysis") << path << QStringLiteral("150") << false;
+        QTest::newRow("big series, room")
+            << QStringLiteral("analysis") << path << QStringLiteral("300") << true;
+        QTest::newRow("long fan, no room")
+            << QStringLiteral("fan") << QStringLiteral("1000000") << QStringLiteral("200") << false;
+    }
+    void analysisUnderALimit() {
+        QFETCH(QString, mode);
+        QFETCH(QString, argument);
+        QFETCH(QString, megabytes);
+        QFETCH(bool, fits);
+        QVERIFY(!argument.isEmpty());
+        const Run run = tst_OutOfMemory::run({mode, argument, megabytes});
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY2(run.output.size() >= 3, qPrintable(run.output.join(u'|')));
+        const QString before = run.output.front();
+        if (!fits) {
+            QCOMPARE(run.output, (QStringList{before, QStringLiteral("Out of memory."), before,
+                                              QStringLiteral("no figures")}));
+            return;
+        }
+        QCOMPARE(run.output.mid(0, 3), (QStringList{before, before, QStringLiteral("figures shown")}));
+        QCOMPARE(run.output.size(), 4);
+        const QRegularExpressionMatch real =
+            QRegularExpression(QStringLiteral(R"(^real line of (\d+) points$)")).match(run.output[3]);
+        QVERIFY2(real.hasMatch(), qPrintable(run.output[3]));
+        // A few points per pixel column, not one per value.
+        QVERIFY(real.captured(1).toLongLong() > 100);
+        QVERIFY(real.captured(1).toLongLong() < 20000);
+    }
+
     // An allocation that fails inside Qt's own code, between commands, shows the message and ends the
     // program with its own exit status.
     void failureInTheEventLoopEndsTheProgram() {

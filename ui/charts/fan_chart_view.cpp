@@ -3,6 +3,7 @@
 #include <QAbstractAxis>
 #include <QApplication>
 #include <QChart>
+#include <QGraphicsLayout>
 #include <QLineSeries>
 #include <QPainter>
 #include <QPainterPath>
@@ -11,8 +12,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <new>
 
 #include "model/fan_simulation.h"
+#include "ui/charts/line_decimation.h"
 
 namespace {
 
@@ -57,6 +60,8 @@ QColor FanChartView::realColour() {
 }
 
 void FanChartView::clearFan() {
+    realLine_ = nullptr;
+    real_ = {};
     chart()->removeAllSeries();
     low5_.clear();
     high95_.clear();
@@ -66,7 +71,7 @@ void FanChartView::clearFan() {
 }
 
 void FanChartView::showFan(const std::vector<markov::FanStep>& steps, const std::vector<double>& expected,
-                           const std::vector<double>& real) {
+                           std::span<const double> real) {
     clearFan();
     std::array<std::vector<double>, 5> quantiles;
     if (!steps.empty()) {
@@ -86,7 +91,17 @@ void FanChartView::showFan(const std::vector<markov::FanStep>& steps, const std:
     lineOf(*this, quantiles[3], QPen(innerBandColour().darker(130), 1), QStringLiteral("p75"));
     lineOf(*this, quantiles[4], edge, QStringLiteral("p95"));
     lineOf(*this, expected, QPen(expectedColour(), 1, Qt::DashLine), QStringLiteral("expected"));
-    lineOf(*this, real, QPen(realColour(), 2), QStringLiteral("real"));
+    if (!real.empty()) {
+        real_ = real;
+        realLine_ = new QLineSeries(chart());
+        realLine_->setName(QStringLiteral("real"));
+        addSeries(realLine_);
+        realLine_->setPen(QPen(realColour(), 2));
+        // Until the first paint, for the width the chart has now over the whole series: its extent is
+        // the whole series' whatever the range, so the axes do not move when the paint thins it anew.
+        thinned_ = {0, static_cast<double>(real.size() - 1), std::max(1, width())};
+        realLine_->replace(line_decimation::stepPoints(real_, thinned_.x0, thinned_.x1, thinned_.columns));
+    }
     low5_ = std::move(quantiles[0]);
     low25_ = std::move(quantiles[1]);
     high75_ = std::move(quantiles[3]);
@@ -99,6 +114,28 @@ QList<QLineSeries*> FanChartView::lines() const {
         if (auto* line = qobject_cast<QLineSeries*>(series)) found.append(line);
     }
     return found;
+}
+
+void FanChartView::thinRealLine() {
+    if (!realLine_) return;
+    shownChart()->layout()->activate();
+    const auto axes = shownChart()->axes(Qt::Horizontal);
+    const auto* axis = axes.isEmpty() ? nullptr : qobject_cast<QValueAxis*>(axes.first());
+    if (!axis) return;
+    const Thinned now{axis->min(), axis->max(),
+                      std::max(1, static_cast<int>(std::ceil(shownChart()->plotArea().width())))};
+    if (now == thinned_) return;
+    realLine_->replace(line_decimation::stepPoints(real_, now.x0, now.x1, now.columns));
+    thinned_ = now;
+}
+
+void FanChartView::paintEvent(QPaintEvent* event) {
+    // Out of memory keeps the points the line has, drawn as before, and the next paint tries again.
+    try {
+        thinRealLine();
+    } catch (const std::bad_alloc&) {
+    }
+    TrajectoryChartView::paintEvent(event);
 }
 
 void FanChartView::drawBackground(QPainter* painter, const QRectF& rect) {

@@ -143,6 +143,95 @@ QList<QPointF> columnPoints(const QList<QPointF>& points, const std::vector<RunS
     return out;
 }
 
+QList<QPointF> stepPoints(std::span<const double> values, double x0, double x1, int columns) {
+    const auto n = static_cast<qsizetype>(values.size());
+    const auto y = [&](qsizetype i) { return values[static_cast<std::size_t>(i)]; };
+    const auto point = [&](qsizetype i) { return QPointF(static_cast<double>(i), y(i)); };
+    const auto finite = [&](qsizetype i) { return std::isfinite(y(i)); };
+    // The columns as columnPoints finds them, so that both keep the same points.
+    const double half0 = x0 / 2;
+    const double scale = columns / (x1 / 2 - half0);
+    const auto before = [&](qsizetype i, double column) {
+        return (static_cast<double>(i) / 2 - half0) * scale < column;
+    };
+    const auto startOf = [&](qsizetype from, double column) {
+        qsizetype lo = from;
+        qsizetype hi = n;
+        while (lo < hi) {
+            const qsizetype mid = lo + (hi - lo) / 2;
+            if (before(mid, column))
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        return lo;
+    };
+
+    std::vector<qsizetype> kept;
+    qsizetype start = startOf(0, 0);
+    for (qsizetype i = start - 1; i >= 0; --i) {
+        if (!finite(i)) continue;
+        kept.push_back(i);
+        break;
+    }
+    for (int c = 0; c < columns; ++c) {
+        const qsizetype end = startOf(start, c + 1);
+        if (end - start <= kFewPoints) {
+            for (qsizetype i = start; i < end; ++i)
+                if (finite(i)) kept.push_back(i);
+            start = end;
+            continue;
+        }
+        qsizetype first = start;
+        while (first < end && !finite(first))
+            ++first;
+        if (first < end) {
+            qsizetype last = end - 1;
+            while (!finite(last))
+                --last;
+            qsizetype low = first;
+            qsizetype high = first;
+            for (qsizetype i = first + 1; i <= last; ++i) {
+                if (!finite(i)) continue;
+                if (y(i) < y(low)) low = i;
+                if (y(i) > y(high)) high = i;
+            }
+            qsizetype picked[] = {first, low, high, last};
+            std::sort(std::begin(picked), std::end(picked));
+            kept.insert(kept.end(), std::begin(picked), std::end(picked));
+        }
+        start = end;
+    }
+    for (qsizetype i = start; i < n; ++i) {
+        if (!finite(i)) continue;
+        kept.push_back(i);
+        break;
+    }
+
+    // The extent: the first and last steps (their x counts whatever their y), the lowest and highest
+    // finite ones. Outside the columns they lie beyond the points kept there, where nothing is drawn.
+    if (n > 0) {
+        qsizetype low = -1;
+        qsizetype high = -1;
+        for (qsizetype i = 0; i < n; ++i) {
+            if (!finite(i)) continue;
+            if (low < 0 || y(i) < y(low)) low = i;
+            if (high < 0 || y(i) > y(high)) high = i;
+        }
+        kept.push_back(0);
+        kept.push_back(n - 1);
+        if (low >= 0) kept.push_back(low);
+        if (high >= 0) kept.push_back(high);
+    }
+    std::sort(kept.begin(), kept.end());
+    kept.erase(std::unique(kept.begin(), kept.end()), kept.end());
+    QList<QPointF> out;
+    out.reserve(static_cast<qsizetype>(kept.size()));
+    for (const qsizetype i : kept)
+        out.append(point(i));
+    return out;
+}
+
 QList<QPointF> finitePoints(const QList<QPointF>& points) {
     QList<QPointF> out;
     out.reserve(points.size());

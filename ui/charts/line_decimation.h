@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QPointF>
+#include <span>
 #include <vector>
 
 namespace line_decimation {
@@ -39,5 +40,11 @@ QList<QPointF> columnPoints(const QList<QPointF>& points, const std::vector<RunS
 // The points of `points` with both coordinates finite, in their order: a line whose x values are not in
 // ascending order has no columns to merge and is drawn with all of these.
 QList<QPointF> finitePoints(const QList<QPointF>& points);
+
+// The line of `values` at steps 0, 1, ... thinned for x0..x1 drawn `columns` pixel columns wide: the
+// points columnPoints would keep of the whole line, together with its first, last, lowest and highest
+// finite point wherever they lie. A chart can hold this line in place of the whole one: its stand-in
+// at that range and width is the same, and so is the line's extent. `values` is read, not copied.
+QList<QPointF> stepPoints(std::span<const double> values, double x0, double x1, int columns);
 
 }  // namespace line_decimation
