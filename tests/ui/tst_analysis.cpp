@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QGraphicsItem>
+#include <QGraphicsScene>
 #include <QLabel>
 #include <QLineSeries>
 #include <QMenuBar>
@@ -17,10 +19,15 @@
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QValueAxis>
+#include <QtMath>
 #include <QtTest>
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <random>
 #include <vector>
 
 #include "model/extended_precision.h"
@@ -32,6 +39,7 @@
 #include "ui/analysis_snapshot.h"
 #include "ui/analysis_window.h"
 #include "ui/charts/fan_chart_view.h"
+#include "ui/charts/line_decimation.h"
 
 namespace {
 
@@ -54,6 +62,48 @@ double numberOf(const nlohmann::json& value) {
 
 bool sameFigure(const std::optional<double>& figure, const nlohmann::json& value) {
     return figure ? value.is_number() && *figure == value.get<double>() : value.is_null();
+}
+
+// A random walk of `n` steps from 0; every `nanEvery`th value NaN and every `infEvery`th infinite (none
+// for 0).
+std::vector<double> walk(std::size_t n, std::size_t nanEvery = 0, std::size_t infEvery = 0) {
+    std::mt19937 random(7);
+    std::normal_distribution<double> step;
+    std::vector<double> values(n);
+    double sum = 0;
+    for (std::size_t k = 0; k < n; ++k) {
+        sum += step(random);
+        values[k] = sum;
+        if (infEvery && k % infEvery == 0) values[k] = std::numeric_limits<double>::infinity();
+        if (nanEvery && k % nanEvery == 0) values[k] = std::nan("");
+    }
+    return values;
+}
+
+QList<QPointF> pointsOf(const std::vector<double>& values) {
+    QList<QPointF> points;
+    for (std::size_t k = 0; k < values.size(); ++k)
+        points.append(QPointF(static_cast<double>(k), values[k]));
+    return points;
+}
+
+// What a line of `points` is drawn with over x0..x1 in `columns` pixel columns.
+QList<QPointF> drawn(const QList<QPointF>& points, double x0, double x1, int columns) {
+    return line_decimation::columnPoints(points, line_decimation::summarise(points), x0, x1, columns);
+}
+
+// The extent a chart gives the points: every x, and the finite y.
+std::pair<QPointF, QPointF> extent(const QList<QPointF>& points) {
+    QPointF low(std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity());
+    QPointF high = -low;
+    for (const QPointF& p : points) {
+        low.setX(std::min(low.x(), p.x()));
+        high.setX(std::max(high.x(), p.x()));
+        if (!std::isfinite(p.y())) continue;
+        low.setY(std::min(low.y(), p.y()));
+        high.setY(std::max(high.y(), p.y()));
+    }
+    return {low, high};
 }
 
 }  // namespace
@@ -305,6 +355,75 @@ class tst_analysis : public QObject, WindowPair {
         for (const double x : {1.5, -0.25, 1e-3, 2.0})
             expected.append(QPointF(expected.size(), markov::storedSum(x, expected.back().y())));
         QCOMPARE(real->points(), expected);
+    }
+
+    // The real line holds only the points that draw it: at the range and width it was thinned for it is
+    // drawn as the whole line would be, and it has the whole line's extent.
+    void thinnedRealLineDrawsAsTheWholeLine_data() {
+        QTest::addColumn<std::vector<double>>("values");
+        QTest::addColumn<double>("x0");
+        QTest::addColumn<double>("x1");
+        QTest::addColumn<int>("columns");
+        QTest::newRow("whole series") << walk(100000) << 0.0 << 99999.0 << 640;
+        QTest::newRow("zoomed in") << walk(100000) << 41234.5 << 43000.25 << 300;
+        QTest::newRow("few points a column") << walk(2000) << 0.0 << 1999.0 << 640;
+        QTest::newRow("not finite values, range beyond the ends")
+            << walk(50000, 97, 1013) << -10.0 << 60000.0 << 500;
+        QTest::newRow("range past the last point") << walk(1000) << 2000.0 << 3000.0 << 100;
+        QTest::newRow("one column") << walk(10000, 0, 333) << 0.0 << 9999.0 << 1;
+    }
+    void thinnedRealLineDrawsAsTheWholeLine() {
+        QFETCH(std::vector<double>, values);
+        QFETCH(double, x0);
+        QFETCH(double, x1);
+        QFETCH(int, columns);
+        const QList<QPointF> whole = pointsOf(values);
+        const QList<QPointF> thinned = line_decimation::stepPoints(values, x0, x1, columns);
+        QVERIFY(thinned.size() <= line_decimation::kFewPoints * columns + 6);
+        QCOMPARE(drawn(thinned, x0, x1, columns), drawn(whole, x0, x1, columns));
+        QCOMPARE(extent(thinned), extent(whole));
+    }
+
+    // In the window: the real line of a long series is thinned for the range and width shown, and
+    // thinned anew for a zoom.
+    void realLineFollowsTheZoom() {
+        const std::vector<double> series = walk(200000);
+        QStringList lines;
+        for (const double x : series)
+            lines << QString::number(x, 'g', 17);
+        store_access::setLines(form_->Memo1, lines);
+        openAnalysis();
+        auto* chart = child<FanChartView>("fanChart");
+        const QList<QPointF> whole = pointsOf(analysis()->shownAnalysis()->runningSum);
+        QCOMPARE(whole.size(), 200001);
+        // The chart the view shows, whose lines are drawn: its plot area gives the pixel columns.
+        QChart* shown = nullptr;
+        for (QGraphicsItem* item : chart->scene()->items()) {
+            if (auto* found = dynamic_cast<QChart*>(item); found && found != chart->chart()) shown = found;
+        }
+        QVERIFY(shown);
+        const auto drawnAsShown = [&](const QList<QPointF>& points) {
+            const auto* axis = qobject_cast<QValueAxis*>(shown->axes(Qt::Horizontal).first());
+            return drawn(points, axis->min(), axis->max(), qCeil(shown->plotArea().width()));
+        };
+        for (const bool zoomed : {false, true}) {
+            if (zoomed) {
+                const QRectF plot = chart->plotArea();
+                const QPoint from = plot.topLeft().toPoint() + QPoint(qRound(plot.width() * 0.3), 5);
+                const QPoint to = plot.topLeft().toPoint() + QPoint(qRound(plot.width() * 0.4), 200);
+                QTest::mousePress(chart->viewport(), Qt::LeftButton, {}, from);
+                QTest::mouseMove(chart->viewport(), to);
+                QTest::mouseRelease(chart->viewport(), Qt::LeftButton, {}, to);
+                QVERIFY(chart->isZoomed());
+            }
+            chart->viewport()->repaint();
+            QLineSeries* real = chart->lines().back();
+            QCOMPARE(real->name(), QStringLiteral("real"));
+            QVERIFY(real->count() < 5000);
+            QCOMPARE(drawnAsShown(real->points()), drawnAsShown(whole));
+            // And what the chart draws is that.
+            QCOMPARE(qobject_cast<QLineSeries*>(shown->series().back())->points(), drawnAsShown(whole));
+        }
     }
 
     void saysWhyAPartIsMissing() {
