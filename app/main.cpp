@@ -3,7 +3,6 @@
 #include <QString>
 #include <memory>
 
-#include "app/huge_pages.h"
 #include "app/markov_application.h"
 #include "app/translations.h"
 #include "ui/unit1.h"
@@ -29,7 +28,6 @@ QIcon applicationIcon() {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    startWithHugePages(argv);
     Q_INIT_RESOURCE(markov_icons);
     MarkovApplication application(argc, argv);
     installQtTranslations(application);

@@ -7,8 +7,10 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-charts-dev qt6-svg-dev libqt6opengl6-dev libgl-dev libqscintilla2-qt6-dev
   qt6-translations-l10n libqscintilla2-qt6-l10n
   libcli11-dev libxcb1-dev clang-format nlohmann-json3-dev libboost-math-dev libeigen3-dev parallel libcsv-dev help2man
+  libjemalloc-dev
   libgtest-dev libbenchmark-dev
   xvfb xauth x11-utils imagemagick desktop-file-utils appstream dpkg-dev file lintian
+  strace valgrind
   fonts-dejavu-core
   g++-mingw-w64-x86-64-posix wine wine64 googletest zip unzip
 )
