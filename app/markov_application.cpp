@@ -14,7 +14,7 @@ namespace {
 
 // Kept back from the start, so that the message box still finds memory once everything else is taken.
 // Resident (so that a memory limit counts it and freeing it gives it back), made so by the kernel in
-// one call: touching its pages one by one took a tenth of the start-up on a virtual machine.
+// one call rather than page by page, which is slow on a virtual machine (bench/NOTES.md).
 constexpr std::size_t kReserveBytes = 8u << 20;
 class Reserve {
   public:

@@ -4,8 +4,8 @@
 #include <utility>
 
 // A child widget its owner makes at the first use instead of in its own constructor, read as a plain
-// pointer. The main window's file and colour dialogs took most of its start-up (the file dialog looks up
-// every icon of the theme as it is made), and a session opens few of them or none.
+// pointer. The main window's file and colour dialogs are costly to make (the file dialog looks up every
+// icon of the theme as it is made; bench/NOTES.md), and a session opens few of them or none.
 template <class Widget>
 class MadeAtFirstUse {
   public:

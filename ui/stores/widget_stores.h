@@ -44,8 +44,8 @@ class TextBoxLines : public markov::LineList {
 
     TextBox& box_;
     // Until a line is appended after the first read, the lines are read in place: the box's text, which
-    // no command changes before writeBack(), and where each line starts. A copy of ten million lines
-    // took a third of the conversion's time.
+    // no command changes before writeBack(), and where each line starts. A copy costs a command as much
+    // memory again as the box holds, and time in proportion (bench/NOTES.md).
     mutable std::string_view viewed_;
     mutable std::vector<std::size_t> viewedStarts_;
     mutable std::size_t viewedEnd_ = 0;  // where the last line ends
