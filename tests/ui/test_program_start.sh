@@ -5,7 +5,8 @@
 #             blocks when ALLOCATOR is jemalloc
 #   valgrind  the program reaches its main window under valgrind's core, which cannot follow a program
 #             that starts itself again
-# Usage: test_program_start.sh PROGRAM ALLOCATOR start|valgrind. Exits 77 (skipped) without the tools.
+#   loader    the program reaches its main window started by its dynamic loader by hand
+# Usage: test_program_start.sh PROGRAM ALLOCATOR start|valgrind|loader. Exits 77 (skipped) without the tools.
 set -euo pipefail
 program="$1"
 allocator="$2"
@@ -66,6 +67,16 @@ if [ "$check" = valgrind ]; then
   pid=$!
   waitForWindow 60
   echo "ok: the main window under valgrind"
+  exit 0
+fi
+if [ "$check" = loader ]; then
+  # The program's own dynamic loader, as its header names it; /proc/self/exe is then the loader.
+  loader="$(readelf -l "$program" | sed -n 's/.*Requesting program interpreter: \(.*\)]/\1/p')"
+  [ -x "$loader" ] || { echo "skipped: no dynamic loader named in $program"; exit 77; }
+  env -i "${base[@]}" "$loader" "$program" >"$work/output" 2>&1 &
+  pid=$!
+  waitForWindow 30
+  echo "ok: the main window started through $loader"
   exit 0
 fi
 
