@@ -376,6 +376,9 @@ ChangesResult writeChanges(ByteInput& input, const ChangesOptions& options, Outp
         ~Free() { csv_free(&parser); }
     } freeAtEnd{parser};
     csv_set_delim(&parser, static_cast<unsigned char>(options.delimiter));
+    // The parser grows a field's buffer by this much at a time (128 bytes by default): where realloc
+    // cannot grow in place, every step copies the field, so a cell of megabytes took minutes.
+    csv_set_blk_size(&parser, std::size_t{1} << 16);
     ChangesReader reader(options, out);
     std::vector<char> block(std::size_t{1} << 16);
     // The mark may come in pieces: read until the first bytes are either all of it or none.
