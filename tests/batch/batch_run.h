@@ -99,13 +99,6 @@ class RunningBatch {
   public:
     RunningBatch(const std::vector<std::string>& arguments, const std::string& in, const std::string& out,
                  const std::string& err) {
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, in.c_str(), O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0600);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0600);
         // A runner started in the background ignores SIGINT, and its children would inherit that.
         posix_spawnattr_t attributes;
         posix_spawnattr_init(&attributes);
@@ -115,16 +108,13 @@ class RunningBatch {
         sigaddset(&defaults, SIGTERM);
         posix_spawnattr_setsigdefault(&attributes, &defaults);
         posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
-        std::vector<std::string> words{MARKOV_BATCH_EXE};
-        words.insert(words.end(), arguments.begin(), arguments.end());
-        std::vector<char*> argv;
-        for (std::string& word : words)
-            argv.push_back(word.data());
-        argv.push_back(nullptr);
-        const int spawned = posix_spawn(&pid_, argv[0], &actions, &attributes, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
+        try {
+            pid_ = startWithFiles(MARKOV_BATCH_EXE, arguments, in, out, err, "", &attributes);
+        } catch (...) {
+            posix_spawnattr_destroy(&attributes);
+            throw;
+        }
         posix_spawnattr_destroy(&attributes);
-        if (spawned != 0) throw std::runtime_error("cannot start markov-batch");
     }
     ~RunningBatch() {
         if (pid_ > 0) stop(SIGKILL);

@@ -121,9 +121,11 @@ inline int startAndWait(const std::string& program, const std::vector<std::strin
 
 #else
 
-inline int startAndWait(const std::string& program, const std::vector<std::string>& arguments,
-                        const std::string& in, const std::string& out, const std::string& err,
-                        const std::string& workingDirectory) {
+// Starts `program` with `arguments`, its standard streams on the files named (output and errors made
+// anew), in `workingDirectory` unless empty, with `attributes` unless null; returns its pid.
+inline pid_t startWithFiles(const std::string& program, const std::vector<std::string>& arguments,
+                            const std::string& in, const std::string& out, const std::string& err,
+                            const std::string& workingDirectory, const posix_spawnattr_t* attributes) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, in.c_str(), O_RDONLY, 0);
@@ -140,9 +142,16 @@ inline int startAndWait(const std::string& program, const std::vector<std::strin
     argv.push_back(nullptr);
 
     pid_t child = 0;
-    const int spawned = posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ);
+    const int spawned = posix_spawn(&child, program.c_str(), &actions, attributes, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) throw std::runtime_error("cannot start " + program);
+    return child;
+}
+
+inline int startAndWait(const std::string& program, const std::vector<std::string>& arguments,
+                        const std::string& in, const std::string& out, const std::string& err,
+                        const std::string& workingDirectory) {
+    const pid_t child = startWithFiles(program, arguments, in, out, err, workingDirectory, nullptr);
     int wait = 0;
     while (::waitpid(child, &wait, 0) < 0) {
     }
