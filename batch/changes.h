@@ -19,6 +19,8 @@ struct ChangesOptions {
     Change change = Change::Difference;
     bool skipMissing = false;
     char separator = '.';
+    bool reverse = false;      // the rows come newest first: the changes are of the rows read bottom up
+    bool listColumns = false;  // print the header's names, one per line, instead of changes
 };
 
 // What a run of `changes` did besides its changes: rows skipped, and when it wrote no change, why not.

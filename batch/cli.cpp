@@ -200,6 +200,9 @@ void addChanges(CLI::App& app, Arguments& arguments) {
     logOption->excludes(percentOption);
     changes->add_flag("--skip-missing", arguments.changes.skipMissing,
                       "skip rows whose cell is empty, NA or no number");
+    changes->add_flag("--reverse", arguments.changes.reverse, "the rows are newest first (reads them bottom up)");
+    changes->add_flag("--list-columns", arguments.changes.listColumns,
+                      "print the header's column names, one per line, and no changes");
     addCommaOption(changes, arguments);
     addOutputOption(changes, arguments);
     changes->add_option("FILE", arguments.file, "a delimited file of levels (- or none: standard input)")
@@ -223,6 +226,9 @@ void addDescribe(CLI::App& app, Arguments& arguments) {
     addBoundsOption(describe, arguments);
     describe->add_option("--level", arguments.level, "level of the Wilson intervals (0.95)")->type_name("L");
     describe->add_option("--steps", arguments.steps, "steps of the expected running sum (20)")
+        ->type_name("N");
+    describe->add_option("--digits", arguments.digits, "significant digits of the text form (the window's texts)")
+        ->check(CLI::Range(1, 17))
         ->type_name("N");
     describe->add_flag("--json", arguments.json, "one JSON object instead of tab-separated sections");
     addOutputOption(describe, arguments);

@@ -35,6 +35,7 @@ struct Arguments {
     std::uint32_t seed = 0;
     std::int32_t paths = 0;
     std::string level = "0.95";
+    int digits = 0;  // --digits: significant digits of describe's text form; 0 for the window's texts
     ChangesOptions changes;
     std::string delimiter = ",";
     std::string header = "auto";

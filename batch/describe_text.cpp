@@ -86,7 +86,7 @@ json testJson(const OrderTest& test) {
 
 }  // namespace
 
-std::string describeText(const ChainDescription& d, char separator) {
+std::string describeText(const ChainDescription& d, char separator, int /*digits*/) {
     Sections out(separator);
     out.symbolHeader("states");
     out.endLine();

@@ -7,8 +7,9 @@
 namespace markov::batch {
 
 // The description as readable tab-separated sections, numbers in the window's number texts with
-// `separator`, "-" for a figure that is none.
-std::string describeText(const ChainDescription& description, char separator);
+// `separator`, "-" for a figure that is none; with `digits` from 1 to 17, numbers to that many significant
+// digits instead.
+std::string describeText(const ChainDescription& description, char separator, int digits = 0);
 
 // The description as one JSON object with the keys of `describe --json`; none is null.
 std::string describeJson(const ChainDescription& description);

@@ -97,7 +97,7 @@ void runDescribe(const Arguments& arguments, Output& out) {
     }
     const ChainDescription description = describeChain(counts.counts, bounds, level, steps);
     if (const std::string note = longRunNote(description); !note.empty()) writeMessage(note);
-    out.write(arguments.json ? describeJson(description) : describeText(description, separator));
+    out.write(arguments.json ? describeJson(description) : describeText(description, separator, arguments.digits));
 }
 
 void runSimulate(const Arguments& arguments, Output& out) {
