@@ -1,6 +1,6 @@
 // Repaint cost of the chart window holding ten lines of a million points each: after a resize, a zoom,
 // its undo and a reopening; the cost of adding one such line; and, for scale, Qt Charts drawing every
-// point of ten lines of a tenth of that size.
+// point of ten lines of a tenth of that size; and the point tip's search on a line of ten million points.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -10,6 +10,7 @@
 #include <QLineSeries>
 #include <QMouseEvent>
 #include <QValueAxis>
+#include <cstdint>
 #include <memory>
 #include <string_view>
 
@@ -219,11 +220,44 @@ void BM_QtChartsEveryPointResize(benchmark::State& state) {
     }
 }
 
+// The point tip's search on one line of ten million points that wanders over the whole plot area, so that
+// every pixel column holds some 20,000 of them: 400 places in a 20 x 20 grid over the plot area per
+// iteration. Point by point each place would take some 34 ms.
+void BM_PointNear(benchmark::State& state) {
+    TForm2 form;
+    QList<QPointF> walk;
+    walk.reserve(10'000'001);
+    double value = 0;
+    std::uint64_t noise = 88172645463325252ULL;
+    for (int i = 0; i <= 10'000'000; ++i) {
+        noise ^= noise << 13;
+        noise ^= noise >> 7;
+        noise ^= noise << 17;
+        const double scatter = static_cast<double>(noise >> 11) * 0x1p-53 - 0.5;
+        value += scatter * 0.01 + (i % 2'000'000 < 1'000'000 ? 0.0004 : -0.0004);
+        walk.append(QPointF(i, value));
+    }
+    addLine(form.Chart1, walk, 0);
+    form.show();
+    repaint(&form, form.Chart1);
+    const QRectF area = form.Chart1->plotArea();
+    int found = 0;
+    for (auto _ : state) {
+        for (int k = 0; k < 400; ++k) {
+            const QPointF at(area.left() + (k % 20 + 0.5) * area.width() / 20,
+                             area.top() + (k / 20 + 0.5) * area.height() / 20);
+            if (form.Chart1->pointNear(at)) ++found;
+        }
+    }
+    state.counters["found"] = found;
+}
+
 BENCHMARK(BM_RepaintAfterResize)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RepaintAfterZoom)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RepaintAfterZoomUndo)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RepaintAfterReopen)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AddLine)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PointNear)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QtChartsEveryPointResize)->Arg(100'000)->Iterations(2)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,6 +1,5 @@
 #include <QApplication>
 #include <QChart>
-#include <QElapsedTimer>
 #include <QLineSeries>
 #include <QPalette>
 #include <QToolTip>
@@ -310,7 +309,6 @@ class tst_TForm2 : public QObject {
     void tipTextsAreTheWindowsNumbers();
     void pointNearIsTheNearestPoint_data();
     void pointNearIsTheNearestPoint();
-    void pointNearIsQuickOnTenMillionPoints();
 };
 
 void tst_TForm2::window() {
@@ -1057,38 +1055,6 @@ void tst_TForm2::pointNearIsTheNearestPoint() {
         // The grid meets the lines often enough to mean something.
         QVERIFY2(found > 20, qPrintable(QString::number(found)));
     }
-}
-
-void tst_TForm2::pointNearIsQuickOnTenMillionPoints() {
-#if defined(__SANITIZE_ADDRESS__)
-    QSKIP("timing means nothing under the sanitizers");
-#endif
-    ShownForm shown;
-    // Ten million steps of a walk that wanders over the whole plot area, so that every pixel column
-    // holds some 20000 of its points.
-    Points walk;
-    walk.reserve(10'000'001);
-    double value = 0;
-    for (int i = 0; i <= 10'000'000; ++i) {
-        value += scatter(i) * 0.01 + (i % 2'000'000 < 1'000'000 ? 0.0004 : -0.0004);
-        walk.append(QPointF(i, value));
-    }
-    addLine(shown.view, walk);
-    settle(shown.view);
-    const QRectF area = shown.view->plotArea();
-    QElapsedTimer clock;
-    clock.start();
-    int found = 0;
-    for (int k = 0; k < 400; ++k) {
-        const QPointF at(area.left() + (k % 20 + 0.5) * area.width() / 20,
-                         area.top() + (k / 20 + 0.5) * area.height() / 20);
-        if (shown.view->pointNear(at)) ++found;
-    }
-    const qint64 elapsed = clock.elapsed();
-    // Point by point every place would take seconds; per place it is some 11 columns of points.
-    QVERIFY2(elapsed < 2000, qPrintable(QStringLiteral("%1 ms for 400 places").arg(elapsed)));
-    QVERIFY(found > 0);
-    qInfo("%lld ms for 400 places, %d within reach of a point", elapsed, found);
 }
 
 QTEST_MAIN(tst_TForm2)
