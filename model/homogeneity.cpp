@@ -1,19 +1,10 @@
 #include "model/homogeneity.h"
 
 #include <algorithm>
-#include <boost/math/distributions/chi_squared.hpp>
+
+#include "model/chi_squared.h"
 
 namespace markov {
-
-namespace {
-
-std::optional<double> upperTailOf(double statistic, std::int64_t df) {
-    if (df <= 0) return std::nullopt;
-    const boost::math::chi_squared distribution(static_cast<double>(df));
-    return boost::math::cdf(boost::math::complement(distribution, std::max(statistic, 0.0)));
-}
-
-}  // namespace
 
 HomogeneityTest homogeneityTest(const std::vector<SuccessorCounts>& periods) {
     HomogeneityTest test;
@@ -33,8 +24,8 @@ HomogeneityTest homogeneityTest(const std::vector<SuccessorCounts>& periods) {
         test.total.pearson += part.pearson;
         test.total.df += part.df;
     }
-    test.total.pG2 = upperTailOf(test.total.g2, test.total.df);
-    test.total.pPearson = upperTailOf(test.total.pearson, test.total.df);
+    test.total.pG2 = chiSquaredUpperTail(test.total.g2, test.total.df);
+    test.total.pPearson = chiSquaredUpperTail(test.total.pearson, test.total.df);
     std::stable_sort(test.rows.begin(), test.rows.end(),
                      [](const RowDifference& a, const RowDifference& b) { return a.g2 > b.g2; });
     return test;
