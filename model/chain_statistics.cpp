@@ -2,8 +2,10 @@
 
 #include <Eigen/Dense>
 #include <algorithm>
+#include <boost/math/constants/constants.hpp>
 #include <boost/math/distributions/chi_squared.hpp>
 #include <boost/math/distributions/normal.hpp>
+#include <boost/math/special_functions/erf.hpp>
 #include <cmath>
 
 #include "model/extended_precision.h"
@@ -223,15 +225,39 @@ LongRun longRunOf(const Transitions& p, const Increments& inc, const StateSet& f
 
 }  // namespace
 
+namespace {
+
+// The z of a central interval at `level`, in (0, 1).
+double normalQuantileOfLevel(double level) {
+    // 1 - level is exact from 0.5 up (Sterbenz), so the tail keeps every digit up to the level just
+    // below 1; below 0.5, 1/2 + level/2 would lose a tiny level, and z = sqrt(2) erf^-1(level) keeps it.
+    if (level >= 0.5)
+        return boost::math::quantile(boost::math::complement(boost::math::normal(), (1.0 - level) / 2.0));
+    return boost::math::constants::root_two<double>() * boost::math::erf_inv(level);
+}
+
+}  // namespace
+
 std::optional<Interval> wilsonInterval(std::int64_t count, std::int64_t trials, double level) {
     if (trials <= 0) return std::nullopt;
-    const double z = boost::math::quantile(boost::math::normal(), 1.0 - (1.0 - level) / 2.0);
-    const auto x = static_cast<double>(count);
-    const auto n = static_cast<double>(trials);
-    const double z2 = z * z;
-    const double centre = (x + z2 / 2.0) / (n + z2);
-    const double half = z * std::sqrt(x * (n - x) / n + z2 / 4.0) / (n + z2);
-    return Interval{.lower = std::max(0.0, centre - half), .upper = std::min(1.0, centre + half)};
+    const auto z = static_cast<Extended>(normalQuantileOfLevel(level));
+    const Extended z2 = z * z;
+    const auto n = static_cast<Extended>(trials);
+    // The bounds for k successes of the rarer side: the upper as a sum of positive terms, the lower from
+    // the roots' product k^2 / (n (n + z^2)), so that neither cancels and k = 0 gives 0 exactly.
+    const std::int64_t k = std::min(count, trials - count);
+    const auto kx = static_cast<Extended>(k);
+    const Extended upper = (kx + z2 / 2 + z * std::sqrt(kx * (n - kx) / n + z2 / 4)) / (n + z2);
+    const Extended lower = k == 0 ? Extended{0} : kx * kx / (n * (n + z2) * upper);
+    // The other side mirrors it: x of n has the bounds 1 - those of n - x, so n of n ends at 1 exactly.
+    const bool mirrored = k != count;
+    Interval interval{.lower = storedAsDouble(mirrored ? 1 - upper : lower),
+                      .upper = storedAsDouble(mirrored ? 1 - lower : upper)};
+    // Each bound rounds apart from the estimate; a bound rounded past it is widened to it.
+    const double estimate = storedQuotient(count, trials);
+    interval.lower = std::clamp(interval.lower, 0.0, estimate);
+    interval.upper = std::clamp(interval.upper, estimate, 1.0);
+    return interval;
 }
 
 OrderTest contingencyTest(const std::vector<std::vector<std::int64_t>>& table) {

@@ -14,9 +14,13 @@ namespace markov {
 // Per state, indexed 1..9 by state number ([0] unused), a figure or none.
 using StateFigures = std::array<std::optional<double>, kTableSize>;
 
-// The Wilson score interval of `count` successes in `trials` at `level` (0 < level < 1): with z the
-// normal quantile at 1 - (1 - level) / 2, centre (x + z^2/2) / (n + z^2) and half-width
-// z sqrt(x (n - x) / n + z^2 / 4) / (n + z^2). None for no trials.
+// The Wilson score interval of `count` successes in `trials` (0 <= count <= trials) at `level`
+// (0 < level < 1): with z the normal quantile at 1 - (1 - level) / 2, the roots in p of
+// (count / trials - p)^2 = z^2 p (1 - p) / trials. z is formed from the tail (1 - level) / 2, or for a
+// level below 0.5 from level itself, so that every level keeps its digits. The bounds are computed for
+// the rarer side without cancellation: 0 of n has the lower bound 0 and n of n the upper bound 1
+// exactly, and a bound that rounds past the estimate count / trials (as a double) is moved onto it, so
+// lower <= estimate <= upper always. None for no trials.
 struct Interval {
     double lower = 0.0;
     double upper = 0.0;
