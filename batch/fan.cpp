@@ -1,10 +1,11 @@
 #include "batch/fan.h"
 
-#include <algorithm>
-#include <string>
+#include <array>
+#include <charconv>
 #include <vector>
 
 #include "batch/table_text.h"
+#include "model/decimal_text.h"
 #include "model/fan_simulation.h"
 #include "model/markov_error.h"
 #include "model/memory_stores.h"
@@ -17,23 +18,28 @@ void simulateFan(std::int32_t steps, std::int32_t paths, ByteInput& tableInput, 
     const MemoryGrid table = readTableFrom(tableInput);
     FanSimulation fan(table, separator, increments(bounds), paths, seed);
     out.write("step\tmean\tp5\tp25\tp50\tp75\tp95\n");
-    std::vector<FanStep> figures;
+    std::vector<FanOrderStep> figures;
+    std::array<std::int32_t, kFanPercents.size()> hundredths{};
+    for (std::size_t q = 0; q < kFanPercents.size(); ++q)
+        hundredths[q] = quantilePosition(static_cast<std::size_t>(paths), kFanPercents[q]).hundredths;
     const auto total = static_cast<std::size_t>(steps);
     std::size_t done = 0;
+    constexpr std::size_t kLineLength =
+        12 + (kMaxNumberTextLength + 1) + (kMaxDecimalTextLength + 1) * kFanPercents.size() + 1;
     const auto writeFigures = [&] {
-        for (const FanStep& step : figures) {
+        for (const FanOrderStep& step : figures) {
             ++done;
-            out.writeWith((kMaxNumberTextLength + 1) * 7 + 12, [&](char* line) {
-                const std::string number = std::to_string(done);
-                std::copy(number.begin(), number.end(), line);
-                std::size_t length = number.size();
-                const auto cell = [&](double x) {
+            out.writeWith(kLineLength, [&](char* line) {
+                std::size_t length =
+                    static_cast<std::size_t>(std::to_chars(line, line + 12, done).ptr - line);
+                line[length++] = '\t';
+                length += printNumberTo(line + length, step.mean, separator);
+                // Each quantile exactly in decimal, from the two values it lies between.
+                for (std::size_t q = 0; q < kFanPercents.size(); ++q) {
                     line[length++] = '\t';
-                    length += printNumberTo(line + length, x, separator);
-                };
-                cell(step.mean);
-                for (const double q : step.quantiles)
-                    cell(q);
+                    length += printInterpolationTo(line + length, step.around[q][0], step.around[q][1],
+                                                   hundredths[q], separator);
+                }
                 line[length++] = '\n';
                 return length;
             });

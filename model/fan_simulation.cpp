@@ -18,8 +18,6 @@ namespace markov {
 
 namespace {
 
-constexpr std::array<double, 5> kLevels = {0.05, 0.25, 0.50, 0.75, 0.95};
-
 // The first failure of a path in a block: the step (from 0 in the block) it failed at.
 struct Failure {
     std::size_t step = 0;
@@ -35,8 +33,9 @@ struct Failure {
 class StepSummaries {
   public:
     StepSummaries(double reach, std::size_t n) : reach_(reach), scratch_(n) {
-        for (const double level : kLevels) {
-            const auto low = static_cast<std::size_t>(static_cast<double>(n - 1) * level);
+        for (std::size_t q = 0; q < kFanPercents.size(); ++q) {
+            positions_[q] = quantilePosition(n, kFanPercents[q]);
+            const std::size_t low = positions_[q].low;
             for (const std::size_t k : {low, low + 1}) {
                 if (k < n && (ranks_.empty() || ranks_.back() < k)) ranks_.push_back(k);
             }
@@ -44,27 +43,32 @@ class StepSummaries {
         statistics_.resize(ranks_.size());
     }
 
-    FanStep next(const double* values) {
+    // The summary of the next step, whose values are one per path.
+    template <class Step>
+    void next(const double* values, Step& figures) {
         const std::size_t n = scratch_.size();
         Extended sum = 0;
         for (std::size_t p = 0; p < n; ++p)
             sum += values[p];
-        FanStep figures;
         figures.mean = storedAsDouble(sum / static_cast<Extended>(n));
         if (!(known_ && searchNear(values))) searchAll(values);
         known_ = true;
-        // Type 7: h = (n - 1) p, between order statistics floor(h) and floor(h) + 1.
-        for (std::size_t q = 0; q < kLevels.size(); ++q) {
-            const double h = static_cast<double>(n - 1) * kLevels[q];
-            const auto low = static_cast<std::size_t>(h);
+        for (std::size_t q = 0; q < kFanPercents.size(); ++q) {
+            const std::size_t low = positions_[q].low;
             const double lowValue = statistic(low);
             const double highValue = low + 1 < n ? statistic(low + 1) : lowValue;
-            figures.quantiles[q] = lowValue + (h - static_cast<double>(low)) * (highValue - lowValue);
+            fill(figures, q, lowValue, highValue);
         }
-        return figures;
     }
 
   private:
+    void fill(FanStep& figures, std::size_t q, double a, double b) const {
+        const std::int32_t hundredths = positions_[q].hundredths;
+        // As R forms it: a alone where h is 0 or the values equal, so that infinities stay themselves.
+        figures.quantiles[q] = hundredths == 0 || a == b ? a : a + hundredths / 100.0 * (b - a);
+    }
+    static void fill(FanOrderStep& figures, std::size_t q, double a, double b) { figures.around[q] = {a, b}; }
+
     double statistic(std::size_t rank) const {
         const auto it = std::lower_bound(ranks_.begin(), ranks_.end(), rank);
         return statistics_[static_cast<std::size_t>(it - ranks_.begin())];
@@ -123,6 +127,7 @@ class StepSummaries {
     }
 
     double reach_;
+    std::array<QuantilePosition, kFanPercents.size()> positions_{};
     std::vector<std::size_t> ranks_;  // the order statistics the quantiles need, ascending
     std::vector<double> statistics_;  // their values at the last step
     std::vector<double> scratch_;
@@ -130,6 +135,13 @@ class StepSummaries {
 };
 
 }  // namespace
+
+QuantilePosition quantilePosition(std::size_t paths, std::int32_t percent) {
+    // In hundredths of a rank, exactly: (paths - 1) p in doubles can fall an ulp short of a whole rank.
+    const std::size_t at =
+        (paths == 0 ? 0 : paths - 1) * static_cast<std::size_t>(std::clamp(percent, 0, 100));
+    return QuantilePosition{.low = at / 100, .hundredths = static_cast<std::int32_t>(at % 100)};
+}
 
 // Runs one piece of work at a time as work(0..count() - 1): index 0 on the caller's thread, the others
 // on threads started with the pool, which wait between pieces and are joined when the pool ends.
@@ -235,6 +247,15 @@ FanSimulation::FanSimulation(const CellGrid& table, char separator, const Increm
 FanSimulation::~FanSimulation() = default;
 
 std::size_t FanSimulation::advance(std::size_t limit, int threads, std::vector<FanStep>& out) {
+    return advanceInto(limit, threads, out);
+}
+
+std::size_t FanSimulation::advance(std::size_t limit, int threads, std::vector<FanOrderStep>& out) {
+    return advanceInto(limit, threads, out);
+}
+
+template <class Step>
+std::size_t FanSimulation::advanceInto(std::size_t limit, int threads, std::vector<Step>& out) {
     const std::size_t k = paths_.size();
     const std::size_t block = std::min(kBlockSteps, limit);
     if (k == 0 || block == 0) return 0;
@@ -276,7 +297,7 @@ std::size_t FanSimulation::advance(std::size_t limit, int threads, std::vector<F
     workers_->run([&](std::size_t w) {
         StepSummaries summaries(reach_, k);
         for (std::size_t s = good * w / workers; s < good * (w + 1) / workers; ++s)
-            out[first + s] = summaries.next(values_.data() + s * k);
+            summaries.next(values_.data() + s * k, out[first + s]);
     });
     if (failed) std::rethrow_exception(failed->error);
     return good;

@@ -15,10 +15,30 @@ namespace markov {
 // Most paths a fan takes: each holds its walk and its generator.
 inline constexpr std::int32_t kMaxFanPaths = 10'000;
 
-// One step of a fan: the paths' mean and their 5, 25, 50, 75 and 95 % quantiles (R's type 7).
+// The quantiles a fan gives, in percent.
+inline constexpr std::array<std::int32_t, 5> kFanPercents = {5, 25, 50, 75, 95};
+
+// Where R's type 7 puts the quantile at `percent` % (0 to 100) of `paths` (at least 1) sorted values:
+// (paths - 1) percent / 100 = low + hundredths / 100 exactly, between the values of ranks low and
+// low + 1 (from 0).
+struct QuantilePosition {
+    std::size_t low = 0;
+    std::int32_t hundredths = 0;
+};
+QuantilePosition quantilePosition(std::size_t paths, std::int32_t percent);
+
+// One step of a fan: the paths' mean and their 5, 25, 50, 75 and 95 % quantiles (R's type 7), each the
+// double of a + h (b - a) at its position, a where h = 0 or a = b.
 struct FanStep {
     double mean = 0.0;
     std::array<double, 5> quantiles{};
+};
+
+// One step of a fan as the values its quantiles interpolate between: the mean as in FanStep and, for
+// each quantile, the values at ranks low and low + 1 of its position (a twice at the last rank).
+struct FanOrderStep {
+    double mean = 0.0;
+    std::array<std::array<double, 2>, 5> around{};
 };
 
 // Many trajectories of the walk the trajectory command makes, from the same table, path k drawn with the
@@ -45,11 +65,15 @@ class FanSimulation {
     // every thread has ended its part of the block. Returns the number of steps appended. A call with another
     // number of threads than the one before replaces the threads.
     std::size_t advance(std::size_t limit, int threads, std::vector<FanStep>& out);
+    // advance() for steps as the values their quantiles lie between, for an exact text of them.
+    std::size_t advance(std::size_t limit, int threads, std::vector<FanOrderStep>& out);
 
     std::int32_t paths() const { return static_cast<std::int32_t>(paths_.size()); }
 
   private:
     class Workers;
+    template <class Step>
+    std::size_t advanceInto(std::size_t limit, int threads, std::vector<Step>& out);
     struct Path {
         TrajectoryWalk walk;
         RandomDraws draws;
