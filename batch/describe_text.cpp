@@ -1,8 +1,10 @@
 #include "batch/describe_text.h"
 
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <optional>
 
+#include "model/decimal_text.h"
 #include "model/number_text.h"
 #include "model/state_alphabet.h"
 
@@ -17,11 +19,27 @@ std::size_t index(std::int32_t state) {
     return static_cast<std::size_t>(state);
 }
 
+// Significant digits of a p-value where no --digits is given: the window's number texts'.
+constexpr int kWindowDigits = 15;
+
 class Sections {
   public:
-    explicit Sections(char separator) : separator_(separator) {}
+    Sections(char separator, int digits) : separator_(separator), digits_(digits) {}
 
-    void number(double x) { cell(printNumber(x, separator_)); }
+    void number(double x) {
+        cell(digits_ == 0 ? printNumber(x, separator_) : printSignificant(x, digits_, separator_));
+    }
+    // Always in exponent form, which shows a p-value of any size alike; one that is 0 as a double fell
+    // below the smallest double, and says so rather than claim a certainty.
+    void pValue(const std::optional<double>& p) {
+        if (!p) {
+            cell("-");
+        } else if (*p == 0.0) {
+            cell("<" + printScientific(std::numeric_limits<double>::denorm_min(), 2, separator_));
+        } else {
+            cell(printScientific(*p, digits_ == 0 ? kWindowDigits : digits_, separator_));
+        }
+    }
     void number(const std::optional<double>& x) {
         if (x) {
             number(*x);
@@ -50,6 +68,7 @@ class Sections {
 
   private:
     char separator_;
+    int digits_;
     std::string text_;
     bool atLineStart_ = true;
 };
@@ -67,8 +86,8 @@ void testLine(Sections& out, const std::string& name, const OrderTest& test) {
     out.number(test.pearson);
     out.number(test.g2);
     out.count(test.df);
-    out.number(test.pPearson);
-    out.number(test.pG2);
+    out.pValue(test.pPearson);
+    out.pValue(test.pG2);
     out.endLine();
 }
 
@@ -86,8 +105,8 @@ json testJson(const OrderTest& test) {
 
 }  // namespace
 
-std::string describeText(const ChainDescription& d, char separator, int /*digits*/) {
-    Sections out(separator);
+std::string describeText(const ChainDescription& d, char separator, int digits) {
+    Sections out(separator, digits);
     out.symbolHeader("states");
     out.endLine();
     out.cell("bounds");

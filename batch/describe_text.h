@@ -8,7 +8,8 @@ namespace markov::batch {
 
 // The description as readable tab-separated sections, numbers in the window's number texts with
 // `separator`, "-" for a figure that is none; with `digits` from 1 to 17, numbers to that many significant
-// digits instead.
+// digits instead (printSignificantTo). P-values are always in exponent form, to 15 significant digits or
+// `digits`; one that underflowed to 0 reads "<4.9E-324".
 std::string describeText(const ChainDescription& description, char separator, int digits = 0);
 
 // The description as one JSON object with the keys of `describe --json`; none is null.
