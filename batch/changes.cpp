@@ -28,9 +28,15 @@ __extension__ typedef __int128 Wide;
 // decimal digits * 10^-scale.
 struct Level {
     double number = 0.0;
-    bool decimal = false;
     std::int64_t digits = 0;
     int scale = 0;
+    bool decimal = false;
+};
+
+// A level held for --reverse, with the line it came from for the messages.
+struct HeldLevel {
+    Level level;
+    std::int64_t line = 0;
 };
 
 constexpr int kMostDecimalDigits = 18;
@@ -99,6 +105,34 @@ std::string decimalDifference(const Level& a, const Level& b, char separator) {
     return text;
 }
 
+// A header's name as --list-columns prints it: whole, its quotes gone, and only what a terminal would obey
+// or hide escaped, as in messages (controls, bytes of no UTF-8 character, the mark, direction overrides).
+std::string listedName(std::string_view text) {
+    std::string result;
+    for (std::size_t i = 0; i < text.size();) {
+        char32_t code = 0;
+        const std::size_t length = detail::utf8Character(text, i, code);
+        if (length == 0) {
+            result += detail::escapedCharacter(static_cast<unsigned char>(text[i++]));
+        } else {
+            if (detail::shownByCode(code)) {
+                result += detail::escapedCharacter(code);
+            } else {
+                result.append(text.substr(i, length));
+            }
+            i += length;
+        }
+    }
+    return result;
+}
+
+// How a message says which columns a row without names offers.
+std::string columnsToChoose(std::size_t count) {
+    if (count == 1) return "1 column, which needs no --column";
+    const std::string n = std::to_string(count);
+    return n + " columns: choose one by its number, --column 1 to " + n;
+}
+
 class ChangesReader {
   public:
     ChangesReader(const ChangesOptions& options, Output& out) : options_(options), out_(out) {}
@@ -112,13 +146,26 @@ class ChangesReader {
     // parser's C code).
     const std::exception_ptr& failure() const { return failure_; }
 
+    // True once --list-columns has printed the names: the rest of the input is not needed.
+    bool finished() const { return finished_; }
+
+    // At the end of the input, for --reverse: the held levels' changes, bottom up, then the failure of
+    // the lowest row that stopped them, if one did.
+    void finish() {
+        if (!options_.reverse) return;
+        for (auto held = held_.rbegin(); held != held_.rend(); ++held)
+            accept(held->level, held->line);
+        held_.clear();
+        if (stop_) std::rethrow_exception(stop_);
+    }
+
     // The line that a field begun now would start on: the rows' lines so far and those inside this
     // row's fields.
     std::int64_t nextFieldLine() const { return line_ + 1 + embeddedLines_; }
 
     ChangesResult result() const {
         ChangesResult result{.skipped = skipped_, .written = written_, .noChange = {}};
-        if (written_ > 0) return result;
+        if (written_ > 0 || options_.listColumns) return result;
         result.noChange = !columnIndex_  ? "no change to print: the file is empty"
                           : levels_ == 0 ? "no change to print: column " + columnName_ + " holds no level"
                                          : "no change to print: column " + columnName_ +
@@ -152,7 +199,7 @@ class ChangesReader {
         const std::int64_t line = line_;
         line_ += embeddedLines_;
         embeddedLines_ = 0;
-        if (failure_) return;
+        if (failure_ || finished_) return;
         try {
             take(cells, line);
         } catch (...) {
@@ -161,13 +208,19 @@ class ChangesReader {
     }
 
     void take(const std::vector<std::string>& cells, std::int64_t line) {
+        if (options_.listColumns) {
+            listColumns(cells, line);
+            finished_ = true;
+            return;
+        }
         if (!columnIndex_) {
             chooseColumn(cells, line);
             if (headerRow_) return;
         }
         if (headerRow_ && cells.size() > headerFields_) {
-            throw MarkovError::atLine(line, "the row has " + std::to_string(cells.size()) +
-                                                " fields, the header " + std::to_string(headerFields_));
+            return stop(MarkovError::atLine(line, "the row has " + std::to_string(cells.size()) +
+                                                      " fields, the header " +
+                                                      std::to_string(headerFields_)));
         }
         const std::size_t index = *columnIndex_;
         const std::string_view cell = index < cells.size() ? trimmed(cells[index]) : std::string_view();
@@ -177,23 +230,63 @@ class ChangesReader {
                 ++skipped_;
                 return;
             }
-            const std::string what = cells.empty()           ? "the line is empty"
+            // A gap is what --skip-missing is for; a short row more likely means another column.
+            const std::string skipHint = " (--skip-missing skips such rows)";
+            const std::string what = cells.empty()           ? "the line is empty" + skipHint
                                      : index >= cells.size() ? "the row has no such column"
-                                     : cell.empty()          ? "the cell is empty"
-                                     : cell == "NA"          ? "the cell is NA"
+                                     : cell.empty()          ? "the cell is empty" + skipHint
+                                     : cell == "NA"          ? "the cell is NA" + skipHint
                                                     : quotedCell(cell) + " is no number" + commaHint(cell);
-            throw MarkovError::atLine(line, "column " + columnName_ + ": " + what + delimiterHint(cells));
+            return stop(
+                MarkovError::atLine(line, "column " + columnName_ + ": " + what + delimiterHint(cells)));
         }
         if (options_.change == ChangesOptions::Change::Log && level->number <= 0) {
-            throw MarkovError::atLine(
-                line, "column " + columnName_ + ": a level of " + shownCell(cell) + " has no logarithm");
+            return stop(MarkovError::atLine(
+                line, "column " + columnName_ + ": a level of " + shownCell(cell) + " has no logarithm"));
         }
+        if (options_.reverse) {
+            held_.push_back(HeldLevel{.level = *level, .line = line});
+        } else {
+            accept(*level, line);
+        }
+    }
+
+    // The next level in time order: its change from the one before is written.
+    void accept(const Level& level, std::int64_t line) {
         ++levels_;
         if (previous_) {
-            out_.write(change(*previous_, *level, line) + "\n");
+            out_.write(change(*previous_, level, line) + "\n");
             ++written_;
         }
         previous_ = level;
+    }
+
+    // A row that ends the changes. Read top down it fails at once; bottom up it fails once the rows
+    // below it are taken, and the rows above it are never reached, so they need not be held.
+    void stop(const MarkovError& error) {
+        if (!options_.reverse) throw error;
+        held_.clear();
+        stop_ = std::make_exception_ptr(error);
+    }
+
+    // --list-columns: the first row's names, one per line, trimmed as --column matches them; an empty name
+    // keeps its line, so that line N names column N.
+    void listColumns(const std::vector<std::string>& cells, std::int64_t line) {
+        if (cells.empty()) throw MarkovError::atLine(line, "there is no header: the line is empty");
+        if (options_.header == ChangesOptions::Header::No)
+            throw MarkovError::atLine(
+                line, "there is no header (--header no); the first row has " + columnsToChoose(cells.size()));
+        if (options_.header == ChangesOptions::Header::Auto &&
+            std::none_of(cells.begin(), cells.end(), [this](const std::string& cell) {
+                const std::string_view text = trimmed(cell);
+                return !text.empty() && text != "NA" && !read(text);
+            })) {
+            throw MarkovError::atLine(line,
+                                      "there is no header: the first row is numbers, not names; it has " +
+                                          columnsToChoose(cells.size()));
+        }
+        for (const std::string& cell : cells)
+            out_.write(listedName(trimmed(cell)) + "\n");
     }
 
     void chooseColumn(const std::vector<std::string>& cells, std::int64_t line) {
@@ -350,6 +443,9 @@ class ChangesReader {
     bool headerRow_ = false;
     std::size_t headerFields_ = 0;
     std::optional<Level> previous_;
+    std::vector<HeldLevel> held_;  // --reverse: the levels below the lowest row that stops the changes
+    std::exception_ptr stop_;      // --reverse: that row's failure
+    bool finished_ = false;
     std::exception_ptr failure_;
     std::int64_t skipped_ = 0;
     std::int64_t levels_ = 0;
@@ -397,6 +493,7 @@ ChangesResult writeChanges(ByteInput& input, const ChangesOptions& options, Outp
                       &reader) != size)
             throw MarkovError(std::string("the file is no CSV: ") + csv_strerror(csv_error(&parser)));
         if (reader.failure()) std::rethrow_exception(reader.failure());
+        if (reader.finished()) return reader.result();
     }
     if (parser.quoted && parser.pstate == kInsideField) {
         throw MarkovError("the quote opened at line " + std::to_string(reader.nextFieldLine()) +
@@ -404,6 +501,8 @@ ChangesResult writeChanges(ByteInput& input, const ChangesOptions& options, Outp
     }
     csv_fini(&parser, &ChangesReader::onField, &ChangesReader::onRow, &reader);
     if (reader.failure()) std::rethrow_exception(reader.failure());
+    if (options.listColumns && !reader.finished()) throw MarkovError("there is no header: the file is empty");
+    reader.finish();
     return reader.result();
 }
 

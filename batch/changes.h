@@ -19,8 +19,14 @@ struct ChangesOptions {
     Change change = Change::Difference;
     bool skipMissing = false;
     char separator = '.';
-    bool reverse = false;      // the rows come newest first: the changes are of the rows read bottom up
-    bool listColumns = false;  // print the header's names, one per line, instead of changes
+    // The rows come newest first: the column's levels are held until the input ends, then the changes
+    // are written bottom up, oldest first, as for the rows in time order. A row that would stop them
+    // fails after the changes below it; a file that is no CSV or ends in an open quote, before any.
+    bool reverse = false;
+    // Print the first row's names instead of changes, one per line, trimmed and with controls escaped as
+    // in messages (an empty name an empty line), reading no further. Fails, saying how many columns the
+    // row has, under --header no or when under auto the row holds only numbers and missing cells.
+    bool listColumns = false;
 };
 
 // What a run of `changes` did besides its changes: rows skipped, and when it wrote no change, why not.

@@ -1,8 +1,10 @@
 // markov-batch changes, run as the real executable: a real export against R, and hand-made files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 
 #include "batch/byte_input.h"
 #include "batch/changes.h"
@@ -66,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
              {"--column", "Close"},
              kExport,
              "0.2\n",
-             "line 4: column 3 (Close): the cell is NA.\n",
+             "line 4: column 3 (Close): the cell is NA (--skip-missing skips such rows).\n",
              1},
         Case{"SkippingTakesTheNextFromTheLastValueRead",
              {"--column", "Close", "--skip-missing"},
@@ -93,7 +95,18 @@ INSTANTIATE_TEST_SUITE_P(
              "",
              0},
         Case{"Tabs", {"--delimiter", "tab", "--column", "2"}, "a\t1\nb\t4\n", "3\n", "", 0},
-        Case{"AnEmptyLineIsNamed", {}, "1\n2\n\n3\n", "1\n", "line 3: column 1: the line is empty.\n", 1},
+        Case{"AnEmptyLineIsNamed",
+             {},
+             "1\n2\n\n3\n",
+             "1\n",
+             "line 3: column 1: the line is empty (--skip-missing skips such rows).\n",
+             1},
+        Case{"AnEmptyCellSuggestsSkipping",
+             {"--column", "2"},
+             "a,1\nb,\nc,3\n",
+             "",
+             "line 2: column 2: the cell is empty (--skip-missing skips such rows).\n",
+             1},
         Case{"AShortRowIsNamed",
              {"--column", "2"},
              "a,1\nb\nc,3\n",
@@ -235,6 +248,100 @@ INSTANTIATE_TEST_SUITE_P(
              "x,y\n1,\"1,5\"\n",
              "",
              "line 2: column 2 (y): \"1,5\" is no number.\n",
+             1},
+        // --reverse, on standard input: the rows are held, then read bottom up.
+        Case{"ReverseReadsTheRowsBottomUp", {"--reverse"}, "Close\n103\n101.5\n100\n", "1.5\n1.5\n", "", 0},
+        Case{"ReverseNamesTheFilesOwnLine",
+             {"--reverse"},
+             "Close\n5\nNA\n3\n1\n",
+             "2\n",
+             "line 3: column 1 (Close): the cell is NA (--skip-missing skips such rows).\n",
+             1},
+        Case{"ReverseStopsAtTheLowestBadRow",
+             {"--reverse"},
+             "x\nabc\n3\n\n2\n1\n",
+             "1\n",
+             "line 4: column 1 (x): the line is empty (--skip-missing skips such rows).\n",
+             1},
+        Case{"ReverseStopsAtARowOfMoreFieldsThanTheHeader",
+             {"--reverse", "--column", "b"},
+             "a,b\n1,2\n3,4,5\n6,7\n8,10\n",
+             "-3\n",
+             "line 3: the row has 3 fields, the header 2.\n",
+             1},
+        Case{"ReverseChangePastTheLargestNumberNamesTheUpperRow",
+             {"--reverse"},
+             "1e308\n-1e308\n5\n",
+             "-1E308\n",
+             "line 1: column 1: the change from -1E308 to 1E308 is past the largest number.\n",
+             1},
+        Case{"ReverseWritesNothingBeforeAnOpenQuote",
+             {"--reverse"},
+             "x\n1\n2\n\"3\n4\n",
+             "",
+             "the quote opened at line 4 is not closed.\n",
+             1},
+        Case{"ReverseOfOneLevelIsSaid",
+             {"--reverse", "--skip-missing"},
+             "Close\nNA\n7\n",
+             "",
+             "skipped 1 row without a number\nmarkov-batch: no change to print: column 1 (Close) holds one "
+             "level, "
+             "and a change needs two\n",
+             0},
+        // --list-columns: the first row's names, as --column takes them.
+        Case{"ListColumnsPrintsTheHeadersNames", {"--list-columns"}, kExport, "Date\nName\nClose\n", "", 0},
+        Case{"ListColumnsPrintsNamesWholeAndUnquoted",
+             {"--list-columns"},
+             "\xef\xbb\xbf\"\", \" Close price \" ,\"a\"\"b\\c\",\"x\x1by\r\nz\",\"c,d\",\xc3\xa9t\xff," +
+                 std::string(50, 'n') + "\r\n1,2,3,4,5,6,7\r\n",
+             "\nClose price\na\"b\\c\nx\\x1by\\r\\nz\nc,d\n\xc3\xa9t\\xff\n" + std::string(50, 'n') + "\n",
+             "",
+             0},
+        Case{"ListColumnsWithTheDelimiter",
+             {"--list-columns", "--delimiter", ";", "--decimal-comma"},
+             "Date;Close\r\n2024-01-02;100,1\r\n",
+             "Date\nClose\n",
+             "",
+             0},
+        Case{"ListColumnsReadsNoFurtherThanTheHeader",
+             {"--list-columns", "--reverse", "--column", "9"},
+             "a,b\n1,2,3\nNA\n\"open\n",
+             "a\nb\n",
+             "",
+             0},
+        Case{"ListColumnsOfAFirstRowOfNumbersFails",
+             {"--list-columns"},
+             "1,2,NA,\n3,4,5,6\n",
+             "",
+             "line 1: there is no header: the first row is numbers, not names; it has 4 columns: choose one "
+             "by "
+             "its number, --column 1 to 4.\n",
+             1},
+        Case{"ListColumnsUnderHeaderNoFails",
+             {"--list-columns", "--header", "no"},
+             "Close\n1\n",
+             "",
+             "line 1: there is no header (--header no); the first row has 1 column, which needs no "
+             "--column.\n",
+             1},
+        Case{"ListColumnsOfNumbersUnderHeaderYes",
+             {"--list-columns", "--header", "yes"},
+             "1,2\n",
+             "1\n2\n",
+             "",
+             0},
+        Case{"ListColumnsOfAnEmptyFirstLineFails",
+             {"--list-columns"},
+             "\nClose\n",
+             "",
+             "line 1: there is no header: the line is empty.\n",
+             1},
+        Case{"ListColumnsOfAnEmptyFileFails",
+             {"--list-columns"},
+             "\xef\xbb\xbf",
+             "",
+             "there is no header: the file is empty.\n",
              1}),
     [](const auto& info) { return info.param.name; });
 
@@ -260,13 +367,15 @@ Options optionsOf(const std::string& column, Options::Header header, char delimi
     return options;
 }
 
-// What writeChanges writes and returns for `text` handed out `chunk` bytes at a time.
+// What writeChanges writes and returns for `text` handed out `chunk` bytes at a time, or the failure it
+// throws with what it wrote before.
 struct Written {
     std::string out;
     batch::ChangesResult result;
+    std::optional<MarkovError> failure;
 };
 
-Written changesOf(const std::string& text, const batch::ChangesOptions& options,
+Written outcomeOf(const std::string& text, const batch::ChangesOptions& options,
                   std::size_t chunk = 1 << 16) {
     std::FILE* file = std::tmpfile();
     if (file == nullptr) throw std::runtime_error("no temporary file");
@@ -274,13 +383,25 @@ Written changesOf(const std::string& text, const batch::ChangesOptions& options,
     {
         batch::Output out(fileno(file));
         batch::TextInput input(text, chunk);
-        written.result = batch::writeChanges(input, options, out);
+        try {
+            written.result = batch::writeChanges(input, options, out);
+        } catch (const MarkovError& error) {
+            written.failure = error;
+        }
         out.flush();
     }
     std::rewind(file);
     for (int c; (c = std::fgetc(file)) != EOF;)
         written.out += static_cast<char>(c);
     std::fclose(file);
+    return written;
+}
+
+// outcomeOf where a failure is thrown.
+Written changesOf(const std::string& text, const batch::ChangesOptions& options,
+                  std::size_t chunk = 1 << 16) {
+    Written written = outcomeOf(text, options, chunk);
+    if (written.failure) throw *written.failure;
     return written;
 }
 
@@ -421,6 +542,208 @@ TEST(ChangesTest, ChangesGoStraightIntoTheOtherCommands) {
     const RunResult described = runBatch({"describe"}, changes);
     EXPECT_EQ(described.status, 0) << described.err;
     EXPECT_NE(described.out.find("observations\t1859\n"), std::string::npos);
+}
+
+// A file of `levels`, top down, each row "d<k>,<level>" (the delimiter and decimal separator of
+// `options`) under the header "Date,Close" when `header`.
+std::string fileOf(const std::vector<std::string>& levels, bool header, const Options& options,
+                   const std::string& lineEnd, bool mark) {
+    const std::string d(1, options.delimiter);
+    std::string text = mark ? "\xef\xbb\xbf" : "";
+    if (header) text += "Date" + d + "Close" + lineEnd;
+    for (std::size_t k = 0; k < levels.size(); ++k) {
+        std::string level = levels[k];
+        std::replace(level.begin(), level.end(), '.', options.separator);
+        text += "d" + std::to_string(k) + d + level + lineEnd;
+    }
+    return text;
+}
+
+// --reverse on a file newest first gives what the file in time order gives: the same changes, the same
+// skipped rows and notes, and a failure at the same row (its own line in each file), with the same changes
+// written before it; cut into chunks anywhere.
+TEST(ChangesReverseTest, AFileNewestFirstGivesTheChangesOfItsRowsInTimeOrder) {
+    const std::vector<std::vector<std::string>> series = {
+        {"100.10", "100.30", "99.9", "101", "103.25", "0.1", "0.3"},
+        {"5", "NA", "7", "", "6.5", "abc", "8", "NA"},
+        {"2", "4", "0", "1", "-3", "5"},
+        {"1e-300", "1e300", "2.5"},
+        {"NA", "42"},
+        {},
+    };
+    struct Variant {
+        const char* name;
+        Options::Change change;
+        bool skipMissing;
+        char delimiter;
+        char separator;
+    };
+    const std::vector<Variant> variants = {
+        {"differences", Options::Change::Difference, false, ',', '.'},
+        {"skipping", Options::Change::Difference, true, ',', '.'},
+        {"log", Options::Change::Log, false, ',', '.'},
+        {"log skipping", Options::Change::Log, true, ',', '.'},
+        {"percent", Options::Change::Percent, false, ',', '.'},
+        {"percent skipping", Options::Change::Percent, true, ',', '.'},
+        {"semicolons and decimal commas", Options::Change::Difference, true, ';', ','},
+    };
+    bool succeeded = false;
+    bool failed = false;
+    for (const std::vector<std::string>& levels : series) {
+        std::vector<std::string> newestFirst(levels.rbegin(), levels.rend());
+        for (const Variant& variant : variants) {
+            for (const bool header : {true, false}) {
+                for (const auto& [lineEnd, mark] :
+                     {std::pair{"\n", false}, std::pair{"\r\n", false}, std::pair{"\r\n", true}}) {
+                    Options options =
+                        optionsOf(header ? "Close" : "2", Options::Header::Auto, variant.delimiter);
+                    options.change = variant.change;
+                    options.skipMissing = variant.skipMissing;
+                    options.separator = variant.separator;
+                    const Written inTimeOrder =
+                        outcomeOf(fileOf(levels, header, options, lineEnd, mark), options);
+                    const std::string file = fileOf(newestFirst, header, options, lineEnd, mark);
+                    options.reverse = true;
+                    const std::int64_t headerLines = header ? 1 : 0;
+                    for (const std::size_t chunk : {1, 7, 1 << 16}) {
+                        const Written reversed = outcomeOf(file, options, chunk);
+                        const std::string where = std::string(variant.name) + (header ? ", header" : "") +
+                                                  (mark ? ", mark" : "") + ", chunks of " +
+                                                  std::to_string(chunk) + ":\n" + file;
+                        EXPECT_EQ(reversed.out, inTimeOrder.out) << where;
+                        ASSERT_EQ(reversed.failure.has_value(), inTimeOrder.failure.has_value()) << where;
+                        if (inTimeOrder.failure) {
+                            failed = true;
+                            EXPECT_EQ(reversed.failure->message(), inTimeOrder.failure->message()) << where;
+                            const std::int64_t row = inTimeOrder.failure->line() - headerLines;
+                            EXPECT_EQ(reversed.failure->line(),
+                                      headerLines + static_cast<std::int64_t>(levels.size()) + 1 - row)
+                                << where;
+                        } else {
+                            succeeded = succeeded || !inTimeOrder.out.empty();
+                            EXPECT_EQ(reversed.result.written, inTimeOrder.result.written) << where;
+                            EXPECT_EQ(reversed.result.skipped, inTimeOrder.result.skipped) << where;
+                            EXPECT_EQ(reversed.result.noChange, inTimeOrder.result.noChange) << where;
+                        }
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_TRUE(succeeded && failed) << "the series no longer try both ends";
+}
+
+// The real command, on a file and on standard input: the changes of the file with its rows reversed.
+TEST(ChangesReverseTest, TheCommandReadsAFileOrStandardInputBottomUp) {
+    const std::string prices = kFixtures + "/EuStockMarkets.csv";
+    const std::string text = readFile(prices);
+    // The header, then the rows in the other order.
+    std::vector<std::string> lines;
+    std::size_t begin = text.find('\n') + 1;
+    for (std::size_t end; (end = text.find('\n', begin)) != std::string::npos; begin = end + 1)
+        lines.push_back(text.substr(begin, end - begin + 1));
+    std::string newestFirst = text.substr(0, text.find('\n') + 1);
+    for (auto line = lines.rbegin(); line != lines.rend(); ++line)
+        newestFirst += *line;
+    const TempDir dir;
+    const std::string file = dir.write("newest first.csv", newestFirst);
+    const std::string expected = readFile(kFixtures + "/EuStockMarkets_FTSE_diff.txt");
+    for (const auto& [arguments, input] :
+         {std::pair{std::vector<std::string>{"changes", "--reverse", "--column", "FTSE", file},
+                    std::string()},
+          std::pair{std::vector<std::string>{"changes", "--reverse", "--column", "FTSE", "-"}, newestFirst},
+          std::pair{std::vector<std::string>{"changes", "--column", "FTSE", "--reverse"}, newestFirst}}) {
+        const RunResult result = runBatch(arguments, input);
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.out, expected);
+    }
+}
+
+// One step of a user's session: the command typed, and what it gives.
+struct Step {
+    std::vector<std::string> arguments;
+    std::string out;
+    std::string err;  // without the program's name, which every message starts with
+    int status;
+};
+
+void walk(const std::vector<Step>& session) {
+    for (const Step& step : session) {
+        const RunResult result = runBatch(step.arguments);
+        std::string typed;
+        for (const std::string& argument : step.arguments)
+            typed += " " + argument;
+        EXPECT_EQ(result.out, step.out) << typed;
+        EXPECT_EQ(result.err, step.err.empty() ? "" : kPrefix + step.err) << typed;
+        EXPECT_EQ(result.status, step.status) << typed;
+    }
+}
+
+// R's write.csv: a quoted header whose first name is empty, quoted row names, NA for a missing close.
+// Each first try says what to type next; the changes are 100.3 - 100.1, 99.9 - 100.3, 101 - 99.9.
+TEST(ChangesSessionTest, AnExportOfRsWriteCsv) {
+    const std::string file = kFixtures + "/r_write_csv.csv";
+    const std::string byName = "line 4: column 3 (Close): the cell is NA (--skip-missing skips such rows).\n";
+    walk({
+        {{"changes", file},
+         "",
+         "line 1: the file has 3 columns: choose one with --column N or --column NAME.\n",
+         1},
+        {{"changes", "--list-columns", file}, "\nDate\nClose\n", "", 0},
+        {{"changes", "--column", "close", file},
+         "",
+         "line 1: the header has no column named \"close\" (did you mean --column \"Close\"?); its columns: "
+         "\"\", \"Date\", \"Close\".\n",
+         1},
+        {{"changes", "--column", "Close", file}, "0.2\n", byName, 1},
+        {{"changes", "--column", "Close", "--skip-missing", file},
+         "0.2\n-0.4\n1.1\n",
+         "skipped 1 row without a number\n",
+         0},
+        {{"changes", "--column", "3", "--skip-missing", file},
+         "0.2\n-0.4\n1.1\n",
+         "skipped 1 row without a number\n",
+         0},
+    });
+}
+
+// A spreadsheet's export under a comma locale, newest row first: a mark, ';', decimal commas, CR LF and a
+// day without a close. Read in time order the closes are 100,1 100,3 99,9 (gap) 101 102,15.
+TEST(ChangesSessionTest, ASpreadsheetExportNewestFirst) {
+    const std::string file = kFixtures + "/spreadsheet_newest_first.csv";
+    walk({
+        {{"changes", "--column", "Close", file},
+         "",
+         "line 1: the header has no column named \"Close\"; its columns: \"Date;Close\" (the row holds ';': "
+         "try "
+         "--delimiter ';').\n",
+         1},
+        {{"changes", "--list-columns", "--delimiter", ";", file}, "Date\nClose\n", "", 0},
+        {{"changes", "--column", "Close", "--delimiter", ";", file},
+         "",
+         "line 2: column 2 (Close): \"102,15\" is no number (a decimal comma? try --decimal-comma).\n",
+         1},
+        {{"changes", "--column", "Close", "--delimiter", ";", "--decimal-comma", file},
+         "-1,15\n",
+         "line 4: column 2 (Close): the cell is empty (--skip-missing skips such rows).\n",
+         1},
+        // Newest first, the changes come out backwards and negated: nothing in the file says so, the dates
+        // do.
+        {{"changes", "--column", "Close", "--delimiter", ";", "--decimal-comma", "--skip-missing", file},
+         "-1,15\n-1,1\n0,4\n-0,2\n",
+         "skipped 1 row without a number\n",
+         0},
+        {{"changes", "--column", "Close", "--delimiter", ";", "--decimal-comma", "--reverse", file},
+         "0,2\n-0,4\n",
+         "line 4: column 2 (Close): the cell is empty (--skip-missing skips such rows).\n",
+         1},
+        {{"changes", "--column", "Close", "--delimiter", ";", "--decimal-comma", "--reverse",
+          "--skip-missing", file},
+         "0,2\n-0,4\n1,1\n1,15\n",
+         "skipped 1 row without a number\n",
+         0},
+    });
 }
 
 }  // namespace
