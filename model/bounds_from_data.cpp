@@ -1,0 +1,260 @@
+#include "model/bounds_from_data.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstddef>
+#include <vector>
+
+#include "model/exact_sum.h"
+#include "model/markov_error.h"
+
+namespace markov {
+
+namespace {
+
+// |x| by the top bits of its pattern, whose order is that of the values: 11 of the exponent and 8 of the
+// mantissa, so that one bucket spans under 0.4 % of its values.
+constexpr int kBucketBits = 19;
+constexpr std::size_t kBuckets = std::size_t{1} << kBucketBits;
+constexpr std::size_t kRawLimit = std::size_t{1} << 21;  // values collected before they are compacted
+
+std::size_t bucketOf(double magnitude) {
+    return static_cast<std::size_t>(std::bit_cast<std::uint64_t>(magnitude) >> (63 - kBucketBits));
+}
+
+void requireFinite(double x) {
+    if (!std::isfinite(x)) throw MarkovError("an observation is not a finite number");
+}
+
+// The values near the quantiles: each magnitude once, with how many of its values are above zero and how
+// many are not.
+struct Near {
+    double magnitude;
+    std::int64_t positive;
+    std::int64_t other;
+    std::int64_t count() const { return positive + other; }
+};
+
+class NearValues {
+  public:
+    void add(double x) {
+        raw_.push_back(x);
+        if (raw_.size() >= kRawLimit) compact();
+    }
+    const std::vector<Near>& sorted() {
+        compact();
+        return near_;
+    }
+
+  private:
+    void compact() {
+        std::vector<Near> fresh;
+        fresh.reserve(raw_.size());
+        for (const double x : raw_)
+            fresh.push_back(Near{std::abs(x), x > 0 ? 1 : 0, x > 0 ? 0 : 1});
+        raw_.clear();
+        fresh.insert(fresh.end(), near_.begin(), near_.end());
+        std::sort(fresh.begin(), fresh.end(),
+                  [](const Near& a, const Near& b) { return a.magnitude < b.magnitude; });
+        near_.clear();
+        for (const Near& n : fresh) {
+            if (!near_.empty() && near_.back().magnitude == n.magnitude) {
+                near_.back().positive += n.positive;
+                near_.back().other += n.other;
+            } else {
+                near_.push_back(n);
+            }
+        }
+    }
+    std::vector<double> raw_;
+    std::vector<Near> near_;
+};
+
+// R's type 7 at p: index 1 + (n - 1) p in doubles, as R forms it.
+struct Position {
+    std::int64_t lo;  // 0-based order statistics
+    std::int64_t hi;
+    double h;
+};
+Position positionOf(std::int64_t n, double p) {
+    const double index = 1.0 + static_cast<double>(n - 1) * p;
+    const double lo = std::floor(index);
+    const double hi = std::ceil(index);
+    return Position{static_cast<std::int64_t>(lo) - 1, static_cast<std::int64_t>(hi) - 1, index - lo};
+}
+
+// Observations by state, from how many above zero and how many not have |x| within each bound.
+std::array<std::int64_t, kTableSize> statesOf(const std::array<std::int64_t, 4>& positiveWithin,
+                                              const std::array<std::int64_t, 4>& otherWithin,
+                                              std::int64_t positive, std::int64_t other) {
+    std::array<std::int64_t, kTableSize> states{};
+    states[static_cast<std::size_t>(kStateR0)] = positiveWithin[0] + otherWithin[0];
+    for (std::size_t k = 1; k < 4; ++k) {
+        states[static_cast<std::size_t>(kStateR0) + k] = positiveWithin[k] - positiveWithin[k - 1];
+        states[static_cast<std::size_t>(kStateR0) - k] = otherWithin[k] - otherWithin[k - 1];
+    }
+    states[9] = positive - positiveWithin[3];
+    states[1] = other - otherWithin[3];
+    return states;
+}
+
+}  // namespace
+
+SuggestedBounds quantileBounds(const SeriesReading& read) {
+    std::vector<std::int64_t> positive(kBuckets, 0);
+    std::vector<std::int64_t> other(kBuckets, 0);
+    std::int64_t n = 0;
+    read([&](double x) {
+        requireFinite(x);
+        ++(x > 0 ? positive : other)[bucketOf(std::abs(x))];
+        ++n;
+    });
+    if (n == 0) throw MarkovError("there is no observation to take bounds from");
+
+    constexpr std::array<double, 4> kProbabilities = {1.0 / 9.0, 3.0 / 9.0, 5.0 / 9.0, 7.0 / 9.0};
+    std::array<Position, 4> positions{};
+    for (std::size_t k = 0; k < 4; ++k)
+        positions[k] = positionOf(n, kProbabilities[k]);
+    // Each bucket's first rank, and the buckets that hold an order statistic wanted.
+    std::vector<std::int64_t> before(kBuckets + 1, 0);
+    for (std::size_t b = 0; b < kBuckets; ++b)
+        before[b + 1] = before[b] + positive[b] + other[b];
+    const auto bucketOfRank = [&before](std::int64_t rank) {
+        return static_cast<std::size_t>(std::upper_bound(before.begin(), before.end(), rank) -
+                                        before.begin() - 1);
+    };
+    std::vector<bool> wanted(kBuckets, false);
+    for (const Position& p : positions) {
+        wanted[bucketOfRank(p.lo)] = true;
+        wanted[bucketOfRank(p.hi)] = true;
+    }
+
+    NearValues near;
+    read([&](double x) {
+        if (wanted[bucketOf(std::abs(x))]) near.add(x);
+    });
+    const std::vector<Near>& values = near.sorted();
+    // The magnitude of rank r: the bucket's first rank, then the collected values of that bucket in order.
+    const auto orderStatistic = [&](std::int64_t rank) {
+        const std::size_t bucket = bucketOfRank(rank);
+        std::int64_t at = before[bucket];
+        auto it = std::lower_bound(values.begin(), values.end(), bucket,
+                                   [](const Near& v, std::size_t b) { return bucketOf(v.magnitude) < b; });
+        for (; it != values.end(); ++it) {
+            at += it->count();
+            if (at > rank) return it->magnitude;
+        }
+        throw MarkovError("the series changed between its two readings");
+    };
+
+    SuggestedBounds result;
+    result.observations = n;
+    result.readings = 2;
+    std::array<double, 4> bounds{};
+    for (std::size_t k = 0; k < 4; ++k) {
+        const Position& p = positions[k];
+        const double a = orderStatistic(p.lo);
+        const double b = orderStatistic(p.hi);
+        bounds[k] = p.hi > p.lo && b != a ? (1.0 - p.h) * a + p.h * b : a;
+    }
+    result.bounds = Bounds{.r0 = bounds[0], .w1 = bounds[1], .w2 = bounds[2], .w3 = bounds[3]};
+
+    // How many have |x| within each bound: the buckets below the bound's whole, then its own collected
+    // values. A bound between two order statistics in buckets apart lies in a bucket that holds none.
+    std::array<std::int64_t, 4> positiveWithin{};
+    std::array<std::int64_t, 4> otherWithin{};
+    std::vector<std::int64_t> positiveBefore(kBuckets + 1, 0);
+    for (std::size_t b = 0; b < kBuckets; ++b)
+        positiveBefore[b + 1] = positiveBefore[b] + positive[b];
+    std::int64_t positives = positiveBefore[kBuckets];
+    for (std::size_t k = 0; k < 4; ++k) {
+        const std::size_t bucket = bucketOf(bounds[k]);
+        positiveWithin[k] = positiveBefore[bucket];
+        otherWithin[k] = before[bucket] - positiveBefore[bucket];
+        auto it = std::lower_bound(values.begin(), values.end(), bucket,
+                                   [](const Near& v, std::size_t b) { return bucketOf(v.magnitude) < b; });
+        for (; it != values.end() && bucketOf(it->magnitude) == bucket && it->magnitude <= bounds[k]; ++it) {
+            positiveWithin[k] += it->positive;
+            otherWithin[k] += it->other;
+        }
+    }
+    result.stateCounts = statesOf(positiveWithin, otherWithin, positives, n - positives);
+    return result;
+}
+
+namespace {
+
+// A double-double: hi + lo with |lo| at most half an ulp of hi, for the variance's cancellation.
+struct Wide {
+    double hi;
+    double lo;
+};
+Wide twoSum(double a, double b) {
+    const double s = a + b;
+    const double v = s - a;
+    return Wide{s, (a - (s - v)) + (b - v)};
+}
+Wide add(Wide a, Wide b) {
+    const Wide s = twoSum(a.hi, b.hi);
+    return twoSum(s.hi, s.lo + a.lo + b.lo);
+}
+Wide times(Wide a, double b) {
+    const double p = a.hi * b;
+    return twoSum(p, std::fma(a.hi, b, -p) + a.lo * b);
+}
+Wide divided(Wide a, double b) {
+    const double q = a.hi / b;
+    const Wide back = times(Wide{q, 0.0}, b);
+    return twoSum(q, (a.hi - back.hi - back.lo + a.lo) / b);
+}
+Wide wideOf(const ExactSum& sum) {
+    const double hi = sum.value();
+    ExactSum rest = sum;
+    rest.add(-hi);
+    return Wide{hi, rest.value()};
+}
+
+}  // namespace
+
+SuggestedBounds sigmaBounds(const SeriesReading& read, const std::array<double, 4>& multiples) {
+    for (std::size_t k = 0; k < 4; ++k) {
+        if (!(multiples[k] >= 0) || (k > 0 && multiples[k] < multiples[k - 1]))
+            throw MarkovError("the multiples of the standard deviation must be ascending and not negative");
+    }
+    ExactSum sum;
+    ExactSum squares;
+    std::int64_t n = 0;
+    read([&](double x) {
+        requireFinite(x);
+        sum.add(x);
+        squares.addProduct(x, x);
+        ++n;
+    });
+    if (n < 2) throw MarkovError("the standard deviation needs at least two observations");
+    // sum of (x - mean)^2 = squares - sum^2 / n, from the exact sums in twice the precision of a double.
+    const Wide s = wideOf(sum);
+    const Wide q = wideOf(squares);
+    const Wide centred = add(q, times(divided(times(s, s.hi), static_cast<double>(n)), -1.0));
+    const Wide correction = divided(times(s, s.lo), static_cast<double>(n));
+    const Wide spread = add(centred, times(correction, -1.0));
+    const double variance = std::max(0.0, divided(spread, static_cast<double>(n - 1)).hi);
+
+    SuggestedBounds result;
+    result.observations = n;
+    result.readings = 2;
+    result.standardDeviation = std::sqrt(variance);
+    const double sd = result.standardDeviation;
+    result.bounds = Bounds{
+        .r0 = multiples[0] * sd, .w1 = multiples[1] * sd, .w2 = multiples[2] * sd, .w3 = multiples[3] * sd};
+    const Classifier classify(result.bounds);
+    std::int64_t counted = 0;
+    read([&](double x) {
+        ++result.stateCounts[static_cast<std::size_t>(classify(x))];
+        ++counted;
+    });
+    if (counted != n) throw MarkovError("the series changed between its two readings");
+    return result;
+}
+
+}  // namespace markov
