@@ -11,6 +11,8 @@ namespace {
 
 constexpr std::int64_t kBase = std::int64_t{1} << 32;
 constexpr std::int64_t kSettleAfter = std::int64_t{1} << 30;
+// GCC's and Clang's 128-bit integer, for a mantissa moved across digits and for rounding.
+__extension__ using Unsigned128 = unsigned __int128;
 
 }  // namespace
 
@@ -18,7 +20,7 @@ void ExactSum::addScaled(std::uint64_t mantissa, int shift, bool negative) {
     const auto word = static_cast<std::size_t>(shift / 32);
     const int offset = shift % 32;
     // The mantissa of 53 bits moved by up to 31 spans three digits.
-    const unsigned __int128 moved = static_cast<unsigned __int128>(mantissa) << offset;
+    const Unsigned128 moved = static_cast<Unsigned128>(mantissa) << offset;
     const std::int64_t sign = negative ? -1 : 1;
     words_[word] += sign * static_cast<std::int64_t>(static_cast<std::uint64_t>(moved) & 0xffffffffU);
     words_[word + 1] +=
@@ -110,7 +112,7 @@ double ExactSum::value() const {
     if (top < 0) return 0.0;
     // The top three digits (up to 96 bits) with a sticky bit for anything below: more than 53 + 2 bits,
     // so that one rounding of this integer is the rounding of the whole sum.
-    unsigned __int128 leading = 0;
+    Unsigned128 leading = 0;
     for (int i = top; i > top - 3; --i)
         leading = (leading << 32) | (i >= 0 ? d.digits[static_cast<std::size_t>(i)] : 0U);
     bool sticky = false;
