@@ -4,10 +4,6 @@
 // counts files of two consecutive parts merge into the counts of the whole; the table estimate writes
 // reads back, and simulate draws from it the trajectory that path 0 of a one-path fan draws. Files are
 // in memory, never on disk.
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <memory>
@@ -22,40 +18,17 @@
 #include "batch/output.h"
 #include "batch/table_text.h"
 #include "fuzz/fuzz_check.h"
+#include "fuzz/memory_file.h"
 #include "model/fan_simulation.h"
 #include "model/markov_error.h"
 #include "model/number_text.h"
 
 using markov::fuzz::check;
+using markov::fuzz::MemoryFile;
 
 namespace {
 
 using markov::batch::CountsFile;
-
-// A file in memory that the commands open by its name.
-class MemoryFile {
-  public:
-    explicit MemoryFile(std::string_view bytes = {}) : fd_(memfd_create("fuzz", 0)) {
-        check(fd_ >= 0);
-        check(write(fd_, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()));
-    }
-    ~MemoryFile() { close(fd_); }
-    MemoryFile(const MemoryFile&) = delete;
-    MemoryFile& operator=(const MemoryFile&) = delete;
-
-    int descriptor() const { return fd_; }
-    std::string name() const { return "/proc/self/fd/" + std::to_string(fd_); }
-    std::string text() const {
-        struct stat status {};
-        check(fstat(fd_, &status) == 0);
-        std::string bytes(static_cast<std::size_t>(status.st_size), '\0');
-        check(pread(fd_, bytes.data(), bytes.size(), 0) == static_cast<ssize_t>(bytes.size()));
-        return bytes;
-    }
-
-  private:
-    int fd_;
-};
 
 // The counts of a series, or the failure that stopped them.
 struct Counting {

@@ -2,7 +2,8 @@
 # Line coverage of the fuzz corpora: builds the libFuzzer targets with clang's source-based coverage, runs
 # each over its seed corpus and then fuzzes it for a few seconds (COVERAGE_FUZZ_SECONDS, default 5),
 # merges the profiles and prints the line coverage of every source file of model/ and batch/. The build
-# goes to COVERAGE_BUILD (default build/coverage); new inputs go to a scratch folder, not the repo.
+# goes to COVERAGE_BUILD (default build/coverage), built with COVERAGE_JOBS jobs (default all processors);
+# new inputs go to a scratch folder, not the repo.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 seconds="${COVERAGE_FUZZ_SECONDS:-5}"
@@ -10,13 +11,13 @@ build="${COVERAGE_BUILD:-$root/build/coverage}"
 profdata=llvm-profdata-14
 cov=llvm-cov-14
 targets=(number_text printer load_convert counts_text table_text bounds line_reader changes describe fan
-  series_analysis command_line commands)
+  series_analysis command_line commands model count_parts output)
 
 flags="-fprofile-instr-generate -fcoverage-mapping"
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMARKOV_FUZZ=ON \
   -DMARKOV_WERROR=ON -DCMAKE_CXX_FLAGS="$flags" \
   -DCMAKE_EXE_LINKER_FLAGS="-fprofile-instr-generate" >/dev/null
-cmake --build "$build" --parallel "$(nproc)" --target "${targets[@]/#/fuzz_}" >/dev/null
+cmake --build "$build" --parallel "${COVERAGE_JOBS:-$(nproc)}" --target "${targets[@]/#/fuzz_}" >/dev/null
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
