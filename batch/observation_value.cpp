@@ -1,0 +1,43 @@
+#include "batch/observation_value.h"
+
+#include <string>
+
+#include "model/markov_error.h"
+#include "model/number_text.h"
+
+namespace markov::batch {
+
+namespace {
+
+[[gnu::noinline]] double otherObservationValue(const LineReader& reader, std::string_view line,
+                                               char separator) {
+    if (reader.overlong()) {
+        throw MarkovError::atLine(reader.lineNumber(), "a line of more than " +
+                                                           std::to_string(LineReader::kMaxLineBytes) +
+                                                           " bytes is an invalid float");
+    }
+    try {
+        return parseNumber(line, separator);
+    } catch (const MarkovError& error) {
+        // The parser quotes the line as the window holds it: decoded, not as raw bytes.
+        std::string message = error.message();
+        try {
+            parseNumber(windowText(line), separator);
+        } catch (const MarkovError& decoded) {
+            message = decoded.message();
+        }
+        throw MarkovError::atLine(reader.lineNumber(), message);
+    }
+}
+
+}  // namespace
+
+double observationValue(const LineReader& reader, std::string_view line, char separator) {
+    static_assert(LineReader::kReadAhead >= kNumberReadAhead);
+    double x = 0.0;
+    if (!reader.overlong() && parsePlainNumberWithReadAhead(line, separator, x)) [[likely]]
+        return x;
+    return otherObservationValue(reader, line, separator);
+}
+
+}  // namespace markov::batch
