@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <fstream>
 #include <limits>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -25,6 +26,7 @@
 namespace markov {
 namespace {
 
+constexpr std::int64_t kHugeTrials = std::int64_t{1} << 62;
 constexpr std::int32_t S4 = 1, S3 = 2, S2 = 3, S1 = 4, R0 = 5, W1 = 6, W2 = 7, W3 = 8, W4 = 9;
 
 TransitionCounts countsOfStates(const std::vector<std::int32_t>& states) {
@@ -208,6 +210,137 @@ TEST(ChainStatisticsTest, ContingencyTablesByHand) {
     EXPECT_EQ(wilsonInterval(10, 10, 0.95)->upper, 1.0);
 }
 
+struct WilsonCase {
+    std::int64_t count;
+    std::int64_t trials;
+    double level;
+    double lower;
+    double upper;
+};
+
+// The textbook formula evaluated with 60 digits (mpmath, z = sqrt(2) erfinv(level) of the level's
+// double), rounded to double.
+const WilsonCase kWilsonCases[] = {
+    {6, 6, 0.5, 0.929521161278966, 1},
+    {0, 6, 0.5, 0.0, 0.07047883872103404},
+    {0, 94, 0.95, 0.0, 0.039262076291544726},
+    {1, 94, 0.95, 0.0018803957480879388, 0.057822912962785626},
+    {29, 94, 0.95, 0.22420094545897393, 0.40785687099310702},
+    {94, 94, 0.95, 0.96073792370845523, 1},
+    {93, 94, 0.95, 0.94217708703721437, 0.99811960425191204},
+    {3, 10, 0.9999999999999999, 0.012194665778964796, 0.93702022964904019},
+    {10, 10, 0.9999999999999999, 0.12696276142998761, 1},
+    {0, 10, 0.9999999999999999, 0.0, 0.87303723857001236},
+    {3, 10, 1e-300, 0.29999999999999999, 0.29999999999999999},
+    {10, 10, 1e-300, 1, 1},
+    {0, 10, 1e-300, 0.0, 0},
+    {5, 10, 5e-324, 0.5, 0.5},
+    {1, 4611686018427387904, 0.95, 3.8277661191545921e-20, 1.2283868075846906e-18},
+    {2305843009213693952, 4611686018427387904, 0.95, 0.49999999954366031, 0.50000000045633963},
+    {4611686018427387903, 4611686018427387904, 0.95, 1, 1},
+    {4611686018427387904, 4611686018427387904, 0.95, 1, 1},
+    {0, 4611686018427387904, 0.95, 0.0, 8.3298359978203472e-19},
+    {12345678901, 4611686018427387901, 0.999, 2.6769630983126706e-09, 2.6771216581442454e-09},
+    {7, 1099511627776, 1e-09, 6.3664629093946521e-12, 6.3664629154263432e-12},
+    {1, 1, 0.5, 0.68731525591741671, 1},
+    {1, 3, 0.999999, 0.013032446669687421, 0.94983166189387502},
+};
+
+TEST(ChainStatisticsTest, WilsonIntervalsAgainstSixtyDigits) {
+    for (const WilsonCase& c : kWilsonCases) {
+        const std::string name =
+            std::to_string(c.count) + " of " + std::to_string(c.trials) + " at " + printNumber(c.level, '.');
+        const std::optional<Interval> interval = wilsonInterval(c.count, c.trials, c.level);
+        ASSERT_TRUE(interval) << name;
+        // A few ulps of the larger of the bound and its distance from 1, where the mirrored side is formed.
+        const auto near = [&](double got, double want) {
+            const double scale = std::max(std::abs(want), want > 0.5 ? 1.0 : 0.0);
+            EXPECT_LE(std::abs(got - want), 4 * std::numeric_limits<double>::epsilon() * scale)
+                << name << ": " << got << " for " << want;
+        };
+        near(interval->lower, c.lower);
+        near(interval->upper, c.upper);
+        if (c.count == 0) {
+            EXPECT_EQ(interval->lower, 0.0) << name;
+        }
+        if (c.count == c.trials) {
+            EXPECT_EQ(interval->upper, 1.0) << name;
+        }
+    }
+}
+
+// Every count, trials and level: finite bounds in [0, 1] around the estimate as the table prints it,
+// 1 exactly at n of n and 0 at 0 of n.
+TEST(ChainStatisticsTest, WilsonIntervalsHoldTheirEstimateAtEveryLevel) {
+    std::mt19937_64 random(21);
+    const std::vector<double> levels = {std::numeric_limits<double>::denorm_min(),
+                                        1e-300,
+                                        1e-17,
+                                        1e-9,
+                                        0.25,
+                                        std::nextafter(0.5, 0.0),
+                                        0.5,
+                                        0.95,
+                                        0.999999,
+                                        0.9999999999999998,
+                                        std::nextafter(1.0, 0.0)};
+    const std::vector<std::int64_t> trials = {1,
+                                              2,
+                                              3,
+                                              6,
+                                              7,
+                                              94,
+                                              1000,
+                                              123456789,
+                                              std::int64_t{1} << 53,
+                                              (std::int64_t{1} << 53) + 1,
+                                              kHugeTrials - 1,
+                                              kHugeTrials};
+    for (const double level : levels) {
+        for (const std::int64_t n : trials) {
+            std::vector<std::int64_t> counts = {0, 1, n / 3, n / 2, n - 1, n};
+            for (int k = 0; k < 20; ++k)
+                counts.push_back(static_cast<std::int64_t>(random() % static_cast<std::uint64_t>(n + 1)));
+            for (const std::int64_t x : counts) {
+                if (x < 0 || x > n) continue;
+                const std::optional<Interval> interval = wilsonInterval(x, n, level);
+                ASSERT_TRUE(interval);
+                const double p =
+                    static_cast<double>(static_cast<long double>(x) / static_cast<long double>(n));
+                const std::string name =
+                    std::to_string(x) + " of " + std::to_string(n) + " at " + printNumber(level, '.');
+                ASSERT_TRUE(std::isfinite(interval->lower) && std::isfinite(interval->upper)) << name;
+                EXPECT_LE(0.0, interval->lower) << name;
+                EXPECT_LE(interval->lower, p) << name;
+                EXPECT_LE(p, interval->upper) << name;
+                EXPECT_LE(interval->upper, 1.0) << name;
+                if (x == 0) {
+                    EXPECT_EQ(interval->lower, 0.0) << name;
+                }
+                if (x == n) {
+                    EXPECT_EQ(interval->upper, 1.0) << name;
+                }
+            }
+        }
+    }
+}
+
+// The levels still shrink and widen the interval in order right up to both ends.
+TEST(ChainStatisticsTest, WilsonIntervalsWidenWithTheLevel) {
+    double lower = 0.3;
+    double upper = 0.3;
+    for (const double level :
+         {1e-300, 1e-12, 0.1, 0.5, 0.9, 0.99, 1 - 1e-9, 0.9999999999999998, std::nextafter(1.0, 0.0)}) {
+        const Interval interval = *wilsonInterval(3, 10, level);
+        EXPECT_LE(interval.lower, lower) << level;
+        EXPECT_GE(interval.upper, upper) << level;
+        lower = interval.lower;
+        upper = interval.upper;
+    }
+    EXPECT_LT(lower, 0.02);
+    EXPECT_GT(upper, 0.93);
+}
+
 TEST(ChainStatisticsTest, SecondOrderSeesADependenceOnTheStepBefore) {
     // R0 follows W1 after S1 and S1 after R0 ... a second-order pattern a first-order chain misses.
     std::vector<std::int32_t> states;
@@ -223,7 +356,7 @@ TEST(ChainStatisticsTest, SecondOrderSeesADependenceOnTheStepBefore) {
     EXPECT_LT(*d.secondOrder.pPearson, 1e-10);
 }
 
-constexpr std::int64_t kHuge = std::int64_t{1} << 62;
+constexpr std::int64_t kHuge = kHugeTrials;
 constexpr auto kStates = static_cast<std::size_t>(kStateCount);
 
 // Counts restored from a successor table whose series starts and ends on R0.
