@@ -102,6 +102,66 @@ std::set<std::string> settledThreadIds() {
     return ids;
 }
 
+TEST(FanQuantiles, PositionsAreExactHundredthsOfARank) {
+    struct Case {
+        std::size_t paths;
+        std::int32_t percent;
+        std::size_t low;
+        std::int32_t hundredths;
+    };
+    // 999 * 0.05 is 49.95 and h 0.95, where the doubles give 0.9500000000000028.
+    const Case cases[] = {{1000, 5, 49, 95}, {1000, 95, 949, 5},   {1, 50, 0, 0},         {1, 95, 0, 0},
+                          {4, 25, 0, 75},    {4, 75, 2, 25},       {7, 5, 0, 30},         {21, 5, 1, 0},
+                          {21, 95, 19, 0},   {10000, 95, 9499, 5}, {10000, 50, 4999, 50}, {2, 100, 1, 0}};
+    for (const Case& c : cases) {
+        const QuantilePosition at = quantilePosition(c.paths, c.percent);
+        EXPECT_EQ(at.low, c.low) << c.paths << " paths at " << c.percent << " %";
+        EXPECT_EQ(at.hundredths, c.hundredths) << c.paths << " paths at " << c.percent << " %";
+    }
+}
+
+// The order steps against the paths drawn one at a time and sorted; the doubles of the quantiles are
+// interpolated between the same two values.
+TEST(FanQuantiles, OrderStepsHoldTheValuesEachQuantileLiesBetween) {
+    const MemoryGrid table = spreadTable();
+    const Increments inc = increments(kDefaultBounds);
+    constexpr std::size_t kSteps = FanSimulation::kBlockSteps + 5;
+    constexpr std::uint32_t kSeed = 29;
+    for (const std::int32_t paths : {1, 4, 37, 1000}) {
+        std::vector<std::vector<double>> atStep(kSteps);
+        for (std::int32_t k = 0; k < paths; ++k) {
+            const std::vector<FanStep> alone =
+                fanFigures(table, 1, kSteps, {1}, kSeed + static_cast<std::uint32_t>(k));
+            for (std::size_t s = 0; s < kSteps; ++s)
+                atStep[s].push_back(alone[s].quantiles[0]);
+        }
+        const std::vector<FanStep> figures = fanFigures(table, paths, kSteps, {3}, kSeed);
+        for (const int threads : {1, 3}) {
+            FanSimulation fan(table, '.', inc, paths, kSeed);
+            std::vector<FanOrderStep> orders;
+            while (orders.size() < kSteps)
+                fan.advance(kSteps - orders.size(), threads, orders);
+            for (std::size_t s = 0; s < kSteps; ++s) {
+                std::vector<double> sorted = atStep[s];
+                std::sort(sorted.begin(), sorted.end());
+                EXPECT_EQ(orders[s].mean, figures[s].mean);
+                for (std::size_t q = 0; q < kFanPercents.size(); ++q) {
+                    const QuantilePosition at = quantilePosition(sorted.size(), kFanPercents[q]);
+                    const double a = sorted[at.low];
+                    const double b = sorted[std::min(at.low + 1, sorted.size() - 1)];
+                    const std::string where = std::to_string(paths) + " paths, step " +
+                                              std::to_string(s + 1) + ", quantile " + std::to_string(q);
+                    ASSERT_EQ(orders[s].around[q][0], a) << where;
+                    ASSERT_EQ(orders[s].around[q][1], b) << where;
+                    ASSERT_EQ(figures[s].quantiles[q],
+                              at.hundredths == 0 ? a : a + at.hundredths / 100.0 * (b - a))
+                        << where;
+                }
+            }
+        }
+    }
+}
+
 TEST(FanThreads, AnyNumberOfThreadsGivesTheFiguresOfOne) {
     const MemoryGrid table = spreadTable();
     // Steps around the block's end; paths fewer than, as many as and more than the threads.
