@@ -7,6 +7,8 @@
 #include <sstream>
 
 #include "model/chain_statistics.h"
+#include "model/decimal_text.h"
+#include "model/fan_simulation.h"
 #include "model/number_text.h"
 #include "tests/batch/batch_run.h"
 
@@ -183,6 +185,127 @@ TEST(DescribeTest, BadOptionsAreRefused) {
     EXPECT_EQ(runBatch({"describe", "--from-counts", "x", "--symbols"}).status, 2);
 }
 
+// The cells of the text form's line that starts with `name` (the name itself dropped), the first such line
+// after the line that starts with `section`.
+std::vector<std::string> cellsOf(const std::string& text, const std::string& section,
+                                 const std::string& name) {
+    const std::vector<std::string> lines = linesOf(text);
+    auto it = std::find_if(lines.begin(), lines.end(),
+                           [&](const std::string& line) { return line.rfind(section + "\t", 0) == 0; });
+    it = std::find_if(it, lines.end(),
+                      [&](const std::string& line) { return line.rfind(name + "\t", 0) == 0; });
+    if (it == lines.end()) return {};
+    std::vector<std::string> cells = fieldsOf(*it);
+    cells.erase(cells.begin());
+    return cells;
+}
+
+TEST(DescribeTest, DigitsSetTheSignificantDigitsOfEveryNumber) {
+    const json d = json::parse(runBatch({"describe", "--json"}, kExamples).out);
+    struct Row {
+        const char* section;
+        const char* name;
+        json values;
+    };
+    const Row rows[] = {
+        {"bounds", "bounds", d["bounds"]},
+        {"long run", "stationary", d["stationary"]},
+        {"long run", "recurrence", d["recurrence"]},
+        {"lower", "R0", d["lower"][4]},
+        {"upper", "S1", d["upper"][3]},
+        {"probabilities", "W1", d["probabilities"][5]},
+        {"long run", "drift", json::array({d["drift"]})},
+    };
+    for (const int digits : {0, 1, 3, 17}) {
+        std::vector<std::string> arguments{"describe"};
+        if (digits != 0) arguments.insert(arguments.end(), {"--digits", std::to_string(digits)});
+        for (const char separator : {'.', ','}) {
+            std::vector<std::string> withSeparator = arguments;
+            if (separator == ',') withSeparator.push_back("--decimal-comma");
+            const RunResult text = runBatch(withSeparator, kExamples);
+            ASSERT_EQ(text.status, 0) << text.err;
+            for (const Row& row : rows) {
+                const std::vector<std::string> cells = cellsOf(text.out, row.section, row.name);
+                ASSERT_EQ(cells.size(), row.values.size()) << row.section << " " << row.name;
+                for (std::size_t k = 0; k < cells.size(); ++k) {
+                    const double x = row.values[k].get<double>();
+                    // 0: the window's texts, as before; otherwise that many digits, 17 of them every bit.
+                    EXPECT_EQ(cells[k], digits == 0 ? printNumber(x, separator)
+                                                    : printSignificant(x, digits, separator))
+                        << row.name << " " << k << " with " << digits << " digits";
+                    if (digits == 17) {
+                        EXPECT_EQ(parseNumber(cells[k], separator), x) << cells[k];
+                    }
+                }
+            }
+            // Counts stay whole numbers.
+            EXPECT_EQ(cellsOf(text.out, "counts", "R0")[9], "94");
+        }
+    }
+    EXPECT_EQ(cellsOf(runBatch({"describe", "--digits", "4"}, kExamples).out, "long run", "stationary")[4],
+              "0.2383");
+}
+
+TEST(DescribeTest, PValuesAreAllInExponentForm) {
+    struct Case {
+        std::vector<std::string> options;
+        std::vector<std::string> independence;
+    };
+    // Pearson's p and G2's, one below 1e-5 and one above, written alike.
+    const Case cases[] = {{{}, {"6.53269863664162E-6", "2.29945081268188E-1"}},
+                          {{"--digits", "3"}, {"6.53E-6", "2.3E-1"}},
+                          {{"--digits", "3", "--decimal-comma"}, {"6,53E-6", "2,3E-1"}}};
+    for (const Case& c : cases) {
+        std::vector<std::string> arguments{"describe"};
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        const std::string text = runBatch(arguments, kExamples).out;
+        const std::vector<std::string> independence = cellsOf(text, "test", "independence");
+        ASSERT_EQ(independence.size(), 5u) << text;
+        EXPECT_EQ(std::vector<std::string>(independence.begin() + 3, independence.end()), c.independence);
+        const std::vector<std::string> second = cellsOf(text, "test", "second order");
+        ASSERT_EQ(second.size(), 5u);
+        for (std::size_t k = 3; k < 5; ++k)
+            EXPECT_NE(second[k].find('E'), std::string::npos) << second[k];
+    }
+    // A p-value below the smallest double says so; JSON keeps the double 0.
+    std::string alternating;
+    for (int k = 0; k < 50000; ++k)
+        alternating += "S4\nW4\n";
+    const std::vector<std::string> tiny =
+        cellsOf(runBatch({"describe", "--symbols"}, alternating).out, "test", "independence");
+    ASSERT_EQ(tiny.size(), 5u);
+    EXPECT_EQ(tiny[3], "<4.9E-324");
+    EXPECT_EQ(
+        json::parse(
+            runBatch({"describe", "--symbols", "--json"}, alternating).out)["independence"]["p_pearson"],
+        0.0);
+}
+
+TEST(DescribeTest, IntervalsHoldTheirEstimateAtEveryLevel) {
+    // Six R0: R0 follows R0 in 5 of 5, whose upper bound is 1 exactly.
+    const RunResult sure =
+        runBatch({"describe", "--symbols", "--level", "0.5", "--json"}, "R0\nR0\nR0\nR0\nR0\nR0\n");
+    ASSERT_EQ(sure.status, 0) << sure.err;
+    const json d = json::parse(sure.out);
+    EXPECT_EQ(d["upper"][4][4].get<double>(), 1.0);
+    EXPECT_EQ(d["lower"][4][3].get<double>(), 0.0);
+    // Levels at both ends of what --level takes: finite bounds around every estimate, none an overflow.
+    for (const char* level : {"0.9999999999999999", "0.99999999999999994", "1e-300", "4.9e-324"}) {
+        const RunResult result = runBatch({"describe", "--json", "--level", level}, kExamples);
+        ASSERT_EQ(result.status, 0) << level << ": " << result.err;
+        const json e = json::parse(result.out);
+        for (std::size_t i = 0; i < 9; ++i) {
+            if (e["probabilities"][i].is_null()) continue;
+            for (std::size_t j = 0; j < 9; ++j) {
+                const double p = e["probabilities"][i][j].get<double>();
+                ASSERT_TRUE(e["lower"][i][j].is_number() && e["upper"][i][j].is_number()) << level;
+                EXPECT_LE(e["lower"][i][j].get<double>(), p) << level << " " << i << " " << j;
+                EXPECT_GE(e["upper"][i][j].get<double>(), p) << level << " " << i << " " << j;
+            }
+        }
+    }
+}
+
 // The values simulate --steps N --seed S prints, one line per step.
 std::vector<double> trajectory(const std::string& table, std::int32_t steps, std::uint32_t seed) {
     std::vector<double> values;
@@ -193,19 +316,19 @@ std::vector<double> trajectory(const std::string& table, std::int32_t steps, std
     return values;
 }
 
-double quantile7(std::vector<double> values, double p) {
+// Type 7's quantile at `percent` % as the fan prints it: exact between its two order statistics.
+std::string quantile7(std::vector<double> values, std::int32_t percent, char separator = '.') {
     std::sort(values.begin(), values.end());
-    const double h = static_cast<double>(values.size() - 1) * p;
-    const auto low = static_cast<std::size_t>(std::floor(h));
-    const double high = low + 1 < values.size() ? values[low + 1] : values[low];
-    return values[low] + (h - static_cast<double>(low)) * (high - values[low]);
+    const std::size_t n = values.size();
+    const QuantilePosition at = quantilePosition(n, percent);
+    return printInterpolation(values[at.low], values[std::min(at.low + 1, n - 1)], at.hundredths, separator);
 }
 
 TEST(FanTest, EachStepSummarisesThePathsThatSimulateDrawsAlone) {
     const std::string table = runBatch({"estimate"}, kExamples).out;
     constexpr std::int32_t kSteps = 30;
     constexpr std::uint32_t kSeed = 4294967294u;  // the paths' seeds wrap past 2^32
-    for (const std::int32_t paths : {1, 4, 7}) {
+    for (const std::int32_t paths : {1, 4, 7, 20}) {
         const RunResult fan = runBatch({"simulate", "--paths", std::to_string(paths), "--steps",
                                         std::to_string(kSteps), "--seed", std::to_string(kSeed)},
                                        table);
@@ -225,8 +348,8 @@ TEST(FanTest, EachStepSummarisesThePathsThatSimulateDrawsAlone) {
             }
             std::vector<std::string> expected{std::to_string(s + 1),
                                               printNumber(static_cast<double>(sum / paths), '.')};
-            for (const double p : {0.05, 0.25, 0.5, 0.75, 0.95})
-                expected.push_back(printNumber(quantile7(atStep, p), '.'));
+            for (const std::int32_t percent : kFanPercents)
+                expected.push_back(quantile7(atStep, percent));
             EXPECT_EQ(fieldsOf(lines[s + 1]), expected) << paths << " paths, step " << s + 1;
         }
     }
@@ -256,6 +379,50 @@ TEST(FanTest, QuantilesOfAFanSmallEnoughToCheckByHand) {
     const std::vector<std::string> fields = fieldsOf(lines[1]);
     EXPECT_EQ(fields[3], printNumber(first[0] + 0.75 * (first[1] - first[0]), '.'));
     EXPECT_EQ(fields[5], printNumber(first[2] + 0.25 * (first[3] - first[2]), '.'));
+}
+
+// The default bounds' increments are quarters, so every running sum is one and every quantile a whole
+// number of 1/400 (h in hundredths): exact, it has at most four decimals. The doubles printed
+// 47.3124999999999 at step 103 below, and 2.50000000000001 and the like elsewhere.
+TEST(FanTest, QuantilesAreExactDecimalsInBothSeparators) {
+    const std::string table = runBatch({"estimate"}, kExamples).out;
+    const RunResult fan = runBatch({"simulate", "--paths", "1000", "--steps", "300", "--seed", "7"}, table);
+    ASSERT_EQ(fan.status, 0) << fan.err;
+    const std::vector<std::string> lines = linesOf(fan.out);
+    ASSERT_EQ(lines.size(), 301u);
+    EXPECT_EQ(fieldsOf(lines[103])[6], "47.3125");
+    for (std::size_t s = 1; s < lines.size(); ++s) {
+        const std::vector<std::string> fields = fieldsOf(lines[s]);
+        ASSERT_EQ(fields.size(), 7u) << lines[s];
+        for (std::size_t f = 2; f < fields.size(); ++f) {
+            const std::string& text = fields[f];
+            const std::size_t point = text.find('.');
+            EXPECT_TRUE(point == std::string::npos || text.size() - point - 1 <= 4)
+                << "step " << s << ": " << text;
+            // The text as a whole number of ten-thousandths, a multiple of 25.
+            std::string digits = text;
+            if (point != std::string::npos) {
+                digits.erase(point, 1);
+                digits.append(4 - (text.size() - point - 1), '0');
+            } else {
+                digits.append(4, '0');
+            }
+            EXPECT_EQ(std::stoll(digits) % 25, 0) << "step " << s << ": " << text;
+        }
+    }
+    std::string withCommas = fan.out;
+    for (std::size_t s = withCommas.find('\n'); s != std::string::npos; s = withCommas.find('\n', s + 1)) {
+        // The mean keeps its 15 digits, printed by the number texts with the same separator.
+        const std::size_t end = withCommas.find('\n', s + 1);
+        std::replace(withCommas.begin() + static_cast<std::ptrdiff_t>(s),
+                     end == std::string::npos ? withCommas.end()
+                                              : withCommas.begin() + static_cast<std::ptrdiff_t>(end),
+                     '.', ',');
+    }
+    EXPECT_EQ(
+        runBatch({"simulate", "--paths", "1000", "--steps", "300", "--seed", "7", "--decimal-comma"}, table)
+            .out,
+        withCommas);
 }
 
 TEST(FanTest, FailuresAndBadUsage) {
