@@ -1,0 +1,56 @@
+#include "batch/order_text.h"
+
+#include <nlohmann/json.hpp>
+
+#include "batch/series_states.h"
+#include "model/number_text.h"
+
+namespace markov::batch {
+
+TupleCounts countRuns(ByteInput& input, const std::optional<Bounds>& bounds, char separator) {
+    TupleCounts runs;
+    forEachState(input, bounds, separator, [&runs](std::int32_t state) { runs.add(state); });
+    return runs;
+}
+
+std::string orderText(const OrderSelection& selection, char separator) {
+    std::string text = "symbols\t" + std::to_string(selection.symbols) + "\n";
+    text += "order\tlog_likelihood\tparameters\taic\tbic\tg2\tdf\tp\n";
+    for (const OrderFit& fit : selection.orders) {
+        text += std::to_string(fit.order) + "\t" + printNumber(fit.logLikelihood, separator) + "\t" +
+                std::to_string(fit.parameters) + "\t" + printNumber(fit.aic, separator) + "\t" +
+                printNumber(fit.bic, separator) + "\t";
+        if (fit.test && fit.test->pG2) {
+            text += printNumber(fit.test->g2, separator) + "\t" + std::to_string(fit.test->df) + "\t" +
+                    printNumber(*fit.test->pG2, separator) + "\n";
+        } else {
+            text += "-\t-\t-\n";
+        }
+    }
+    text += "chosen\t" + std::to_string(selection.chosen) + "\n";
+    return text;
+}
+
+std::string orderJson(const OrderSelection& selection) {
+    nlohmann::ordered_json json;
+    json["observations"] = selection.symbols;
+    nlohmann::ordered_json orders = nlohmann::ordered_json::array();
+    for (const OrderFit& fit : selection.orders) {
+        nlohmann::ordered_json one;
+        one["order"] = fit.order;
+        one["log_likelihood"] = fit.logLikelihood;
+        one["parameters"] = fit.parameters;
+        one["aic"] = fit.aic;
+        one["bic"] = fit.bic;
+        const bool tested = fit.test && fit.test->pG2;
+        one["g2"] = tested ? nlohmann::ordered_json(fit.test->g2) : nlohmann::ordered_json(nullptr);
+        one["df"] = tested ? nlohmann::ordered_json(fit.test->df) : nlohmann::ordered_json(nullptr);
+        one["p"] = tested ? nlohmann::ordered_json(*fit.test->pG2) : nlohmann::ordered_json(nullptr);
+        orders.push_back(one);
+    }
+    json["orders"] = orders;
+    json["chosen"] = selection.chosen;
+    return json.dump(2) + "\n";
+}
+
+}  // namespace markov::batch
