@@ -1,7 +1,8 @@
 // Any bytes as a file of numbers or of symbols through the commands that read files, the way a script
 // chains them: counting the file gives the counts of its text, or the same failure at the same line;
 // convert writes a symbol per line before that line, and counting its symbols gives the same counts; the
-// counts files of two consecutive parts merge into the counts of the whole; the table estimate writes
+// counts files of two consecutive parts merge into the counts of the whole, and a merge of counts of other
+// bounds, of a file that is none or of counts too large fails naming that file; the table estimate writes
 // reads back, and simulate draws from it the trajectory that path 0 of a one-path fan draws. Files are
 // in memory, never on disk.
 #include <algorithm>
@@ -94,6 +95,59 @@ void checkMerge(std::string_view series, std::uint8_t choice, const std::optiona
     check(textOf(merged.counts, separator) == textOf(whole, separator));
 }
 
+// The failure of merging the counts files `names`: its message, with the file it names and its line.
+markov::MarkovError mergeFailure(const std::vector<std::string>& names, char separator) {
+    try {
+        markov::batch::mergeCountsFiles(names, separator);
+    } catch (const markov::MarkovError& error) {
+        return error;
+    }
+    check(false);
+    return markov::MarkovError("");
+}
+
+// Merges that must fail, each naming the file at fault: counts of other bounds after these, a file that
+// is no counts file, and counts too large to add to the same again.
+void checkMergeFailures(const MemoryFile& series, const markov::Bounds& bounds, char separator,
+                        const markov::TransitionCounts& counts) {
+    const MemoryFile first(markov::batch::countsText(CountsFile{counts, bounds}, separator));
+    markov::Bounds other = bounds;
+    other.w3 = bounds.w3 == 9.0 ? 10.0 : 9.0;
+    const MemoryFile second(markov::batch::countsText(CountsFile{counts, other}, separator));
+    const markov::MarkovError mixed = mergeFailure({first.name(), second.name()}, separator);
+    check(mixed.file() == second.name() &&
+          mixed.line() == static_cast<std::int64_t>(markov::batch::kBoundsLine));
+    check(mixed.message() == "its numbers were classified with other bounds than those of " + first.name());
+
+    bool isCounts = true;
+    try {
+        markov::batch::readCounts(series.text(), separator);
+    } catch (const markov::MarkovError&) {
+        isCounts = false;
+    }
+    if (!isCounts) check(mergeFailure({first.name(), series.name()}, separator).file() == series.name());
+
+    // A series of R0 only, each half the largest count: twice it is too many.
+    static const MemoryFile huge([] {
+        constexpr std::int64_t kLines = (std::int64_t{1} << 62) + 1;
+        markov::SuccessorCounts successors{};
+        markov::TripleCounts triples{};
+        successors[markov::kStateR0][markov::kStateR0] = kLines - 1;
+        triples[markov::kStateR0][markov::kStateR0][markov::kStateR0] = kLines - 2;
+        const markov::TransitionCounts::Ends ends{markov::kStateR0, markov::kStateR0, markov::kStateR0,
+                                                  markov::kStateR0};
+        return markov::batch::countsText(
+            CountsFile{markov::TransitionCounts::restore(kLines, ends, successors, triples), std::nullopt},
+            '.');
+    }());
+    static const MemoryFile again(huge.text());
+    if (separator == '.') {
+        const markov::MarkovError overflow = mergeFailure({huge.name(), again.name()}, separator);
+        check(overflow.file() == again.name() &&
+              overflow.message().ends_with(" to those of the files before it"));
+    }
+}
+
 void checkConvert(const MemoryFile& series, const markov::Bounds& bounds, char separator,
                   const Counting& counted) {
     const MemoryFile symbols;
@@ -182,6 +236,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (bounds) checkConvert(series, *bounds, separator, fromFile);
     if (!fromFile.counts) return 0;
     checkMerge(bytes, choice, bounds, separator, *fromFile.counts);
+    if (bounds) checkMergeFailures(series, *bounds, separator, *fromFile.counts);
     checkEstimateAndSimulate(*fromFile.counts, separator, steps, choice * 0x9E3779B9U);
     return 0;
 }

@@ -1,8 +1,8 @@
 // A short fan from any table: a table text as pasted, or the estimate of a series of symbols. Every step's
 // mean is finite and its quantiles ordered, both within the walk's reach; one path is its own quantiles;
-// the fan is the same on one thread and on several, and simulate --paths prints exactly its figures. A
-// cell the parser refuses stops it at a line of the table. The expected running sum is finite, within
-// reach and starts at 0.
+// the fan is the same on one thread and on several, and simulate --paths prints exactly its figures; one
+// path is what simulate prints for the trajectory with that seed. A cell the parser refuses stops it at a
+// line of the table. The expected running sum is finite, within reach and starts at 0.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -14,10 +14,12 @@
 #include <vector>
 
 #include "batch/byte_input.h"
+#include "batch/commands.h"
 #include "batch/fan.h"
 #include "batch/output.h"
 #include "batch/table_text.h"
 #include "fuzz/fuzz_check.h"
+#include "fuzz/memory_file.h"
 #include "model/fan_simulation.h"
 #include "model/markov_error.h"
 #include "model/memory_stores.h"
@@ -37,6 +39,7 @@ Fan drawFan(const markov::CellGrid& table, const markov::Increments& inc, std::i
             std::uint32_t seed, std::size_t steps, int threads) {
     Fan fan;
     markov::FanSimulation simulation(table, '.', inc, paths, seed);
+    check(simulation.paths() == paths);
     try {
         while (fan.steps.size() < steps) {
             const std::size_t before = fan.steps.size();
@@ -76,6 +79,25 @@ std::string printedFan(std::string_view tableText, std::int32_t paths, std::uint
     check(pread(fd, text.data(), text.size(), 0) == static_cast<ssize_t>(text.size()));
     close(fd);
     return text;
+}
+
+// What simulate writes for the trajectory alone, and the line of the table where it failed, or 0.
+std::string printedTrajectory(std::string_view tableText, std::uint32_t seed, std::int32_t steps,
+                              std::int64_t& failedAt) {
+    const markov::fuzz::MemoryFile file;
+    {
+        markov::batch::TextInput input(tableText);
+        markov::batch::Output out(file.descriptor());
+        failedAt = 0;
+        try {
+            markov::batch::simulateTrajectory(steps, input, seed, markov::kDefaultBounds, '.', out);
+        } catch (const markov::MarkovError& error) {
+            check(error.kind() == markov::FailureKind::AtLine);
+            failedAt = error.line();
+        }
+        out.flush();
+    }
+    return file.text();
 }
 
 std::string fanText(const std::vector<markov::FanStep>& steps) {
@@ -147,6 +169,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string printed =
         printedFan(tableText, paths, seed, static_cast<std::int32_t>(steps), printedFailed);
     check(printedFailed == fan.failed && printed == fanText(fan.steps));
+    // One path is the trajectory with the same seed: its points are the means, and it fails where the
+    // fan does, at a line of the table's body.
+    if (paths == 1) {
+        std::int64_t failedAt = 0;
+        std::string means;
+        for (const markov::FanStep& step : fan.steps)
+            means += markov::printNumber(step.mean, '.') + '\n';
+        check(printedTrajectory(tableText, seed, static_cast<std::int32_t>(steps), failedAt) == means);
+        check((failedAt != 0) == fan.failed && (failedAt == 0 || (failedAt >= 2 && failedAt <= 10)));
+    }
 
     try {
         const std::vector<double> expected =
