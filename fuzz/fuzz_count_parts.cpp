@@ -2,8 +2,8 @@
 // or its failure at the same line of the whole file, for any number of jobs, long lines that leave no
 // cut near where one was planned, and a refused line in a later part. Counting pairs alone gives the
 // same pairs. Reading the file otherwise: a byte range is those bytes, a range past its end, a file that
-// grew or shrank while it was read, a folder and a missing file fail with the file's name, and readAll
-// keeps its limit. The file is in memory, never on disk.
+// grew or shrank while it was read, a folder, a missing file and one that cannot be read fail with the
+// file's name, and readAll keeps its limit. The file is in memory, never on disk.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -144,6 +144,25 @@ void checkUnopenable(const std::string& name) {
     check(false);
 }
 
+// A file that opens but refuses to be read, as the process's own memory does at address 0: both ways of
+// reading it fail as a file that cannot be read, named.
+void checkUnreadable(const std::string& name) {
+    markov::batch::FileInput input(name);
+    const auto refused = [&](auto&& read) {
+        try {
+            read();
+        } catch (const markov::MarkovError& error) {
+            return error.kind() == markov::FailureKind::CannotOpen &&
+                   error.message() == "Unable to open file \"" + name + "\"";
+        }
+        return false;
+    };
+    char block[16];
+    check(refused([&] { input.read(block, sizeof block); }));
+    markov::batch::FileRangeInput range(input, 0, sizeof block);
+    check(refused([&] { range.read(block, sizeof block); }));
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -182,6 +201,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     checkReading(file, series, data[2]);
     checkUnopenable("/proc/self");
     checkUnopenable("/proc/self/no such file");
+    checkUnreadable("/proc/self/mem");
     // Standard input has no size to read ranges by, even when it is a regular file; closed, it fails.
     try {
         check(markov::batch::FileInput("-").regularSize() == -1);

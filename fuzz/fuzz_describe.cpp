@@ -111,6 +111,17 @@ void checkPrintedProbability(std::string_view cell, char separator) {
     check(isProbability(markov::parseNumber(cell, separator)));
 }
 
+// A printed p-value: a probability, "-" for none, or "<" and the smallest double for one that fell below
+// it.
+void checkPrintedPValue(std::string_view cell, char separator) {
+    if (cell.starts_with('<')) {
+        const double below = markov::parseNumber(cell.substr(1), separator);
+        check(below > 0.0 && below < 1e-300);
+        return;
+    }
+    checkPrintedProbability(cell, separator);
+}
+
 void checkText(const std::string& text, char separator) {
     check(text.find("NaN") == std::string::npos);
     const auto lines = cellsOf(text);
@@ -135,8 +146,8 @@ void checkText(const std::string& text, char separator) {
             if (cells[1] != "-") check(std::fabs(total - 1.0) <= 1e-12 * kStateCount + kSlack);
         } else if (name == "independence" || name == "second order") {
             check(cells.size() == 6);
-            checkPrintedProbability(cells[4], separator);
-            checkPrintedProbability(cells[5], separator);
+            checkPrintedPValue(cells[4], separator);
+            checkPrintedPValue(cells[5], separator);
         }
     }
 }

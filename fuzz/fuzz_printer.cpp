@@ -1,5 +1,7 @@
 // Any double's bits through the printer: text the parser reads back, with either separator, to the value
-// within the printed precision.
+// within the printed precision. The same to a chosen number of significant digits, in either form, with
+// 17 reading back exactly; an interpolation between two doubles reads back between them, as either end
+// at its ends.
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -8,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "model/decimal_text.h"
 #include "model/markov_error.h"
 #include "model/number_printing.h"
 #include "model/number_text.h"
@@ -39,6 +42,51 @@ void roundTrip(double x, char separator) {
               std::string_view(full, markov::detail::printNumberInFull(full, x, separator)));
 }
 
+// The text of a double that is not finite, as every printer writes it.
+std::string_view notFiniteText(double x) {
+    return std::isnan(x) ? "NaN" : x < 0 ? "-Inf" : "Inf";
+}
+
+// To `digits` significant digits, the value read back is within half a unit of the last digit: at most
+// 5 * 10^-digits of the value, and exactly the value at 17.
+void roundTripSignificant(double x, int digits, char separator) {
+    for (const std::string& text :
+         {markov::printSignificant(x, digits, separator), markov::printScientific(x, digits, separator)}) {
+        check(!text.empty() && text.size() <= markov::kMaxDecimalTextLength);
+        if (!std::isfinite(x)) {
+            check(text == notFiniteText(x));
+            continue;
+        }
+        const double magnitude = std::fabs(x);
+        const double allowed =
+            magnitude * (5 * std::pow(10.0, -digits) * (1 + 1e-9) + std::numeric_limits<double>::epsilon()) +
+            std::numeric_limits<double>::denorm_min();
+        double back = 0.0;
+        try {
+            back = markov::parseNumber(text, separator);
+        } catch (const markov::MarkovError& error) {
+            // Rounded up past the largest double's printed form, which is all the parser takes.
+            check(error.message() == "Floating point overflow" &&
+                  magnitude + allowed >= std::numeric_limits<double>::max());
+            continue;
+        }
+        check(std::fabs(back - x) <= allowed);
+        if (digits == 17) check(back == x);
+    }
+    if (std::isfinite(x) && x != 0.0)
+        check(markov::printScientific(x, digits, separator).find('E') != std::string::npos);
+}
+
+void checkInterpolation(double a, double b, int hundredths, char separator) {
+    const std::string text = markov::printInterpolation(a, b, hundredths, separator);
+    check(!text.empty() && text.size() <= markov::kMaxDecimalTextLength);
+    if (!std::isfinite(a) || !std::isfinite(b)) return;
+    const double back = markov::parseNumber(text, separator);
+    check(std::min(a, b) <= back && back <= std::max(a, b));
+    if (hundredths == 0) check(back == a);
+    if (hundredths == 100) check(back == b);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -49,5 +97,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         roundTrip(value, '.');
         roundTrip(value, ',');
     }
+    if (size < 2 * sizeof(double) + 1) return 0;
+    double y;
+    std::memcpy(&y, data + sizeof x, sizeof y);
+    const std::uint8_t choice = data[2 * sizeof(double)];
+    const char separator = (choice & 0x80U) != 0 ? ',' : '.';
+    roundTripSignificant(x, 1 + choice % 17, separator);
+    checkInterpolation(x, y, choice % 101, separator);
+    checkInterpolation(x, y, 0, separator);
+    checkInterpolation(x, y, 100, separator);
     return 0;
 }
