@@ -137,7 +137,8 @@ class StepSummaries {
 }  // namespace
 
 QuantilePosition quantilePosition(std::size_t paths, std::int32_t percent) {
-    // In hundredths of a rank, exactly: (paths - 1) p in doubles can fall an ulp short of a whole rank.
+    // In hundredths of a rank, exactly: the double of (paths - 1) p holds h only roughly (999 * 0.05
+    // gives h = 0.9500000000000028).
     const std::size_t at =
         (paths == 0 ? 0 : paths - 1) * static_cast<std::size_t>(std::clamp(percent, 0, 100));
     return QuantilePosition{.low = at / 100, .hundredths = static_cast<std::int32_t>(at % 100)};
