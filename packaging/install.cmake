@@ -18,8 +18,8 @@ install(FILES ${CMAKE_SOURCE_DIR}/app/resources/markov_icon.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
         RENAME ${MARKOV_APP_ID}.svg)
 
-# Man pages: the window's written by hand, markov-batch's made from its --help, every command included;
-# compressed, as Debian keeps them.
+# Man pages: the window's written by hand, markov-batch's made from its --help, every command included,
+# with a section per command of examples from the include file; compressed, as Debian keeps them.
 find_program(HELP2MAN help2man REQUIRED)
 find_program(GZIP gzip REQUIRED)
 set(MARKOV_MAN_DIR ${CMAKE_BINARY_DIR}/man)
@@ -28,10 +28,11 @@ add_custom_command(
   COMMAND ${CMAKE_COMMAND} -E make_directory ${MARKOV_MAN_DIR}
   COMMAND ${HELP2MAN} --no-info --no-discard-stderr --section=1
           --name=analyse\ a\ series\ as\ a\ nine-state\ Markov\ chain,\ from\ scripts
+          --include=${CMAKE_SOURCE_DIR}/packaging/markov-batch.h2m
           --output=${MARKOV_MAN_DIR}/markov-batch.1 $<TARGET_FILE:markov-batch>
   COMMAND ${GZIP} -9nf ${MARKOV_MAN_DIR}/markov-batch.1
   COMMAND ${GZIP} -9nc ${CMAKE_SOURCE_DIR}/packaging/markov.1 > ${MARKOV_MAN_DIR}/markov.1.gz
-  DEPENDS markov-batch ${CMAKE_SOURCE_DIR}/packaging/markov.1
+  DEPENDS markov-batch ${CMAKE_SOURCE_DIR}/packaging/markov.1 ${CMAKE_SOURCE_DIR}/packaging/markov-batch.h2m
   VERBATIM)
 add_custom_target(man_pages ALL DEPENDS ${MARKOV_MAN_DIR}/markov-batch.1.gz ${MARKOV_MAN_DIR}/markov.1.gz)
 install(FILES ${MARKOV_MAN_DIR}/markov.1.gz ${MARKOV_MAN_DIR}/markov-batch.1.gz
@@ -40,7 +41,8 @@ install(FILES ${CMAKE_SOURCE_DIR}/packaging/markov-batch.bash-completion
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME markov-batch)
 
 # What Debian's policy asks of every package beside its files: the copyright in the machine-readable
-# format and the changelog, compressed as Debian keeps it, in the package's documentation folder.
+# format and the changelog, compressed as Debian keeps it, in the package's documentation folder; with
+# them the README, which markov(1) names there.
 set(MARKOV_PACKAGE_NAME markov-chain-tool)
 set(MARKOV_PACKAGE_DOC_DIR ${CMAKE_BINARY_DIR}/package-doc)
 add_custom_command(
@@ -51,6 +53,7 @@ add_custom_command(
   VERBATIM)
 add_custom_target(package_changelog ALL DEPENDS ${MARKOV_PACKAGE_DOC_DIR}/changelog.Debian.gz)
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/copyright ${MARKOV_PACKAGE_DOC_DIR}/changelog.Debian.gz
+              ${CMAKE_SOURCE_DIR}/README.md
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${MARKOV_PACKAGE_NAME})
 
 set(CPACK_GENERATOR DEB)

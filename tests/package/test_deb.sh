@@ -53,13 +53,30 @@ for path in usr/bin/markov usr/share/applications/org.markovtool.Markov.desktop 
   usr/share/icons/hicolor/256x256/apps/org.markovtool.Markov.png \
   usr/share/man/man1/markov.1.gz usr/share/man/man1/markov-batch.1.gz \
   usr/share/bash-completion/completions/markov-batch \
-  usr/share/doc/markov-chain-tool/copyright usr/share/doc/markov-chain-tool/changelog.Debian.gz; do
+  usr/share/doc/markov-chain-tool/copyright usr/share/doc/markov-chain-tool/changelog.Debian.gz \
+  usr/share/doc/markov-chain-tool/README.md; do
   [ -e "$scratch/root/$path" ] || { echo "missing $path"; exit 1; }
 done
-# The command's man page has every command.
+# The command's man page has every command, and a section of examples for each.
+batch_page="$(zcat "$scratch/root/usr/share/man/man1/markov-batch.1.gz")"
 for command in convert changes estimate describe simulate; do
-  zcat "$scratch/root/usr/share/man/man1/markov-batch.1.gz" | grep -q "^$command\$" ||
-    { echo "the man page lacks $command"; exit 1; }
+  grep -q "^$command\$" <<<"$batch_page" || { echo "the man page lacks $command"; exit 1; }
+  sed -n "/^\.SH ${command^^}\$/,/^\.SH/p" <<<"$batch_page" | grep -q "^markov\\\\-batch $command " ||
+    { echo "the man page has no section of examples of $command"; exit 1; }
+done
+# Both pages format without a warning, as lintian's check runs man, whatis finds their names, and they
+# name only files that the package holds.
+command -v lexgrog >/dev/null || { echo "man-db is missing (lintian needs it too)"; exit 1; }
+for page in markov markov-batch; do
+  path="$scratch/root/usr/share/man/man1/$page.1.gz"
+  lexgrog "$path" >/dev/null || { echo "whatis finds no name in $page(1)"; exit 1; }
+  warnings="$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$path" 2>&1 >/dev/null)"
+  [ -z "$warnings" ] || { echo "$page(1) formats with warnings:"; echo "$warnings"; exit 1; }
+  named="$(zcat "$path" | sed -n '/^\.SH FILES/,/^\.SH /s/^\.I //p' | sed 's/\\-/-/g')"
+  [ -n "$named" ] || { echo "$page(1) names no file"; exit 1; }
+  while read -r named_path; do
+    [ -e "$scratch/root$named_path" ] || { echo "$page(1) names $named_path, which the package lacks"; exit 1; }
+  done <<<"$named"
 done
 
 # A display number of our own, so parallel runs do not meet.
