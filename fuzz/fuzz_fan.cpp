@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -100,16 +101,33 @@ std::string printedTrajectory(std::string_view tableText, std::uint32_t seed, st
     return file.text();
 }
 
-std::string fanText(const std::vector<markov::FanStep>& steps) {
-    std::string text = "step\tmean\tp5\tp25\tp50\tp75\tp95\n";
+// What simulate --paths prints for the fan: a header, then per step its number, the mean as the number
+// printer writes it, and each quantile as an exact decimal that reads back as the fan's double of it to
+// within the rounding of that double (a few units in the last place of the walk's reach).
+void checkPrintedFan(std::string_view printed, const std::vector<markov::FanStep>& steps, double reach) {
+    const std::string_view header = "step\tmean\tp5\tp25\tp50\tp75\tp95\n";
+    check(printed.starts_with(header));
+    printed.remove_prefix(header.size());
     for (std::size_t n = 0; n < steps.size(); ++n) {
-        text += std::to_string(n + 1);
-        text += '\t' + markov::printNumber(steps[n].mean, '.');
-        for (const double q : steps[n].quantiles)
-            text += '\t' + markov::printNumber(q, '.');
-        text += '\n';
+        const std::size_t end = printed.find('\n');
+        check(end != std::string_view::npos);
+        std::vector<std::string_view> cells;
+        for (std::string_view line = printed.substr(0, end);;) {
+            const std::size_t tab = std::min(line.find('\t'), line.size());
+            cells.push_back(line.substr(0, tab));
+            if (tab == line.size()) break;
+            line.remove_prefix(tab + 1);
+        }
+        printed.remove_prefix(end + 1);
+        check(cells.size() == 7 && cells[0] == std::to_string(n + 1));
+        check(cells[1] == markov::printNumber(steps[n].mean, '.'));
+        const double allowed =
+            8 * std::numeric_limits<double>::epsilon() * static_cast<double>(n + 1) * reach +
+            std::numeric_limits<double>::denorm_min();
+        for (std::size_t q = 0; q < steps[n].quantiles.size(); ++q)
+            check(std::fabs(markov::parseNumber(cells[2 + q], '.') - steps[n].quantiles[q]) <= allowed);
     }
-    return text;
+    check(printed.empty());
 }
 
 }  // namespace
@@ -168,7 +186,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     bool printedFailed = false;
     const std::string printed =
         printedFan(tableText, paths, seed, static_cast<std::int32_t>(steps), printedFailed);
-    check(printedFailed == fan.failed && printed == fanText(fan.steps));
+    check(printedFailed == fan.failed);
+    checkPrintedFan(printed, fan.steps, reach);
     // One path is the trajectory with the same seed: its points are the means, and it fails where the
     // fan does, at a line of the table's body.
     if (paths == 1) {
