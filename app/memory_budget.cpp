@@ -114,5 +114,8 @@ std::uint64_t analysisCost(std::size_t symbolBytes, std::size_t symbolLines, std
     constexpr std::uint64_t kPerPath = 8192;
     const auto steps = static_cast<std::uint64_t>(std::max<std::int64_t>(fanSteps, 0)) + 1;
     const auto paths = static_cast<std::uint64_t>(std::max<std::int64_t>(fanPaths, 0));
-    return std::max(symbols, series) + runningSum + kPerStep * steps + kPerPath * paths;
+    // The bounds from the data (their histograms and the values near the quantiles) and the runs of five
+    // symbols for the order, whatever the series' size.
+    constexpr std::uint64_t kFixed = std::uint64_t{26} << 20;
+    return std::max(symbols, series) + runningSum + kPerStep * steps + kPerPath * paths + kFixed;
 }

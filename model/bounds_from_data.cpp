@@ -17,7 +17,7 @@ namespace {
 // mantissa, so that one bucket spans under 0.4 % of its values.
 constexpr int kBucketBits = 19;
 constexpr std::size_t kBuckets = std::size_t{1} << kBucketBits;
-constexpr std::size_t kRawLimit = std::size_t{1} << 21;  // values collected before they are compacted
+constexpr std::size_t kRawLimit = std::size_t{1} << 20;  // values collected before they are compacted
 
 std::size_t bucketOf(double magnitude) {
     return static_cast<std::size_t>(std::bit_cast<std::uint64_t>(magnitude) >> (63 - kBucketBits));
@@ -38,6 +38,7 @@ struct Near {
 
 class NearValues {
   public:
+    NearValues() { raw_.reserve(kRawLimit); }
     void add(double x) {
         raw_.push_back(x);
         if (raw_.size() >= kRawLimit) compact();
@@ -48,24 +49,35 @@ class NearValues {
     }
 
   private:
+    // Sorts the raw values by magnitude in place, counts each magnitude once and merges the counts into
+    // those kept: with the ties of prices and rounded changes, far fewer entries than values.
     void compact() {
-        std::vector<Near> fresh;
-        fresh.reserve(raw_.size());
-        for (const double x : raw_)
-            fresh.push_back(Near{std::abs(x), x > 0 ? 1 : 0, x > 0 ? 0 : 1});
-        raw_.clear();
-        fresh.insert(fresh.end(), near_.begin(), near_.end());
-        std::sort(fresh.begin(), fresh.end(),
-                  [](const Near& a, const Near& b) { return a.magnitude < b.magnitude; });
-        near_.clear();
-        for (const Near& n : fresh) {
-            if (!near_.empty() && near_.back().magnitude == n.magnitude) {
-                near_.back().positive += n.positive;
-                near_.back().other += n.other;
+        if (raw_.empty()) return;
+        std::sort(raw_.begin(), raw_.end(), [](double a, double b) { return std::abs(a) < std::abs(b); });
+        std::vector<Near> merged;
+        merged.reserve(near_.size() + 1024);
+        std::size_t kept = 0;
+        const auto push = [&merged](const Near& n) {
+            if (!merged.empty() && merged.back().magnitude == n.magnitude) {
+                merged.back().positive += n.positive;
+                merged.back().other += n.other;
             } else {
-                near_.push_back(n);
+                merged.push_back(n);
             }
+        };
+        for (std::size_t i = 0; i < raw_.size();) {
+            const double magnitude = std::abs(raw_[i]);
+            Near run{magnitude, 0, 0};
+            for (; i < raw_.size() && std::abs(raw_[i]) == magnitude; ++i)
+                ++(raw_[i] > 0 ? run.positive : run.other);
+            while (kept < near_.size() && near_[kept].magnitude <= magnitude)
+                push(near_[kept++]);
+            push(run);
         }
+        while (kept < near_.size())
+            push(near_[kept++]);
+        near_ = std::move(merged);
+        raw_.clear();
     }
     std::vector<double> raw_;
     std::vector<Near> near_;
@@ -120,6 +132,8 @@ SuggestedBounds quantileBounds(const SeriesReading& read) {
     std::vector<std::int64_t> before(kBuckets + 1, 0);
     for (std::size_t b = 0; b < kBuckets; ++b)
         before[b + 1] = before[b] + positive[b] + other[b];
+    // The rest of a bucket's counts are those ranks less its positives.
+    std::vector<std::int64_t>().swap(other);
     const auto bucketOfRank = [&before](std::int64_t rank) {
         return static_cast<std::size_t>(std::upper_bound(before.begin(), before.end(), rank) -
                                         before.begin() - 1);
@@ -164,10 +178,14 @@ SuggestedBounds quantileBounds(const SeriesReading& read) {
     // values. A bound between two order statistics in buckets apart lies in a bucket that holds none.
     std::array<std::int64_t, 4> positiveWithin{};
     std::array<std::int64_t, 4> otherWithin{};
-    std::vector<std::int64_t> positiveBefore(kBuckets + 1, 0);
-    for (std::size_t b = 0; b < kBuckets; ++b)
-        positiveBefore[b + 1] = positiveBefore[b] + positive[b];
-    std::int64_t positives = positiveBefore[kBuckets];
+    // The positive counts summed in place: positive[b] becomes the positives of the buckets before b.
+    std::int64_t positives = 0;
+    for (std::size_t b = 0; b < kBuckets; ++b) {
+        const std::int64_t here = positive[b];
+        positive[b] = positives;
+        positives += here;
+    }
+    const std::vector<std::int64_t>& positiveBefore = positive;
     for (std::size_t k = 0; k < 4; ++k) {
         const std::size_t bucket = bucketOf(bounds[k]);
         positiveWithin[k] = positiveBefore[bucket];

@@ -1,12 +1,15 @@
 #include "model/series_analysis.h"
 
+#include <array>
 #include <exception>
+#include <functional>
 
 #include "model/extended_precision.h"
 #include "model/markov_error.h"
 #include "model/number_text.h"
 #include "model/state_alphabet.h"
 #include "model/transition_counts.h"
+#include "model/tuple_counts.h"
 
 namespace markov {
 
@@ -48,10 +51,16 @@ bool tableDiffers(const CellGrid& table, const TransitionCounts& counts, char se
 void describeSymbols(const AnalysisRequest& request, std::int32_t steps, SeriesAnalysis& result) {
     const MemoryLines lines(request.symbols);
     TransitionCounts counts;
+    TupleCounts runs;
+    // The halves as compare --split 2 cuts them: lines 1..floor(L/2), then the rest.
+    std::array<TransitionCounts, 2> halves;
+    const std::size_t middle = lines.count() / 2;
     for (std::size_t p = 0; p < lines.count(); ++p) {
         const std::int32_t state = stateOfLine(lines.line(p));
         if (state != 0) ++result.symbols;
         counts.add(state);
+        runs.add(state);
+        halves[p < middle ? 0 : 1].addPair(state);
     }
     result.lines = counts.lines();
     for (std::int32_t from = 1; from <= kStateCount; ++from) {
@@ -67,6 +76,16 @@ void describeSymbols(const AnalysisRequest& request, std::int32_t steps, SeriesA
         return;
     }
     result.description = describeChain(counts, request.bounds, request.level, steps);
+    result.order = selectOrder(runs, 3);
+    std::vector<SuccessorCounts> periods(2);
+    for (std::size_t half = 0; half < 2; ++half) {
+        for (std::int32_t from = 1; from <= kStateCount; ++from) {
+            for (std::int32_t to = 0; to <= kStateCount; ++to)
+                periods[half][static_cast<std::size_t>(from)][static_cast<std::size_t>(to)] =
+                    halves[half].successors(from, to);
+        }
+    }
+    result.halves = homogeneityTest(periods);
 }
 
 void sumSeries(const AnalysisRequest& request, SeriesAnalysis& result, const AnalysisProgress& progress) {
@@ -88,6 +107,14 @@ void sumSeries(const AnalysisRequest& request, SeriesAnalysis& result, const Ana
         }
         result.runningSum.push_back(storedSum(x, result.runningSum.back()));
     }
+    if (n == 0) return;
+    // Every line is a number: read again twice, which costs less memory than keeping the values.
+    result.suggestedBounds = quantileBounds([&](const std::function<void(double)>& each) {
+        for (std::size_t p = 0; p < n; ++p) {
+            if ((p & 0xFFFF) == 0) checkCancel(progress);
+            each(parseNumber(lines.line(p), request.separator));
+        }
+    });
 }
 
 void drawFan(const AnalysisRequest& request, std::int32_t steps, SeriesAnalysis& result,

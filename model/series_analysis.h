@@ -6,10 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "model/bounds_from_data.h"
 #include "model/chain_statistics.h"
 #include "model/classification.h"
 #include "model/fan_simulation.h"
+#include "model/homogeneity.h"
 #include "model/memory_stores.h"
+#include "model/order_selection.h"
 
 namespace markov {
 
@@ -50,6 +53,14 @@ struct SeriesAnalysis {
     std::string noDescription;
     // Whether the table differs from what the estimation would write from the output list now.
     bool tableStale = false;
+    // Which chain the symbols favour: orders 0 to 3, and the first half of the output list's lines
+    // against the second (the pair across the middle in neither); there with the description.
+    std::optional<OrderSelection> order;
+    std::optional<HomogeneityTest> halves;
+
+    // Bounds that fill the nine states as evenly as symmetric bounds can (the quantiles of |x|), from the
+    // upper box's numbers; there with the running sum.
+    std::optional<SuggestedBounds> suggestedBounds;
 
     // The series' running sum from 0: point n is the sum of its first n values.
     std::vector<double> runningSum;

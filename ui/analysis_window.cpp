@@ -5,12 +5,15 @@
 #include <QCloseEvent>
 #include <QHeaderView>
 #include <QKeySequence>
+#include <QMessageBox>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QTableWidget>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <random>
 #include <utility>
 
@@ -97,6 +100,7 @@ AnalysisWindow::AnalysisWindow(std::function<AnalysisSnapshot()> snapshot, QWidg
     poll_->setInterval(50);
     prepareTable(*ui_->countsTable, 1 + markov::kStateCount, 2 + markov::kStateCount);
     prepareTable(*ui_->longRunTable, 4, 1 + markov::kStateCount);
+    prepareTable(*ui_->orderTable, 5, 8);
     ui_->splitter->setSizes({640, 640});
     ui_->legendLabel->setText(legendText());
     connectControls();
@@ -112,6 +116,8 @@ AnalysisWindow::~AnalysisWindow() {
 void AnalysisWindow::connectControls() {
     connect(ui_->refreshButton, &QPushButton::clicked, this, [this] { runGuarded([this] { refresh(); }); });
     connect(ui_->cancelButton, &QPushButton::clicked, this, [this] { cancel(); });
+    connect(ui_->boundsButton, &QPushButton::clicked, this,
+            [this] { runGuarded([this] { chooseBounds(); }); });
     connectOutcome();
     connect(poll_, &QTimer::timeout, this, &AnalysisWindow::showProgress);
     connect(ui_->cellsBox, &QComboBox::currentIndexChanged, this,
@@ -129,6 +135,8 @@ void AnalysisWindow::connectControls() {
                 return copySelection(*ui_->countsTable);
             if (focus == ui_->longRunTable || ui_->longRunTable->isAncestorOf(focus))
                 return copySelection(*ui_->longRunTable);
+            if (focus == ui_->orderTable || ui_->orderTable->isAncestorOf(focus))
+                return copySelection(*ui_->orderTable);
             copyFan();
         });
     });
@@ -245,6 +253,7 @@ void AnalysisWindow::showAnalysis(const markov::SeriesAnalysis& analysis) {
     showCounts();
     showLongRun(analysis);
     showFigures(analysis);
+    showChain(analysis);
 
     ui_->seedEdit->setText(analysis.fan.empty() ? QString() : QString::number(shownSeed()));
     QStringList noFan;
@@ -343,6 +352,63 @@ void AnalysisWindow::showFigures(const markov::SeriesAnalysis& analysis) {
         return;
     }
     ui_->figuresLabel->setText(figuresText(*analysis.description, shownSnapshot_.request.separator));
+}
+
+void AnalysisWindow::showChain(const markov::SeriesAnalysis& analysis) {
+    const char separator = shownSnapshot_.request.separator;
+    QTableWidget& table = *ui_->orderTable;
+    table.clearContents();
+    table.setVisible(analysis.order.has_value());
+    if (analysis.order) {
+        const QStringList headers = {QStringLiteral("rząd"),      QStringLiteral("log L"),
+                                     QStringLiteral("parametry"), QStringLiteral("AIC"),
+                                     QStringLiteral("BIC"),       QStringLiteral("G²"),
+                                     QStringLiteral("df"),        QStringLiteral("p")};
+        for (int c = 0; c < headers.size(); ++c)
+            table.setItem(0, c, headerItem(headers[c]));
+        for (const markov::OrderFit& fit : analysis.order->orders) {
+            const int r = fit.order + 1;
+            QTableWidgetItem* order = headerItem(QString::number(fit.order));
+            if (fit.order == analysis.order->chosen)
+                order->setText(QStringLiteral("%1 (BIC)").arg(fit.order));
+            table.setItem(r, 0, order);
+            table.setItem(r, 1, numberItem(fit.logLikelihood, separator));
+            table.setItem(r, 2, cellItem(QString::number(fit.parameters)));
+            table.setItem(r, 3, numberItem(fit.aic, separator));
+            table.setItem(r, 4, numberItem(fit.bic, separator));
+            const bool tested = fit.test && fit.test->pG2;
+            table.setItem(r, 5, tested ? numberItem(fit.test->g2, separator) : cellItem(QStringLiteral("-")));
+            table.setItem(r, 6,
+                          tested ? cellItem(QString::number(fit.test->df)) : cellItem(QStringLiteral("-")));
+            table.setItem(r, 7,
+                          tested ? numberItem(*fit.test->pG2, separator) : cellItem(QStringLiteral("-")));
+        }
+        fitRows(table);
+    }
+    ui_->chainLabel->setText(chainText(analysis, separator));
+    ui_->boundsButton->setEnabled(analysis.suggestedBounds.has_value());
+}
+
+void AnalysisWindow::chooseBounds() {
+    if (!shown_ || !shown_->suggestedBounds) return;
+    const markov::Bounds& b = shown_->suggestedBounds->bounds;
+    const char separator = shownSnapshot_.request.separator;
+    QStringList texts;
+    for (const double bound : {b.r0, b.w1, b.w2, b.w3}) {
+        std::array<char, 32> text{};
+        const auto end = std::to_chars(text.data(), text.data() + text.size(), bound).ptr;
+        QString shown = QString::fromLatin1(text.data(), end - text.data());
+        if (separator != '.') shown.replace(QLatin1Char('.'), QLatin1Char(separator));
+        texts << shown;
+    }
+    const QString question =
+        QStringLiteral(
+            "Write the bounds from the data into the main window's boxes: R0 %1, W1 %2, W2 %3, W3 %4? "
+            "They fill the nine states as evenly as symmetric bounds can; the next conversion uses "
+            "them, and the symbols already in the lower box stay as they are.")
+            .arg(texts[0], texts[1], texts[2], texts[3]);
+    if (QMessageBox::question(this, QStringLiteral("granice z danych"), question) != QMessageBox::Yes) return;
+    emit boundsChosen(texts);
 }
 
 void AnalysisWindow::copySelection(const QTableWidget& table) {

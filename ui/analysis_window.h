@@ -44,9 +44,14 @@ class AnalysisWindow : public QWidget {
     const markov::SeriesAnalysis* shownAnalysis() const { return shown_ ? &*shown_ : nullptr; }
     std::uint32_t shownSeed() const { return shownSnapshot_.request.seed; }
 
+    // Says which bounds the data suggest and, if the user agrees, hands them on by boundsChosen.
+    void chooseBounds();
+
   signals:
     // An analysis ended: shown, cancelled or failed.
     void analysisEnded();
+    // The bounds from the data, R0, W1, W2 and W3 as texts the main window's boxes read back exactly.
+    void boundsChosen(const QStringList& texts);
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -72,6 +77,7 @@ class AnalysisWindow : public QWidget {
     void showCounts();
     void showLongRun(const markov::SeriesAnalysis& analysis);
     void showFigures(const markov::SeriesAnalysis& analysis);
+    void showChain(const markov::SeriesAnalysis& analysis);
     void copySelection(const QTableWidget& table);
 
     std::unique_ptr<Ui::AnalysisWindow> ui_;

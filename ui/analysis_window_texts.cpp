@@ -189,3 +189,35 @@ QString figuresText(const markov::ChainDescription& d, char separator) {
                       secondOrderReading(d.secondOrder.pPearson), separator);
     return lines.join(QLatin1Char('\n'));
 }
+
+QString chainText(const markov::SeriesAnalysis& analysis, char separator) {
+    QStringList lines;
+    if (analysis.order) {
+        lines << QStringLiteral("BIC favours order %1: %2.")
+                     .arg(analysis.order->chosen)
+                     .arg(analysis.order->chosen == 0 ? QStringLiteral("the moves look independent")
+                          : analysis.order->chosen == 1
+                              ? QStringLiteral("one step of memory is enough")
+                              : QStringLiteral("the moves remember more than one step"));
+    }
+    if (analysis.halves) {
+        const markov::OrderTest& t = analysis.halves->total;
+        if (t.df <= 0) {
+            lines << QStringLiteral("First half against second half: no test, since no row is seen in both.");
+        } else {
+            QString line =
+                QStringLiteral("First half against second half: G² = %1 (%2), %3 degrees of freedom.")
+                    .arg(number(t.g2, separator), pText(t.pG2, separator), QString::number(t.df));
+            if (!analysis.halves->rows.empty()) {
+                line += QStringLiteral(" The row that differs most: %1.")
+                            .arg(symbolText(analysis.halves->rows.front().state));
+            }
+            lines << line;
+        }
+    }
+    if (analysis.suggestedBounds) {
+        lines << QStringLiteral("Bounds from the data (the quantiles of |x| at 1/9, 3/9, 5/9 and 7/9): %1.")
+                     .arg(boundsText(analysis.suggestedBounds->bounds, separator));
+    }
+    return lines.join(QLatin1Char('\n'));
+}

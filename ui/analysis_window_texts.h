@@ -40,3 +40,7 @@ QString figuresText(const markov::ChainDescription& d, char separator);
 // A one-line reading of a test's p-value.
 QString independenceReading(const std::optional<double>& p);
 QString secondOrderReading(const std::optional<double>& p);
+
+// Which chain the symbols favour (the order BIC picks, the halves compared) and the bounds the data
+// suggest, one per line; empty when there is neither.
+QString chainText(const markov::SeriesAnalysis& analysis, char separator);

@@ -433,6 +433,12 @@ void TForm1::MenuItem2Click() {
         if (!analysisWindow) {
             analysisWindow = new AnalysisWindow([this] { return analysisSnapshot(); }, this);
             analysisWindow->setObjectName(QStringLiteral("Analiza"));
+            // The bounds from the data go into the boxes as a user would type them.
+            connect(analysisWindow, &AnalysisWindow::boundsChosen, this, [this](const QStringList& texts) {
+                QLineEdit* const boxes[] = {Edit1, Edit2, Edit3, Edit4};
+                for (int k = 0; k < 4; ++k)
+                    boxes[k]->setText(texts[k]);
+            });
         }
         analysisWindow->show();
         analysisWindow->raise();

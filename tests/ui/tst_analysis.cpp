@@ -30,8 +30,12 @@
 #include <random>
 #include <vector>
 
+#include "model/bounds_from_data.h"
 #include "model/extended_precision.h"
 #include "model/number_text.h"
+#include "model/order_selection.h"
+#include "model/state_alphabet.h"
+#include "model/tuple_counts.h"
 #include "tests/ui/modal_answers.h"
 #include "tests/ui/store_access.h"
 #include "tests/ui/test_inputs.h"
@@ -489,6 +493,74 @@ class tst_analysis : public QObject, WindowPair {
         QVERIFY(!warning->isVisible());
     }
 
+    // Which chain: the orders the symbols favour and the halves compared, as the library gives them for the
+    // lower box's symbols; and the bounds from the upper box's numbers, written into the main window's
+    // boxes only when the user agrees.
+    void whichChainAndBoundsFromTheData() {
+        loadConvertEstimate();
+        openAnalysis();
+        const markov::SeriesAnalysis* shown = analysis()->shownAnalysis();
+        QVERIFY(shown && shown->order && shown->halves && shown->suggestedBounds);
+        markov::TupleCounts runs;
+        const QStringList symbols = QString::fromUtf8(form_->Memo2->bytes()).split(u'\n');
+        for (const QString& line : symbols)
+            runs.add(markov::stateOfLine(line.toStdString()));
+        const markov::OrderSelection expected = markov::selectOrder(runs, 3);
+        QCOMPARE(shown->order->chosen, expected.chosen);
+        auto* table = child<QTableWidget>("orderTable");
+        QCOMPARE(table->rowCount(), 5);
+        for (const markov::OrderFit& fit : expected.orders) {
+            QCOMPARE(shown->order->orders[static_cast<std::size_t>(fit.order)].logLikelihood,
+                     fit.logLikelihood);
+            QCOMPARE(table->item(fit.order + 1, 2)->text(), QString::number(fit.parameters));
+        }
+        QCOMPARE(table->item(expected.chosen + 1, 0)->text(),
+                 QStringLiteral("%1 (BIC)").arg(expected.chosen));
+        const QString chain = child<QLabel>("chainLabel")->text();
+        QVERIFY2(chain.contains(QStringLiteral("BIC favours order %1").arg(expected.chosen)),
+                 qPrintable(chain));
+        QVERIFY2(chain.contains(QStringLiteral("First half against second half: G² = ")), qPrintable(chain));
+
+        std::vector<double> values;
+        for (const QString& line : QString::fromUtf8(form_->Memo1->bytes()).split(u'\n')) {
+            if (!line.isEmpty()) values.push_back(markov::parseNumber(line.toStdString(), '.'));
+        }
+        const markov::SuggestedBounds suggested =
+            markov::quantileBounds([&values](const std::function<void(double)>& each) {
+                for (const double x : values)
+                    each(x);
+            });
+        QCOMPARE(shown->suggestedBounds->bounds, suggested.bounds);
+
+        auto* button = child<QPushButton>("boundsButton");
+        QVERIFY(button->isEnabled());
+        const QString before = form_->Edit1->text();
+        {
+            ModalAnswers answers;
+            answers.then<QMessageBox>([](QMessageBox* box) { box->button(QMessageBox::No)->click(); });
+            button->click();
+            QVERIFY(answers.finished());
+        }
+        QCOMPARE(form_->Edit1->text(), before);
+        QString question;
+        {
+            ModalAnswers answers;
+            answers.then<QMessageBox>([&question](QMessageBox* box) {
+                question = box->text();
+                box->button(QMessageBox::Yes)->click();
+            });
+            button->click();
+            QVERIFY(answers.finished());
+        }
+        QVERIFY2(question.contains(QStringLiteral("R0 ") + form_->Edit1->text()), qPrintable(question));
+        // The boxes read back as the very bounds suggested, so that a conversion fills each state about as
+        // the quantiles say.
+        QCOMPARE(markov::parseNumber(form_->Edit1->text().toStdString(), '.'), suggested.bounds.r0);
+        QCOMPARE(markov::parseNumber(form_->Edit2->text().toStdString(), '.'), suggested.bounds.w1);
+        QCOMPARE(markov::parseNumber(form_->Edit3->text().toStdString(), '.'), suggested.bounds.w2);
+        QCOMPARE(markov::parseNumber(form_->Edit4->text().toStdString(), '.'), suggested.bounds.w3);
+    }
+
     void reachedFromTheMenuBarByKeyboard() {
         QVERIFY(activateMainWindow());
         const QList<QAction*> entries = form_->INFO->actions();
@@ -508,8 +580,9 @@ class tst_analysis : public QObject, WindowPair {
         QVERIFY(form_->isEnabled());
 
         // Every control has a name a screen reader says.
-        for (const char* name : {"levelBox", "pathsBox", "seedEdit", "refreshButton", "progressBar",
-                                 "cancelButton", "cellsBox", "countsTable", "longRunTable", "fanChart"}) {
+        for (const char* name :
+             {"levelBox", "pathsBox", "seedEdit", "refreshButton", "progressBar", "cancelButton", "cellsBox",
+              "countsTable", "longRunTable", "fanChart", "orderTable", "chainLabel", "boundsButton"}) {
             auto* widget = analysis()->findChild<QWidget*>(QString::fromLatin1(name));
             QVERIFY2(widget, name);
             QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
