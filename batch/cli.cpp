@@ -1,8 +1,13 @@
 #include "batch/cli.h"
 
 #include <CLI/CLI.hpp>
+#include <charconv>
+#include <concepts>
+#include <limits>
+#include <memory>
 
 #include "batch/fan.h"
+#include "model/markov_error.h"
 
 namespace markov::batch {
 
@@ -13,59 +18,79 @@ constexpr const char* kDescription =
     "(one number per line) become the symbols S4 S3 S2 S1 R0 W1 W2 W3 W4, their transition table is\n"
     "estimated, and trajectories are drawn from a table, with the window's exact texts.\n";
 
-constexpr const char* kFooter = R"(Commands:
-  convert     One symbol per line, as the window's conversion appends them: x > 0 is R0 up to R0,
-              W1 up to W1, W2 up to W2, W3 up to W3, else W4; x <= 0 is R0 down to -R0, then S1, S2, S3
-              likewise, else S4.
-  estimate    The 10 x 10 transition table as tab-separated lines, headers included: the text the
-              window's Ctrl+A, Ctrl+C copies, each line ended by a line feed. Cell [j, i] is how often
-              symbol j directly follows symbol i, divided by how often i is followed by anything.
-              --symbols reads symbol lines (as convert writes them) instead of numbers; there a line
-              that is no symbol counts as a successor of the line before it but in no column, as in
-              the window.
-              --counts prints the raw counts instead of the table (format below); --from-counts
-              FILE... adds up such files, in the order given, as consecutive parts of one series (the
-              pair across each boundary included), and prints the table, or with --counts the counts.
-              So `split -l`, `xargs -P` or a cluster's job array count the parts and one merge gives
-              exactly the table of one run over the whole series.
-              --jobs N counts a regular FILE in N parts at once (not standard input or a pipe); the
-              default is one part per core.
-  simulate    Reads a table (as estimate writes it, or as pasted from the window) and prints the
-              values of steps 1..N of a random trajectory from R0 at 0, one per line, as the window
-              lists them. The increments are those of --bounds: the midpoint of each state's interval,
-              0 for R0, W3 + 2 for W4 and the negations for the S states. --seed S (0..4294967295)
-              seeds the generator as the window's seedRandom(S), so the window seeded with S draws
-              the same trajectory; without it the seed is the computer's uptime in milliseconds, cut
-              to 32 bits, as the window's own, and is written to standard error as "seed: S" so
-              that the run can be repeated. --steps is read as the window reads its length box.
-              --paths K draws K paths at once, path k exactly the trajectory of --seed S+k (mod
-              2^32), and prints the line "step mean p5 p25 p50 p75 p95", then for each step the
-              paths' mean and 5, 25, 50, 75 and 95 % quantiles (linear between order statistics,
-              R's type 7), tab-separated; K from 1 to 10000, on every core.
-  changes     Reads a delimited file of levels (prices, an index: a CSV export, quoted fields and CR LF
-              allowed) and prints one change per line, ready for the window's load and the other
-              commands: the column --column N (from 1) or --column NAME (a header's name); --header
-              yes|no|auto (auto: a first row whose cell is no number names the columns); --delimiter C
-              (, by default, or tab). By default x(t) - x(t-1), exact in decimal for levels in fixed
-              notation (1613.63 after 1628.75 gives -15.12); --log ln(x(t) / x(t-1)); --percent
-              100 (x(t) / x(t-1) - 1). A cell that is empty, NA or no number stops with a message
-              naming its line and column; --skip-missing skips such rows and says how many.
-  describe    The chain's statistics, as tab-separated sections or with --json one JSON object:
-              the counts and each row's successors, the probabilities and their Wilson intervals at
-              --level L (0.95), the communicating classes, and for the walk of simulate from R0 (a
-              row's share of lines that are no symbol going to W4): the long-run share of each state,
-              mean return times, expected steps from R0 to each state, the drift per step and the
-              expected running sum after --steps N (20) steps; then tests of first order against
-              independent draws and of second order against first: Pearson's X2, G2, degrees of
-              freedom and chi-squared p-values. "-" (null) where a figure does not exist; where the
-              walk can reach a symbol that no line follows, a note names it. Reads like estimate
-              (--symbols, --from-counts, --jobs); with --symbols the increments come from --bounds.
+// Each command's own text: the first line of its help, and its paragraph in the help of all commands.
 
-Input: FILE, or standard input when FILE is - or missing. Files are read as the window loads them:
+constexpr const char* kConvertText =
+    R"(One symbol per observation line, as the window's conversion appends them: x > 0 is R0 up to R0,
+W1 up to W1, W2 up to W2, W3 up to W3, else W4; x <= 0 is R0 down to -R0, then S1, S2, S3 likewise,
+else S4.)";
+
+constexpr const char* kChangesText =
+    R"(Reads a delimited file of levels (prices, an index: a CSV export, quoted fields and CR LF allowed)
+and prints one change per line, ready for the window's load and the other commands: the column
+--column N (from 1) or --column NAME (a header's name); --header yes|no|auto (auto: a first row whose
+cell is no number names the columns); --delimiter C (, by default, or tab). By default x(t) - x(t-1),
+exact in decimal for levels in fixed notation (1613.63 after 1628.75 gives -15.12); --log
+ln(x(t) / x(t-1)); --percent 100 (x(t) / x(t-1) - 1); one of the two at most. A cell that is empty, NA
+or no number stops with a message naming its line and column; --skip-missing skips such rows and says
+how many.
+--reverse: the rows are newest first, as many exports have them; the changes are printed oldest first,
+as for a file in time order.
+--list-columns prints the header's column names, one per line, and no changes.)";
+
+constexpr const char* kEstimateText =
+    R"(The 10 x 10 transition table as tab-separated lines, headers included: the text the window's
+Ctrl+A, Ctrl+C copies, each line ended by a line feed. Each cell is how often the row's symbol is
+directly followed by the column's, divided by how often the row's symbol is followed by anything.
+--symbols reads symbol lines (as convert writes them) instead of numbers; there a line that is no
+symbol counts as a successor of the line before it but in no column, as in the window.
+--counts prints the raw counts instead of the table (their format: markov-batch --help);
+--from-counts FILE... adds up such files, in the order given, as consecutive parts of one series (the
+pair across each boundary included), and prints the table, or with --counts the counts. So
+`split -l`, `xargs -P` or a cluster's job array count the parts and one merge gives exactly the table
+of one run over the whole series. The counts files hold their bounds: --from-counts takes no FILE,
+--symbols, --bounds or --jobs, and --symbols no --bounds.
+--jobs N (1 to 64) counts a regular FILE in N parts at once (not standard input or a pipe); the
+default is one part per core.)";
+
+constexpr const char* kDescribeText =
+    R"(The chain's statistics, as tab-separated sections or with --json one JSON object: the counts and
+each row's successors, the probabilities and their Wilson intervals at --level L (between 0 and 1,
+0.95 by default), the communicating classes, and for the walk of simulate from R0 (a row's share of
+lines that are no symbol going to W4): the long-run share of each state, mean return times, expected
+steps from R0 to each state, the drift per step and the expected running sum after --steps N (0 to
+2147483647, 20 by default) steps; then tests of first order against independent draws and of second
+order against first: Pearson's X2, G2, degrees of freedom and chi-squared p-values. "-" (null) where
+a figure does not exist; where the walk can reach a symbol that no line follows, a note names it.
+--digits N (1 to 17) writes the text form's numbers to N significant digits instead of the window's
+texts; --json keeps full precision.
+Reads like estimate (--symbols, --from-counts, --jobs); with --symbols the increments come from
+--bounds. --from-counts takes no FILE, --symbols or --jobs.)";
+
+constexpr const char* kSimulateText =
+    R"(Reads a table (as estimate writes it, or as pasted from the window) and prints the values of steps
+1..N of a random trajectory from R0 at 0, one per line, as the window lists them. --steps N (0 to
+2147483647) is read as the window reads its length box. The increments are those of --bounds: the
+midpoint of each state's interval, 0 for R0, W3 + 2 for W4 and the negations for the S states.
+--seed S (0 to 4294967295) seeds the generator as the window's seedRandom(S), so the window seeded
+with S draws the same trajectory; without it the seed is the computer's uptime in milliseconds, cut
+to 32 bits, as the window's own, and is written to standard error as "seed: S" so that the run can
+be repeated.
+--paths K (1 to 10000) draws K paths at once, path k exactly the trajectory of --seed S+k (mod 2^32),
+and prints the line "step mean p5 p25 p50 p75 p95", then for each step the paths' mean and 5, 25,
+50, 75 and 95 % quantiles (linear between order statistics, R's type 7), tab-separated, on every
+core.)";
+
+constexpr const char* kFooter =
+    R"(Input: FILE, or standard input when FILE is - or missing. Files are read as the window loads them:
 UTF-8, a leading byte-order mark dropped, lines ended by CR LF, LF or CR; numbers are read as in the
 window (sign, digits with one '.', optional exponent; spaces around them ignored). convert and estimate
 read in blocks and hold one block and the counts, whatever the file's size; simulate writes as it goes.
 A line of more than 65536 bytes is refused as a number and counts as no symbol.
+Where convert, estimate or describe classify numbers (not --symbols; with --from-counts, counts of
+numbers) and more than 95 % of 20 or more observations fall into S4 or W4, a note on standard error
+says that the file may hold levels (prices) rather than changes, which `markov-batch changes` makes;
+the output and the exit status stay as they are.
 
 Bounds: --bounds R0,W1,W2,W3, default 0.5,2,5,8 as in the window. --decimal-comma reads and writes ','
 as the decimal separator, as the window does under a comma locale ('.' is still read); then separate the
@@ -92,8 +117,11 @@ instance
   markov-batch: Invalid floating point operation: S4 is never followed by another line, so its row
                 cannot be estimated.          (estimate prints no table then)
   markov-batch: Unable to open file "PATH".
-and exit status 1; what convert and simulate wrote before the failure stays written. Bad usage prints
-the usage and exits with status 2. Success exits with 0.
+and exit status 1; what convert and simulate wrote before the failure stays written. Bad usage, such
+as a number out of its option's range, prints what is wrong and the command's usage and exits with
+status 2:
+  markov-batch: --steps takes a whole number from 0 to 2147483647, not "-5"
+Success exits with 0.
 
 Output: standard output, or with --output FILE (every command) a temporary file beside FILE, which
 replaces FILE only when the command succeeds: FILE always holds a whole result or what it held before.
@@ -106,23 +134,92 @@ Examples:
   markov-batch simulate --paths 500 --steps 20 --seed 7 table.txt
   markov-batch describe --json examples/observations.txt
   markov-batch changes --column Close prices.csv > changes.txt
+  markov-batch changes --list-columns prices.csv
   markov-batch convert series.txt | markov-batch estimate --symbols
   split -l 1000000 big.txt part.
   printf '%s\n' part.* | xargs -P 2 -I{} sh -c 'markov-batch estimate --counts -- "$1" > "$1.counts"' _ {}
   markov-batch estimate --from-counts part.*.counts      (split's names sort in the order of the parts))";
 
-// Decimal digits only: CLI11 would read a leading 0 as octal and 0x as hexadecimal.
-std::string decimalDigits(std::string& text) {
-    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos)
-        return "takes a whole number from 0 to 4294967295, not \"" + text + "\"";
-    text.erase(0, std::min(text.find_first_not_of('0'), text.size() - 1));
-    return {};
+// Every value an option refuses is said alike: the option, what it takes, what it was given. Thrown from
+// an option's callback, so that CLI11 passes the message on as it is and the parse ends in bad usage.
+[[noreturn]] void refuse(const std::string& option, const std::string& takes, const std::string& text) {
+    throw CLI::ValidationError(option + " takes " + takes + ", not \"" + text + "\"");
 }
+
+// Decimal digits only, read by from_chars: CLI11 would read a leading 0 as octal and 0x as hexadecimal,
+// and a sign or a fraction is no count.
+template <std::integral Whole>
+Whole wholeNumber(const std::string& option, const std::string& text, Whole least, Whole most) {
+    Whole value{};
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos || error != std::errc{} ||
+        stop != end || value < least || value > most) {
+        refuse(option, "a whole number from " + std::to_string(least) + " to " + std::to_string(most), text);
+    }
+    return value;
+}
+
+// An option of a whole number from `least` to `most` into `value`.
+template <std::integral Whole>
+CLI::Option* addWholeNumberOption(CLI::App* command, const std::string& name, Whole& value, Whole least,
+                                  Whole most, const std::string& description) {
+    return command
+        ->add_option_function<std::string>(
+            name,
+            [&value, name, least, most](const std::string& text) {
+                value = wholeNumber(name, text, least, most);
+            },
+            description)
+        ->type_name("N");
+}
+
+// --steps as the window reads its length box (hexadecimal prefixes included), but any value it refuses
+// said as the other options say theirs; the text is kept for the command, which reads it again.
+CLI::Option* addStepsOption(CLI::App* command, Arguments& arguments, const std::string& description) {
+    return command
+        ->add_option_function<std::string>(
+            "--steps",
+            [&arguments](const std::string& text) {
+                try {
+                    parseSteps(text);
+                } catch (const MarkovError&) {
+                    refuse("--steps",
+                           "a whole number from 0 to " +
+                               std::to_string(std::numeric_limits<std::int32_t>::max()),
+                           text);
+                }
+                arguments.steps = text;
+            },
+            description)
+        ->type_name("N");
+}
+
+// The help as this program gives it: an option shows its value's name, and REQUIRED where it is, but
+// none of the parser's lists (the values a check takes, the options it excludes): each command's text
+// says those in words. A command's own help starts with its usage, then its text.
+class HelpFormatter : public CLI::Formatter {
+  public:
+    std::string make_option_opts(const CLI::Option* option) const override {
+        std::string text;
+        if (option->get_type_size() == 0) return text;
+        if (!option->get_type_name().empty()) text += " " + get_label(option->get_type_name());
+        if (option->get_required()) text += " " + get_label("REQUIRED");
+        return text;
+    }
+
+    std::string make_help(const CLI::App* app, std::string name, CLI::AppFormatMode mode) const override {
+        if (app->get_parent() == nullptr || mode == CLI::AppFormatMode::Sub)
+            return CLI::Formatter::make_help(app, std::move(name), mode);
+        return make_usage(app, std::move(name)) + "\n" + make_description(app) + make_positionals(app) +
+               make_groups(app, mode);
+    }
+};
 
 // A command of `app` that, when the command line names it, records that it does.
 CLI::App* addCommand(CLI::App& app, Arguments& arguments, Command command, const std::string& name,
-                     const std::string& summary) {
-    CLI::App* added = app.add_subcommand(name, summary);
+                     const std::string& text) {
+    CLI::App* added = app.add_subcommand(name, text);
     added->callback([&arguments, command] { arguments.command = command; });
     return added;
 }
@@ -157,11 +254,8 @@ SeriesOptions addSeriesOptions(CLI::App* command, Arguments& arguments) {
         command->add_option("--from-counts", arguments.fromCounts, "merge counts files of consecutive parts")
             ->expected(1, -1)
             ->type_name("FILE...");
-    CLI::Option* jobs = command
-                            ->add_option("--jobs", arguments.jobs,
-                                         "count a regular file in N parts at once (default: the cores)")
-                            ->check(CLI::Range(1, 64))
-                            ->type_name("N");
+    CLI::Option* jobs = addWholeNumberOption(command, "--jobs", arguments.jobs, 1, 64,
+                                             "count a regular file in N parts at once (default: the cores)");
     addCommaOption(command, arguments);
     CLI::Option* file =
         command->add_option("FILE", arguments.file, "observations or symbols (- or none: standard input)")
@@ -173,8 +267,7 @@ SeriesOptions addSeriesOptions(CLI::App* command, Arguments& arguments) {
 // Each command with its options, in the order its help lists them.
 
 void addConvert(CLI::App& app, Arguments& arguments) {
-    CLI::App* convert =
-        addCommand(app, arguments, Command::kConvert, "convert", "one symbol per observation line");
+    CLI::App* convert = addCommand(app, arguments, Command::kConvert, "convert", kConvertText);
     addBoundsOption(convert, arguments);
     addCommaOption(convert, arguments);
     addOutputOption(convert, arguments);
@@ -184,15 +277,21 @@ void addConvert(CLI::App& app, Arguments& arguments) {
 }
 
 void addChanges(CLI::App& app, Arguments& arguments) {
-    CLI::App* changes = addCommand(app, arguments, Command::kChanges, "changes",
-                                   "one change per line from a column of levels");
+    CLI::App* changes = addCommand(app, arguments, Command::kChanges, "changes", kChangesText);
     changes
         ->add_option("--column", arguments.changes.column, "the column: a number from 1 or a header's name")
         ->type_name("N|NAME");
     changes->add_option("--delimiter", arguments.delimiter, "the field delimiter (,), or tab")
         ->type_name("C");
-    changes->add_option("--header", arguments.header, "whether the first row names the columns (auto)")
-        ->check(CLI::IsMember({"yes", "no", "auto"}))
+    changes
+        ->add_option_function<std::string>(
+            "--header",
+            [&arguments](const std::string& text) {
+                if (text != "yes" && text != "no" && text != "auto")
+                    refuse("--header", "yes, no or auto", text);
+                arguments.header = text;
+            },
+            "whether the first row names the columns (auto)")
         ->type_name("yes|no|auto");
     CLI::Option* logOption = changes->add_flag("--log", arguments.logChanges, "ln(x(t) / x(t-1))");
     CLI::Option* percentOption =
@@ -200,7 +299,8 @@ void addChanges(CLI::App& app, Arguments& arguments) {
     logOption->excludes(percentOption);
     changes->add_flag("--skip-missing", arguments.changes.skipMissing,
                       "skip rows whose cell is empty, NA or no number");
-    changes->add_flag("--reverse", arguments.changes.reverse, "the rows are newest first (reads them bottom up)");
+    changes->add_flag("--reverse", arguments.changes.reverse,
+                      "the rows are newest first (reads them bottom up)");
     changes->add_flag("--list-columns", arguments.changes.listColumns,
                       "print the header's column names, one per line, and no changes");
     addCommaOption(changes, arguments);
@@ -210,8 +310,7 @@ void addChanges(CLI::App& app, Arguments& arguments) {
 }
 
 void addEstimate(CLI::App& app, Arguments& arguments) {
-    CLI::App* estimate = addCommand(app, arguments, Command::kEstimate, "estimate",
-                                    "the 10 x 10 transition table, tab-separated");
+    CLI::App* estimate = addCommand(app, arguments, Command::kEstimate, "estimate", kEstimateText);
     CLI::Option* bounds = addBoundsOption(estimate, arguments);
     estimate->add_flag("--counts", arguments.counts, "print the raw counts instead of the table");
     addOutputOption(estimate, arguments);
@@ -221,32 +320,26 @@ void addEstimate(CLI::App& app, Arguments& arguments) {
 }
 
 void addDescribe(CLI::App& app, Arguments& arguments) {
-    CLI::App* describe = addCommand(app, arguments, Command::kDescribe, "describe",
-                                    "the chain's statistics: intervals, long run, order tests");
+    CLI::App* describe = addCommand(app, arguments, Command::kDescribe, "describe", kDescribeText);
     addBoundsOption(describe, arguments);
     describe->add_option("--level", arguments.level, "level of the Wilson intervals (0.95)")->type_name("L");
-    describe->add_option("--steps", arguments.steps, "steps of the expected running sum (20)")
-        ->type_name("N");
-    describe->add_option("--digits", arguments.digits, "significant digits of the text form (the window's texts)")
-        ->check(CLI::Range(1, 17))
-        ->type_name("N");
+    addStepsOption(describe, arguments, "steps of the expected running sum (20)");
+    addWholeNumberOption(describe, "--digits", arguments.digits, 1, 17,
+                         "significant digits of the text form (the window's texts)");
     describe->add_flag("--json", arguments.json, "one JSON object instead of tab-separated sections");
     addOutputOption(describe, arguments);
     addSeriesOptions(describe, arguments);
 }
 
 void addSimulate(CLI::App& app, Arguments& arguments) {
-    CLI::App* simulate = app.add_subcommand("simulate", "a random trajectory from a table");
-    simulate->add_option("--steps", arguments.steps, "number of steps, as in the window's length box")
-        ->required()
-        ->type_name("N");
-    CLI::Option* seed = simulate
-                            ->add_option("--seed", arguments.seed,
-                                         "seed of the generator, 0..4294967295 (default: the clock)")
-                            ->transform(CLI::Validator(decimalDigits, ""))
+    CLI::App* simulate = app.add_subcommand("simulate", kSimulateText);
+    addStepsOption(simulate, arguments, "number of steps, as in the window's length box")->required();
+    CLI::Option* seed = addWholeNumberOption(simulate, "--seed", arguments.seed, std::uint32_t{0},
+                                             std::numeric_limits<std::uint32_t>::max(),
+                                             "seed of the generator, 0..4294967295 (default: the clock)")
                             ->type_name("S");
-    simulate->add_option("--paths", arguments.paths, "a fan of K paths: mean and quantiles of each step")
-        ->check(CLI::Range(1, kMaxPaths))
+    addWholeNumberOption(simulate, "--paths", arguments.paths, 1, kMaxPaths,
+                         "a fan of K paths: mean and quantiles of each step")
         ->type_name("K");
     addBoundsOption(simulate, arguments);
     addCommaOption(simulate, arguments);
@@ -268,17 +361,19 @@ void defineCommandLine(CLI::App& app, Arguments& arguments) {
     app.name("markov-batch");
     app.description(kDescription);
     // An argument starting with '/' is a path on every system, never a Windows-style option; the
-    // commands take this over from the app when they are added.
+    // commands take this and the formatter over from the app when they are added.
     app.allow_windows_style_options(false);
+    app.formatter(std::make_shared<HelpFormatter>());
     app.set_version_flag("--version", std::string("markov-batch ") + MARKOV_VERSION);
     app.require_subcommand(1);
-    app.footer(kFooter);
     // A new command goes here, in its place in the help, with its Command and its run in main.cpp.
     addConvert(app, arguments);
     addChanges(app, arguments);
     addEstimate(app, arguments);
     addDescribe(app, arguments);
     addSimulate(app, arguments);
+    // Set after the commands, which would take it over too: a command's help is its own.
+    app.footer(kFooter);
 }
 
 std::string usageText(const CLI::App& app) {
@@ -287,6 +382,13 @@ std::string usageText(const CLI::App& app) {
     for (const CLI::App* command : app.get_subcommands([](const CLI::App*) { return true; }))
         text += formatter.make_usage(command, "markov-batch " + command->get_name());
     return text;
+}
+
+std::string namedUsageText(const CLI::App& app) {
+    const std::vector<CLI::App*> named = app.get_subcommands();
+    if (named.empty()) return usageText(app);
+    const CLI::Formatter formatter;
+    return formatter.make_usage(named.front(), "markov-batch " + named.front()->get_name());
 }
 
 }  // namespace markov::batch

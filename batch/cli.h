@@ -54,11 +54,16 @@ struct Arguments {
 
 // Makes `app` markov-batch's command line: the program's name, description, version and help, and every
 // command with its options, so that app.parse reads a command line into `arguments`, the command it names
-// included. A value that an option refuses is CLI11's ParseError; what the options leave to the command
-// (numbers, bounds) is read when it runs. `arguments` must outlive the parse.
+// included. A value that an option refuses is CLI11's ParseError, whose message names the option, what it
+// takes and the value given; what the options leave to the command (--level, bounds) is read when it
+// runs. `arguments` must outlive the parse.
 void defineCommandLine(CLI::App& app, Arguments& arguments);
 
 // The usage line of every command, each ended by a line feed.
 std::string usageText(const CLI::App& app);
+
+// The usage line of the command that the last parse of `app` named, ended by a line feed; every
+// command's when it named none (no command, or one that does not exist).
+std::string namedUsageText(const CLI::App& app);
 
 }  // namespace markov::batch

@@ -130,15 +130,43 @@ Bounds parseBounds(std::string_view list, char separator) {
     return *bounds;
 }
 
-void convertSeries(ByteInput& input, const Bounds& bounds, char separator, Output& out) {
+StateTally convertSeries(ByteInput& input, const Bounds& bounds, char separator, Output& out) {
     LineReader reader(input);
     const Classifier classify(bounds);
+    StateTally tally{};
     std::string_view line;
     while (reader.next(line)) {
-        const std::string_view symbol = symbolOfState(stateOfObservation(reader, line, classify, separator));
+        const std::int32_t state = stateOfObservation(reader, line, classify, separator);
+        ++tally[static_cast<std::size_t>(state)];
+        const std::string_view symbol = symbolOfState(state);
         const char text[3] = {symbol[0], symbol[1], '\n'};
         out.write(std::string_view(text, 3));
     }
+    return tally;
+}
+
+StateTally tallyOf(const TransitionCounts& counts) {
+    StateTally tally{};
+    std::int64_t symbols = 0;
+    for (std::int32_t state = 1; state <= kStateCount; ++state) {
+        tally[static_cast<std::size_t>(state)] = counts.singles(state) + (counts.last() == state ? 1 : 0);
+        symbols += tally[static_cast<std::size_t>(state)];
+    }
+    tally[0] = counts.lines() - symbols;
+    return tally;
+}
+
+std::string levelsNote(const StateTally& tally) {
+    // Counts restored from files may be near int64's limit: the share is taken in doubles.
+    double lines = 0.0;
+    for (const std::int64_t n : tally)
+        lines += static_cast<double>(n);
+    if (lines < static_cast<double>(kLevelsNoteMinimum)) return {};
+    const double share = (static_cast<double>(tally[1]) + static_cast<double>(tally[kStateCount])) / lines;
+    if (!(share > 0.95)) return {};
+    return "note: " + std::to_string(static_cast<int>(share * 100.0)) +
+           " % of the observations fall into S4 or W4: the file may hold levels (prices) rather than "
+           "changes; `markov-batch changes` makes changes of a column of levels";
 }
 
 TransitionCounts countSeries(ByteInput& input, const std::optional<Bounds>& bounds, char separator,

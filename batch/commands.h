@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
@@ -11,6 +12,7 @@
 #include "batch/counts_text.h"
 #include "batch/output.h"
 #include "model/classification.h"
+#include "model/state_alphabet.h"
 #include "model/transition_counts.h"
 
 namespace markov::batch {
@@ -26,10 +28,28 @@ class UsageError : public std::runtime_error {
 // parser's MarkovError for a number it refuses.
 Bounds parseBounds(std::string_view list, char separator);
 
+// How many lines of a series are in each state, by state number (0: lines that are no symbol).
+using StateTally = std::array<std::int64_t, kTableSize>;
+
 // The conversion command over a stream: one symbol per line of `input`, each followed by LF, written to
-// `out` as the lines are read. A line the number parser refuses throws a MarkovError at that line with
-// the parser's message; the symbols of the lines before it have been written.
-void convertSeries(ByteInput& input, const Bounds& bounds, char separator, Output& out);
+// `out` as the lines are read; returns how many lines went to each symbol. A line the number parser
+// refuses throws a MarkovError at that line with the parser's message; the symbols of the lines before
+// it have been written.
+StateTally convertSeries(ByteInput& input, const Bounds& bounds, char separator, Output& out);
+
+// The lines of each state that `counts` were counted over: a symbol's successors, and the last line,
+// which has none.
+StateTally tallyOf(const TransitionCounts& counts);
+
+// Below this many observations the share of S4 and W4 says nothing about the file: a short series of
+// changes falls there by chance.
+inline constexpr std::int64_t kLevelsNoteMinimum = 20;
+
+// A note for a series of numbers of which more than 95 % fall into S4 or W4, as levels (prices, an
+// index) do under bounds made for their changes: "note: P % of the observations fall into S4 or W4: ...",
+// P rounded down, suggesting `markov-batch changes`. Empty for other series and for fewer than
+// kLevelsNoteMinimum observations.
+std::string levelsNote(const StateTally& tally);
 
 // Whether counting keeps the triples of consecutive states too, or only the pairs the estimation needs.
 enum class Counted { kPairsAndTriples, kPairs };

@@ -40,14 +40,21 @@ void writeMessage(const std::string& message) {
 }
 
 int badUsage(const CLI::App& app, const std::string& what) {
-    writeError("markov-batch: " + what + "\n" + usageText(app) + "Run 'markov-batch --help' for more.\n");
+    writeError("markov-batch: " + what + "\n" + namedUsageText(app) +
+               "Run 'markov-batch --help' for more.\n");
     return kBadUsage;
+}
+
+// Levels in place of changes give symbols all the same, but a table that means little: say so, beside
+// the output.
+void noteLevels(const StateTally& tally) {
+    if (const std::string note = levelsNote(tally); !note.empty()) writeMessage(note);
 }
 
 void runConvert(const Arguments& arguments, Output& out) {
     const Bounds bounds = arguments.bounds();
     FileInput input(arguments.file);
-    convertSeries(input, bounds, arguments.separator(), out);
+    noteLevels(convertSeries(input, bounds, arguments.separator(), out));
 }
 
 // The counts of the series or of the merged counts files, and the bounds they were classified with.
@@ -69,6 +76,8 @@ void runEstimate(const Arguments& arguments, Output& out) {
     // The table needs the pairs only; a counts file keeps the triples for a later description.
     const CountsFile result =
         countsOf(arguments, arguments.counts ? Counted::kPairsAndTriples : Counted::kPairs);
+    // Before the estimation, which levels often fail: all W4, no S4 to estimate a row from.
+    if (result.bounds) noteLevels(tallyOf(result.counts));
     if (arguments.counts) {
         out.write(countsText(result, separator));
     } else {
@@ -88,6 +97,7 @@ void runDescribe(const Arguments& arguments, Output& out) {
                          "\"");
     const std::int32_t steps = parseSteps(arguments.steps.empty() ? "20" : arguments.steps);
     const CountsFile counts = countsOf(arguments);
+    if (counts.bounds) noteLevels(tallyOf(counts.counts));
     // Numbers were classified with their bounds; symbols take the increments' bounds from --bounds.
     Bounds bounds = arguments.bounds();
     if (counts.bounds) {
@@ -97,7 +107,8 @@ void runDescribe(const Arguments& arguments, Output& out) {
     }
     const ChainDescription description = describeChain(counts.counts, bounds, level, steps);
     if (const std::string note = longRunNote(description); !note.empty()) writeMessage(note);
-    out.write(arguments.json ? describeJson(description) : describeText(description, separator, arguments.digits));
+    out.write(arguments.json ? describeJson(description)
+                             : describeText(description, separator, arguments.digits));
 }
 
 void runSimulate(const Arguments& arguments, Output& out) {

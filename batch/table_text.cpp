@@ -1,5 +1,6 @@
 #include "batch/table_text.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "model/file_text.h"
@@ -22,9 +23,35 @@ std::string tableText(const CellGrid& table) {
     return text;
 }
 
-MemoryGrid readTable(std::string_view text) {
+namespace {
+
+constexpr std::size_t kMaxTableBytes = std::size_t{1} << 20;
+
+// A table's first line has the header's ten cells: a file whose first line has not (observations, a
+// counts file, an empty file) is no table at all, and is told so rather than what its lines lack.
+bool startsLikeATable(std::string_view firstLine) {
+    return splitAt(firstLine, '\t').size() == static_cast<std::size_t>(kTableSize);
+}
+
+MarkovError notATable(const std::string& source) {
+    return MarkovError::atLine(1, source +
+                                      " is not a table (10 tab-separated lines as `estimate` prints): make "
+                                      "one with `markov-batch estimate`");
+}
+
+// What a message calls an input: the path given, or standard input; text from elsewhere is "the text".
+std::string sourceOf(const ByteInput& input) {
+    const auto* file = dynamic_cast<const FileInput*>(&input);
+    if (file == nullptr) return "the text";
+    return file->name() == "-" ? "standard input" : file->name();
+}
+
+}  // namespace
+
+MemoryGrid readTable(std::string_view text, const std::string& source) {
     std::vector<std::string_view> lines;
     forEachLine(text, [&](std::string_view line) { lines.push_back(line); });
+    if (lines.empty() || !startsLikeATable(lines.front())) throw notATable(source);
     while (lines.size() > static_cast<std::size_t>(kTableSize) && lines.back().empty())
         lines.pop_back();
     if (lines.size() > static_cast<std::size_t>(kTableSize))
@@ -63,11 +90,21 @@ MemoryGrid readTable(std::string_view text) {
 }
 
 MemoryGrid readTableFrom(ByteInput& input) {
-    constexpr std::size_t kMaxTableBytes = std::size_t{1} << 20;
-    const std::string text = readAll(
-        input, kMaxTableBytes,
-        "the table is longer than " + std::to_string(kMaxTableBytes) + " bytes; it has 10 short lines");
-    return readTable(decodeFileText(text));
+    const std::string source = sourceOf(input);
+    // At most one byte past the limit, so that an endless input cannot make this grow.
+    std::string bytes;
+    std::vector<char> block(std::size_t{1} << 16);
+    for (std::size_t got = 0;
+         bytes.size() <= kMaxTableBytes &&
+         (got = input.read(block.data(), std::min(block.size(), kMaxTableBytes + 1 - bytes.size()))) > 0;)
+        bytes.append(block.data(), got);
+    if (bytes.size() <= kMaxTableBytes) return readTable(decodeFileText(bytes), source);
+    // Observations of some size are the likely input here; the rest may be cut anywhere, so only the
+    // first line is looked at.
+    const std::string text = decodeFileText(bytes);
+    if (!startsLikeATable(std::string_view(text).substr(0, text.find('\n')))) throw notATable(source);
+    throw MarkovError("the table is longer than " + std::to_string(kMaxTableBytes) +
+                      " bytes; it has 10 short lines");
 }
 
 }  // namespace markov::batch

@@ -82,6 +82,20 @@ const std::string kPartialTable = [] {
     return replaced(table, "W4\t1\t0\t0\t0\t0\t0\t0\t0\t0\n", "W4\t\t\t\t\t\t\t\t\t\n");
 }();
 
+// A refused --steps as bad usage gives it: the message, then simulate's usage alone.
+std::string simulateUsage(const std::string& message) {
+    return message +
+           "\nUsage: markov-batch simulate [OPTIONS] [TABLE]\nRun 'markov-batch --help' for more.\n";
+}
+
+// What simulate says for an input that is no table at all, `source` being the file's path or standard
+// input.
+std::string notATable(const std::string& source) {
+    return "line 1: " + source +
+           " is not a table (10 tab-separated lines as `estimate` prints): make one with `markov-batch "
+           "estimate`.\n";
+}
+
 // The estimation's failure as markov-batch gives it: which symbol has no successor.
 std::string noSuccessor(const std::string& symbol) {
     return "Invalid floating point operation: " + symbol +
@@ -234,20 +248,20 @@ INSTANTIATE_TEST_SUITE_P(
              {"simulate", "--seed", "1", "--steps", "12.0"},
              kAllW4Table,
              "",
-             "\"12.0\" is an invalid integer.\n",
-             1},
+             simulateUsage("--steps takes a whole number from 0 to 2147483647, not \"12.0\""),
+             2},
         Case{"SimulateReadsTheLengthBeforeTheTable",
              {"simulate", "--seed", "1", "--steps", "x", "/nonexistent/table.txt"},
              "",
              "",
-             "\"x\" is an invalid integer.\n",
-             1},
+             simulateUsage("--steps takes a whole number from 0 to 2147483647, not \"x\""),
+             2},
         Case{"SimulateNegativeLength",
              {"simulate", "--seed", "1", "--steps", "-1"},
              kAllW4Table,
              "",
-             "Range check error.\n",
-             1},
+             simulateUsage("--steps takes a whole number from 0 to 2147483647, not \"-1\""),
+             2},
         Case{"SimulatePastedTableWithoutFinalLineEnd",
              {"simulate", "--seed", "1", "--steps", "2"},
              kAllW4Table.substr(0, kAllW4Table.size() - 1),
@@ -289,7 +303,83 @@ INSTANTIATE_TEST_SUITE_P(
              kAllW4Table + "\nextra\n",
              "",
              "line 11: the table ends after 10 lines, a header line and one line per symbol.\n",
+             1},
+        Case{"SimulateTableWithOnlyItsHeader",
+             {"simulate", "--seed", "1", "--steps", "1"},
+             kAllW4Table.substr(0, kAllW4Table.find('\n') + 1),
+             "",
+             "line 2: the table is cut short: it needs 10 lines, a header line and one line per symbol.\n",
+             1},
+        // Files that are no table at all are told so, and what to do, rather than what a table line
+        // lacks.
+        Case{"SimulateOnObservations",
+             {"simulate", "--seed", "1", "--steps", "1"},
+             kCycle,
+             "",
+             notATable("standard input"),
+             1},
+        Case{"SimulateOnCounts",
+             {"simulate", "--seed", "1", "--steps", "1", "--paths", "2"},
+             runBatch({"estimate", "--counts"}, kCycle).out,
+             "",
+             notATable("standard input"),
+             1},
+        Case{"SimulateOnAShortFile",
+             {"simulate", "--seed", "1", "--steps", "1"},
+             "1\n2\n",
+             "",
+             notATable("standard input"),
+             1},
+        Case{"SimulateOnNothing",
+             {"simulate", "--seed", "1", "--steps", "1"},
+             "",
+             "",
+             notATable("standard input"),
+             1},
+        Case{"SimulateOnEmptyLines",
+             {"simulate", "--seed", "1", "--steps", "1"},
+             "\n\n\n",
+             "",
+             notATable("standard input"),
+             1},
+        Case{"SimulateOnSpacesForTabs",
+             {"simulate", "--seed", "1", "--steps", "1"},
+             replacedAll(kAllW4Table, '\t', "    "),
+             "",
+             notATable("standard input"),
              1}));
+
+// Tables read from a file are named by their path in the message for one that is none.
+TEST(TableFileTest, AFileThatIsNoTableIsNamed) {
+    const TempDir dir;
+    const std::string counts = dir.write("counts.txt", runBatch({"estimate", "--counts"}, kExamples).out);
+    const std::string observations = dir.write("observations.txt", kExamples);
+    // Far above the table's limit of 1 MiB: the first line tells what it is.
+    std::string many;
+    while (many.size() <= (std::size_t{2} << 20))
+        many += kExamples;
+    const std::string big = dir.write("big.txt", many);
+    for (const std::string& file : {counts, observations, big}) {
+        for (const std::vector<std::string>& fan :
+             {std::vector<std::string>{}, std::vector<std::string>{"--paths", "3"}}) {
+            std::vector<std::string> arguments{"simulate", "--steps", "5", "--seed", "1", file};
+            arguments.insert(arguments.end(), fan.begin(), fan.end());
+            const RunResult result = runBatch(arguments);
+            EXPECT_EQ(result.err, kPrefix + notATable(file)) << file;
+            EXPECT_EQ(result.out, "");
+            EXPECT_EQ(result.status, 1);
+        }
+    }
+    // A long file that starts as a table is still told it is too long.
+    const std::string longTable =
+        dir.write("long.txt", kAllW4Table + std::string(std::size_t{2} << 20, '\n'));
+    EXPECT_EQ(runBatch({"simulate", "--steps", "1", "--seed", "1", longTable}).err,
+              messageLine("the table is longer than 1048576 bytes; it has 10 short lines."));
+    // The same table from the file gives what it gives through standard input.
+    const std::string table = dir.write("table.txt", kCycleTable);
+    EXPECT_EQ(runBatch({"simulate", "--steps", "40", "--seed", "3", table}).out,
+              runBatch({"simulate", "--steps", "40", "--seed", "3"}, kCycleTable).out);
+}
 
 // Bad usage: the usage text on standard error, nothing on standard output, status 2.
 class UsageTest : public ::testing::TestWithParam<std::vector<std::string>> {};
@@ -298,7 +388,10 @@ TEST_P(UsageTest, PrintsTheUsageAndExitsWithTwo) {
     const RunResult result = runBatch(GetParam(), kCycle);
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(result.out, "");
-    EXPECT_NE(result.err.find("Usage: markov-batch convert"), std::string::npos) << result.err;
+    // The usage of the command named, or of convert among all when none is.
+    const std::string command =
+        GetParam().empty() || GetParam()[0] == "frobnicate" ? "convert" : GetParam()[0];
+    EXPECT_NE(result.err.find("Usage: markov-batch " + command), std::string::npos) << result.err;
     EXPECT_EQ(result.err.rfind("markov-batch: ", 0), 0u) << result.err;
 }
 
@@ -326,6 +419,108 @@ TEST(SeedTest, SeedsAreDecimalWhateverTheirLeadingZeros) {
     EXPECT_EQ(runBatch({"simulate", "--steps", "50", "--seed", "0"}, kCycleTable).status, 0);
     for (const char* bad : {"0x10", "+1", " 1", ""})
         EXPECT_EQ(runBatch({"simulate", "--steps", "5", "--seed", bad}, kCycleTable).status, 2) << bad;
+}
+
+// `count` lines of `line`, each with its line end.
+std::string repeated(const std::string& line, int count) {
+    std::string text;
+    for (int k = 0; k < count; ++k)
+        text += line + "\n";
+    return text;
+}
+
+// The note on standard error for a series that looks like levels, `percent` of it in S4 or W4.
+std::string levelsNote(const std::string& percent) {
+    return kPrefix + "note: " + percent +
+           " % of the observations fall into S4 or W4: the file may hold levels (prices) rather than "
+           "changes; "
+           "`markov-batch changes` makes changes of a column of levels\n";
+}
+
+// Prices as a file of levels holds them: every one of them above W3's bound, so all W4.
+const std::string kLevels = [] {
+    std::string text;
+    for (int price = 1000; price < 1030; ++price)
+        text += std::to_string(price) + ".5\n";
+    return text;
+}();
+
+struct NoteCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::string input;
+    std::string percent;  // in the note; empty for no note
+    int status;
+};
+
+void PrintTo(const NoteCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class LevelsNoteTest : public ::testing::TestWithParam<NoteCase> {};
+
+// The note comes beside the output, which it leaves as it is, with the exit status.
+TEST_P(LevelsNoteTest, NotesASeriesMostlyInS4AndW4) {
+    const NoteCase& c = GetParam();
+    const RunResult result = runBatch(c.arguments, c.input);
+    const std::size_t note = result.err.find("fall into S4 or W4");
+    if (c.percent.empty()) {
+        EXPECT_EQ(note, std::string::npos) << result.err;
+    } else {
+        EXPECT_EQ(result.err.rfind(levelsNote(c.percent), 0), 0u) << result.err;
+        EXPECT_EQ(result.err.find("fall into S4 or W4", note + 1), std::string::npos) << "noted twice";
+    }
+    EXPECT_EQ(result.status, c.status) << result.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, LevelsNoteTest,
+    ::testing::Values(NoteCase{"ConvertLevels", {"convert"}, kLevels, "100", 0},
+                      // Levels leave S4 without a successor: the note tells why the estimation fails.
+                      NoteCase{"EstimateLevels", {"estimate"}, kLevels, "100", 1},
+                      NoteCase{"EstimateLevelsCounts", {"estimate", "--counts"}, kLevels, "100", 0},
+                      NoteCase{"DescribeLevels", {"describe"}, kLevels, "100", 0},
+                      NoteCase{"NegativeLevels", {"convert"}, repeated("-2500", 25), "100", 0},
+                      NoteCase{
+                          "BothEnds", {"convert"}, repeated("-20", 12) + repeated("20", 12) + "0\n", "96", 0},
+                      // The share rounded down: 193 of 200 is 96.5 %.
+                      NoteCase{"EstimateThatSucceeds", {"estimate"}, kCycle + repeated("9", 190), "96", 0},
+                      NoteCase{"JustAbove", {"convert"}, repeated("9", 20) + "0\n", "95", 0},
+                      NoteCase{"ExactlyTheShareIsNoNote", {"convert"}, repeated("9", 19) + "0\n", "", 0},
+                      NoteCase{"TwentyObservations", {"convert"}, repeated("9", 20), "100", 0},
+                      NoteCase{"TooFewToSay", {"convert"}, repeated("9", 19), "", 0},
+                      NoteCase{"OwnBounds", {"convert", "--bounds", "100,500,1000,5000"}, kLevels, "", 0},
+                      NoteCase{"Changes", {"describe"}, kExamples, "", 0},
+                      NoteCase{"SymbolsAreNoNumbers", {"estimate", "--symbols"}, repeated("W4", 30), "", 1},
+                      NoteCase{"DescribeSymbols", {"describe", "--symbols"}, repeated("W4", 30), "", 0},
+                      NoteCase{"ConvertFailsBeforeTheEnd", {"convert"}, kLevels + "x\n", "", 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(LevelsNoteTest, ConvertsOutputIsUnchanged) {
+    const RunResult result = runBatch({"convert"}, kLevels);
+    EXPECT_EQ(result.out, repeated("W4", 30));
+    EXPECT_EQ(result.err, levelsNote("100"));
+}
+
+// Counts files of numbers say it too; the parts' observations are added up before the floor is applied.
+TEST(LevelsNoteTest, CountsOfNumbersSayItToo) {
+    const TempDir dir;
+    const auto countsFile = [&](const std::string& name, const std::vector<std::string>& arguments,
+                                const std::string& input) {
+        return dir.write(name, runBatch(arguments, input).out);
+    };
+    const std::string first = countsFile("first", {"estimate", "--counts"}, repeated("9", 12));
+    const std::string second = countsFile("second", {"estimate", "--counts"}, repeated("-9", 8));
+    const std::string symbols =
+        countsFile("symbols", {"estimate", "--counts", "--symbols"}, repeated("W4", 30));
+    EXPECT_EQ(runBatch({"estimate", "--from-counts", first, second}).err,
+              levelsNote("100") + kPrefix + noSuccessor("S3"));
+    EXPECT_EQ(runBatch({"estimate", "--counts", "--from-counts", first, second}).err, levelsNote("100"));
+    EXPECT_EQ(runBatch({"describe", "--from-counts", first, second}).err.rfind(levelsNote("100"), 0), 0u);
+    // One part alone is below the floor.
+    EXPECT_EQ(runBatch({"estimate", "--counts", "--from-counts", first}).err, "");
+    const RunResult symbolsMerged = runBatch({"describe", "--from-counts", symbols});
+    EXPECT_EQ(symbolsMerged.err.find("fall into S4 or W4"), std::string::npos) << symbolsMerged.err;
 }
 
 TEST(HelpTest, HelpAndVersionSucceed) {
