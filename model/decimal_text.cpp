@@ -88,7 +88,9 @@ std::size_t layOut(char* out, const Digits& value, char separator, Form form = F
     return static_cast<std::size_t>(p - out);
 }
 
-// A finite double's shortest round-trip decimal as a signed integer times 10^power.
+// A finite double's decimal to 15 significant digits, as the program prints a trajectory's values, as a
+// signed integer times 10^power. A running sum of increments such as 0.1 carries its binary error in the
+// 16th and 17th digits (-0.15000000000000002); the window's digits keep it out of the quantiles.
 struct Shortest {
     std::int64_t mantissa = 0;
     int power = 0;
@@ -96,7 +98,7 @@ struct Shortest {
 
 Shortest shortestOf(double x) {
     char text[32];
-    const auto end = std::to_chars(text, text + sizeof text, x, std::chars_format::scientific).ptr;
+    const auto end = std::to_chars(text, text + sizeof text, x, std::chars_format::scientific, 14).ptr;
     Digits digits;
     readScientific(std::string_view(text, static_cast<std::size_t>(end - text)), digits);
     Shortest shortest;

@@ -31,8 +31,9 @@ std::size_t printScientificTo(char* out, double x, int digits, char separator);
 // printScientificTo as a string; fails only as allocation does.
 std::string printScientific(double x, int digits, char separator);
 
-// Writes a + h (b - a) with h = hundredths / 100 (0 to 100), formed exactly in decimal from the shortest
-// round-trip decimals of a and b (std::to_chars), so 47.25 and 47.5 at h = 0.25 give "47.3125". Every
+// Writes a + h (b - a) with h = hundredths / 100 (0 to 100), formed exactly in decimal from a and b rounded
+// to 15 significant digits (the digits the program prints a trajectory's values with, so that the binary
+// error of a running sum of 0.1s stays out), so 47.25 and 47.5 at h = 0.25 give "47.3125". Every
 // digit of the exact value is written while there are at most kMostExactDigits of them; a longer one
 // (only a and b of far apart magnitudes give one, such as 1e-300 and 3) is written correctly rounded to
 // 17 significant digits, half to even. Where a or b is not finite the text is that of a when h = 0 or

@@ -2,6 +2,9 @@
 // exponent form of p-values.
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <cstdlib>
+
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -37,12 +40,14 @@ TEST(DecimalTextTest, InterpolationsAreExactInDecimal) {
         {-0.0, 0.0, 50, '.', "0"},
         {1, 2, 0, '.', "1"},
         {1, 2, 100, '.', "2"},
-        // Equal values, and h = 0, give a's shortest decimal with all its digits.
-        {0.1 + 0.2, 0.1 + 0.2, 50, '.', "0.30000000000000004"},
-        {0.1 + 0.2, 7, 0, '.', "0.30000000000000004"},
+        // The values to 15 significant digits, as a trajectory's are printed: the binary error of a running
+        // sum of 0.1s stays out.
+        {0.1 + 0.2, 0.1 + 0.2, 50, '.', "0.3"},
+        {0.1 + 0.2, 7, 0, '.', "0.3"},
+        {0.1 + 0.2, 0.4, 50, '.', "0.35"},
         // Every digit of the exact value, more than the 15 of the number texts.
-        {0.1 + 0.2, 0.4, 50, '.', "0.35000000000000002"},
         {123456789012345.0, 123456789012346.0, 50, '.', "123456789012345.5"},
+        {0.123456789012345, 0.123456789012346, 5, '.', "0.12345678901234505"},
         // The number texts' exponent form: below 1e-5, and past 15 integer characters with the sign.
         {1e-7, 3e-7, 50, '.', "2E-7"},
         {1.5e-6, 2.5e-6, 5, ',', "1,55E-6"},
@@ -50,13 +55,13 @@ TEST(DecimalTextTest, InterpolationsAreExactInDecimal) {
         {0.00001, 0.00003, 50, '.', "0.00002"},
         {-123456789012345.0, -123456789012344.0, 50, '.', "-1.234567890123445E14"},
         {1e300, 3e300, 50, '.', "2E300"},
-        {-5e-324, 5e-324, 25, '.', "-2.5E-324"},
-        // Magnitudes far apart: correctly rounded to 17 digits, the far smaller term deciding the tie.
-        {1e-300, 2.3456789012345687, 50, '.', "1.1728394506172844"},
-        {-1e-300, 2.3456789012345687, 50, '.', "1.1728394506172843"},
+        {-5e-324, 5e-324, 25, '.', "-2.470328229206235E-324"},
+        // Magnitudes far apart: correctly rounded to 17 digits.
+        {1e-300, 2.3456789012345687, 50, '.', "1.172839450617285"},
+        {1e-300, 2.3456789012345687, 1, '.', "0.0234567890123457"},
         {1e-300, 3, 5, '.', "0.15"},
         {-1.7976931348623157e308, 1.7976931348623157e308, 50, '.', "0"},
-        {5e-324, 1.7976931348623157e308, 50, '.', "8.9884656743115785E307"},
+        {5e-324, 1.7976931348623157e308, 50, '.', "8.9884656743116E307"},
         // Values that are no number: as R forms them.
         {kInf, kInf, 50, '.', "Inf"},
         {1, kInf, 50, '.', "Inf"},
@@ -68,6 +73,13 @@ TEST(DecimalTextTest, InterpolationsAreExactInDecimal) {
         EXPECT_EQ(printInterpolation(c.a, c.b, c.hundredths, c.separator), c.text)
             << c.a << " " << c.b << " " << c.hundredths;
     }
+}
+
+// x rounded to 15 significant digits, as a double.
+double fifteenDigits(double x) {
+    char text[32];
+    const auto end = std::to_chars(text, text + sizeof text, x, std::chars_format::scientific, 14).ptr;
+    return std::strtod(std::string(text, end).c_str(), nullptr);
 }
 
 // Quarters, as the default bounds' running sums are, at every hundredth: a + h (b - a) times 400 is
@@ -94,7 +106,8 @@ TEST(DecimalTextTest, InterpolationsOfQuartersMatchIntegerArithmetic) {
     }
 }
 
-// Any two doubles: the text fits its bound and reads back, and h = 0 gives a back bit for bit.
+// Any two doubles: the text fits its bound and reads back between a and b to 15 digits, which h = 0 and 1
+// give.
 TEST(DecimalTextTest, InterpolationsOfAnyDoublesFitAndReadBack) {
     std::mt19937_64 random(9);
     const auto anyDouble = [&] {
@@ -112,10 +125,12 @@ TEST(DecimalTextTest, InterpolationsOfAnyDoublesFitAndReadBack) {
         const std::string text = printInterpolation(a, b, r, '.');
         ASSERT_LE(text.size(), kMaxDecimalTextLength) << text;
         const double back = parseNumber(text, '.');
-        EXPECT_GE(back, a) << text;
-        EXPECT_LE(back, b) << text;
-        EXPECT_EQ(parseNumber(printInterpolation(a, b, 0, '.'), '.'), a);
-        EXPECT_EQ(parseNumber(printInterpolation(a, b, 100, '.'), '.'), b);
+        const double low = fifteenDigits(a);
+        const double high = fifteenDigits(b);
+        EXPECT_GE(back, low) << text;
+        EXPECT_LE(back, high) << text;
+        EXPECT_EQ(parseNumber(printInterpolation(a, b, 0, '.'), '.'), low);
+        EXPECT_EQ(parseNumber(printInterpolation(a, b, 100, '.'), '.'), high);
     }
 }
 
