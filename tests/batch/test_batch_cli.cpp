@@ -320,7 +320,7 @@ INSTANTIATE_TEST_SUITE_P(
              1},
         Case{"SimulateOnCounts",
              {"simulate", "--seed", "1", "--steps", "1", "--paths", "2"},
-             runBatch({"estimate", "--counts"}, kCycle).out,
+             "markov-batch counts 2\nlines\t10\nfirst\tS4\tS3\nlast\tW4\tS4\n",
              "",
              notATable("standard input"),
              1},

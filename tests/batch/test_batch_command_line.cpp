@@ -11,7 +11,11 @@ namespace markov::testing {
 namespace {
 
 const std::string kExamples = readFile(MARKOV_EXAMPLES_DIR "/observations.txt");
-const std::string kTable = runBatch({"estimate"}, kExamples).out;
+// The examples' table, made once when a test first needs it.
+const std::string& table() {
+    static const std::string text = runBatch({"estimate"}, kExamples).out;
+    return text;
+}
 
 const std::vector<std::string> kCommands = {"convert", "changes", "estimate", "describe", "simulate"};
 
@@ -42,7 +46,7 @@ class RefusedValueTest : public ::testing::TestWithParam<RefusedValue> {};
 // bad usage before any input is read.
 TEST_P(RefusedValueTest, NamesTheOptionItsRangeAndTheValue) {
     const RefusedValue& c = GetParam();
-    const RunResult result = runBatch(c.arguments, c.arguments[0] == "simulate" ? kTable : kExamples);
+    const RunResult result = runBatch(c.arguments, c.arguments[0] == "simulate" ? table() : kExamples);
     EXPECT_EQ(result.err, badUsage(c.message, c.arguments[0]));
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.status, 2);
@@ -102,7 +106,7 @@ TEST(AcceptedValueTest, TheEndsOfEachRangeAreTaken) {
              {"describe", "--steps", "2147483647"},
              {"describe", "--digits", "1"},
              {"describe", "--digits", "17"}}) {
-        const RunResult result = runBatch(arguments, arguments[0] == "simulate" ? kTable : kExamples);
+        const RunResult result = runBatch(arguments, arguments[0] == "simulate" ? table() : kExamples);
         EXPECT_EQ(result.status, 0) << arguments[1] << " " << arguments[2] << ": " << result.err;
         EXPECT_EQ(result.err, "") << arguments[1] << " " << arguments[2];
     }
