@@ -1,10 +1,10 @@
 // Any bytes as a file of numbers or of symbols through the commands that read files, the way a script
 // chains them: counting the file gives the counts of its text, or the same failure at the same line;
-// convert writes a symbol per line before that line, and counting its symbols gives the same counts; the
-// counts files of two consecutive parts merge into the counts of the whole, and a merge of counts of other
-// bounds, of a file that is none or of counts too large fails naming that file; the table estimate writes
-// reads back, and simulate draws from it the trajectory that path 0 of a one-path fan draws. Files are
-// in memory, never on disk.
+// convert writes a symbol per line before that line, tallies the states the counts hold, and counting its
+// symbols gives the same counts; the counts files of two consecutive parts merge into the counts of the
+// whole, and a merge of counts of other bounds, of a file that is none or of counts too large fails
+// naming that file; the table estimate writes reads back, and simulate draws from it the trajectory that
+// path 0 of a one-path fan draws. Files are in memory, never on disk.
 #include <algorithm>
 #include <cstdint>
 #include <memory>
@@ -152,11 +152,12 @@ void checkConvert(const MemoryFile& series, const markov::Bounds& bounds, char s
                   const Counting& counted) {
     const MemoryFile symbols;
     Counting converted;
+    markov::batch::StateTally tally{};
     {
         markov::batch::FileInput input(series.name());
         markov::batch::Output out(symbols.descriptor());
         try {
-            markov::batch::convertSeries(input, bounds, separator, out);
+            tally = markov::batch::convertSeries(input, bounds, separator, out);
         } catch (const markov::MarkovError& error) {
             converted.failure = error.message();
             converted.line = error.line();
@@ -170,6 +171,15 @@ void checkConvert(const MemoryFile& series, const markov::Bounds& bounds, char s
         return;
     }
     check(counted.counts.has_value() && lineCount(text) == static_cast<std::size_t>(counted.counts->lines()));
+    // What convert tallies is what the counts were counted over; the levels note needs enough lines and
+    // almost all of them at the ends.
+    check(tally == markov::batch::tallyOf(*counted.counts) && tally[0] == 0);
+    const std::string note = markov::batch::levelsNote(tally);
+    const std::int64_t lines = counted.counts->lines();
+    const std::int64_t atEnds = tally[1] + tally[markov::kStateCount];
+    check(note.empty() == (lines < markov::batch::kLevelsNoteMinimum || atEnds * 100 <= lines * 95));
+    check(note.empty() || (note.starts_with("note: ") &&
+                           note.find(" % of the observations fall into S4 or W4") != std::string::npos));
     markov::batch::TextInput input(text);
     check(textOf(markov::batch::countSeries(input, std::nullopt, separator), separator) ==
           textOf(*counted.counts, separator));

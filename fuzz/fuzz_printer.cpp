@@ -1,7 +1,7 @@
 // Any double's bits through the printer: text the parser reads back, with either separator, to the value
 // within the printed precision. The same to a chosen number of significant digits, in either form, with
-// 17 reading back exactly; an interpolation between two doubles reads back between them, as either end
-// at its ends.
+// 17 reading back exactly; an interpolation between two doubles reads back between their 15-digit
+// values, as either of them at its ends.
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -77,14 +77,18 @@ void roundTripSignificant(double x, int digits, char separator) {
         check(markov::printScientific(x, digits, separator).find('E') != std::string::npos);
 }
 
+// An interpolation is formed from its ends to 15 significant digits: it reads back between those, as
+// either of them at its ends.
 void checkInterpolation(double a, double b, int hundredths, char separator) {
     const std::string text = markov::printInterpolation(a, b, hundredths, separator);
     check(!text.empty() && text.size() <= markov::kMaxDecimalTextLength);
     if (!std::isfinite(a) || !std::isfinite(b)) return;
+    const double from = markov::parseNumber(markov::printSignificant(a, 15, separator), separator);
+    const double to = markov::parseNumber(markov::printSignificant(b, 15, separator), separator);
     const double back = markov::parseNumber(text, separator);
-    check(std::min(a, b) <= back && back <= std::max(a, b));
-    if (hundredths == 0) check(back == a);
-    if (hundredths == 100) check(back == b);
+    check(std::min(from, to) <= back && back <= std::max(from, to));
+    if (hundredths == 0) check(back == from);
+    if (hundredths == 100) check(back == to);
 }
 
 }  // namespace
