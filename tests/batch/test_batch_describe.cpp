@@ -180,8 +180,11 @@ TEST(DescribeTest, BadOptionsAreRefused) {
         EXPECT_EQ(result.out, "");
     }
     const RunResult steps = runBatch({"describe", "--steps", "-3"}, kExamples);
-    EXPECT_EQ(steps.status, 1);
-    EXPECT_EQ(steps.err, "markov-batch: Range check error.\n");
+    EXPECT_EQ(steps.status, 2);
+    EXPECT_EQ(
+        steps.err.rfind("markov-batch: --steps takes a whole number from 0 to 2147483647, not \"-3\"\n", 0),
+        0U)
+        << steps.err;
     EXPECT_EQ(runBatch({"describe", "--from-counts", "x", "--symbols"}).status, 2);
 }
 
@@ -433,8 +436,10 @@ TEST(FanTest, FailuresAndBadUsage) {
     const RunResult bad =
         runBatch({"simulate", "--paths", "3", "--steps", "5", "--seed", "1"}, "not a table\n");
     EXPECT_EQ(bad.status, 1);
-    EXPECT_EQ(bad.err,
-              "markov-batch: line 1: a table line has 10 cells separated by tabs, this one has 1.\n");
+    EXPECT_EQ(
+        bad.err,
+        "markov-batch: line 1: standard input is not a table (10 tab-separated lines as `estimate` prints): "
+        "make one with `markov-batch estimate`.\n");
     EXPECT_EQ(bad.out, "");
     // A cell that a path reaches fails the fan at that step, with the lines of the steps before.
     std::string table = "\tS4\tS3\tS2\tS1\tR0\tW1\tW2\tW3\tW4\n";
