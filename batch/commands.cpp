@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "batch/line_reader.h"
+#include "batch/observation_value.h"
 #include "batch/table_text.h"
 #include "model/markov_error.h"
 #include "model/memory_stores.h"
@@ -26,39 +27,10 @@ constexpr std::int64_t kMinBytesPerPart = std::int64_t{1} << 20;
 // How far past a planned cut the next line end is looked for before the cut is dropped.
 constexpr std::int64_t kCutSearchBytes = std::int64_t{1} << 20;
 
-// stateOfObservation for a line that is no plain decimal: the full parser, or a failure at that line with
-// the message the window shows for it.
-[[gnu::noinline]] std::int32_t stateOfOtherObservation(const LineReader& reader, std::string_view line,
-                                                       const Classifier& classify, char separator) {
-    if (reader.overlong()) {
-        throw MarkovError::atLine(reader.lineNumber(), "a line of more than " +
-                                                           std::to_string(LineReader::kMaxLineBytes) +
-                                                           " bytes is an invalid float");
-    }
-    double x = 0.0;
-    try {
-        x = parseNumber(line, separator);
-    } catch (const MarkovError& error) {
-        // The parser quotes the line as the window holds it: decoded, not as raw bytes.
-        std::string message = error.message();
-        try {
-            parseNumber(windowText(line), separator);
-        } catch (const MarkovError& decoded) {
-            message = decoded.message();
-        }
-        throw MarkovError::atLine(reader.lineNumber(), message);
-    }
-    return classify(x);
-}
-
 // The state of a line of numbers, or a failure at that line with the message the window shows for it.
 std::int32_t stateOfObservation(const LineReader& reader, std::string_view line, const Classifier& classify,
                                 char separator) {
-    static_assert(LineReader::kReadAhead >= kNumberReadAhead);
-    double x = 0.0;
-    if (!reader.overlong() && parsePlainNumberWithReadAhead(line, separator, x)) [[likely]]
-        return classify(x);
-    return stateOfOtherObservation(reader, line, classify, separator);
+    return classify(observationValue(reader, line, separator));
 }
 
 TransitionCounts countStream(ByteInput& input, bool atStreamStart, const std::optional<Bounds>& bounds,
@@ -166,7 +138,8 @@ std::string levelsNote(const StateTally& tally) {
     if (!(share > 0.95)) return {};
     return "note: " + std::to_string(static_cast<int>(share * 100.0)) +
            " % of the observations fall into S4 or W4: the file may hold levels (prices) rather than "
-           "changes; `markov-batch changes` makes changes of a column of levels";
+           "changes; `markov-batch changes` makes changes of a column of levels, and `markov-batch bounds` "
+           "suggests bounds that fill the nine states";
 }
 
 TransitionCounts countSeries(ByteInput& input, const std::optional<Bounds>& bounds, char separator,

@@ -3,11 +3,8 @@
 #include <string>
 
 #include "model/markov_error.h"
-#include "model/number_text.h"
 
 namespace markov::batch {
-
-namespace {
 
 [[gnu::noinline]] double otherObservationValue(const LineReader& reader, std::string_view line,
                                                char separator) {
@@ -28,16 +25,6 @@ namespace {
         }
         throw MarkovError::atLine(reader.lineNumber(), message);
     }
-}
-
-}  // namespace
-
-double observationValue(const LineReader& reader, std::string_view line, char separator) {
-    static_assert(LineReader::kReadAhead >= kNumberReadAhead);
-    double x = 0.0;
-    if (!reader.overlong() && parsePlainNumberWithReadAhead(line, separator, x)) [[likely]]
-        return x;
-    return otherObservationValue(reader, line, separator);
 }
 
 }  // namespace markov::batch
