@@ -81,6 +81,37 @@ and prints the line "step mean p5 p25 p50 p75 p95", then for each step the paths
 50, 75 and 95 % quantiles (linear between order statistics, R's type 7), tab-separated, on every
 core.)";
 
+constexpr const char* kBoundsText =
+    R"text(Four bounds for --bounds from the observations (one number per line, as convert reads them),
+printed as R0,W1,W2,W3 on the first line (each the shortest text that reads back as the same number;
+with --decimal-comma separated by ';'), then the method and each state's observations and share under
+them. --quantiles (the default): the quantiles of |x| at 1/9, 3/9, 5/9 and 7/9 (R's type 7), the
+symmetric bounds that fill the nine states as evenly as symmetric bounds can: R0 gets about a ninth and
+each pair S_k, W_k about two ninths. --sigma [K1,K2,K3,K4]: the multiples K of the observations'
+standard deviation (divided by n - 1), 0.25,1,2,3 by default. Exact on files of any size in bounded
+memory: a regular file is read twice, standard input once with its values kept. --json: {"method",
+"bounds", "observations", "counts", "shares"} and for --sigma "multiples" and "standard_deviation".
+So: markov-batch convert --bounds "$(markov-batch bounds FILE | head -n 1)" FILE)text";
+
+constexpr const char* kOrderText =
+    R"text(Which order of chain the symbols favour, for orders 0 (independent symbols) to --max-order K (1 to 4,
+3 by default): per order the log-likelihood over the series' own runs of order + 1 symbols, the free
+parameters (per run of `order` symbols seen, the distinct symbols that follow it, less one), AIC, BIC
+and the likelihood-ratio test of the order against the one below (G2, df, p; orders 1 and 2 are
+describe's two tests), then the order of the least BIC. Reads numbers classified by --bounds, or with
+--symbols symbol lines; a line that is no symbol breaks the runs through it. --json: {"observations",
+"orders": [{"order", "log_likelihood", "parameters", "aic", "bic", "g2", "df", "p"}], "chosen"}, the
+test's keys null for order 0.)text";
+
+constexpr const char* kCompareText =
+    R"text(Whether two or more series (FILE FILE...) or --split N consecutive parts of one series share one
+transition table: the likelihood-ratio statistic G2 and Pearson's X2 summed over the rows seen in more
+than one series, each row's degrees of freedom (series with the row - 1) x (columns seen in the pooled
+row - 1), their p-values, and each row's part, largest first, so that the row where the periods differ
+shows first. With --split N part i of L lines holds lines floor((i - 1) L / N) + 1 to floor(i L / N);
+the pair across a cut belongs to neither. Reads numbers classified by --bounds, or with --symbols symbol
+lines. --json: {"g2", "pearson", "df", "p_g2", "p_pearson", "rows": [{"state", "g2", "pearson", "df"}]}.)text";
+
 constexpr const char* kFooter =
     R"(Input: FILE, or standard input when FILE is - or missing. Files are read as the window loads them:
 UTF-8, a leading byte-order mark dropped, lines ended by CR LF, LF or CR; numbers are read as in the
@@ -355,6 +386,62 @@ void addSimulate(CLI::App& app, Arguments& arguments) {
     });
 }
 
+// bounds, order and compare read a series of numbers classified by --bounds or, for order and compare,
+// symbol lines.
+void addBounds(CLI::App& app, Arguments& arguments) {
+    CLI::App* bounds = addCommand(app, arguments, Command::kBounds, "bounds", kBoundsText);
+    CLI::Option* quantiles =
+        bounds->add_flag("--quantiles", arguments.quantiles, "the quantiles of |x| (the default)");
+    CLI::Option* sigma =
+        bounds
+            ->add_option_function<std::string>(
+                "--sigma", [&arguments](const std::string& text) { arguments.sigmaText = text; },
+                "multiples of the standard deviation (0.25,1,2,3)")
+            ->expected(0, 1)
+            ->type_name("[K1,K2,K3,K4]");
+    sigma->excludes(quantiles);
+    bounds->add_flag("--json", arguments.json, "one JSON object instead of lines");
+    addCommaOption(bounds, arguments);
+    addOutputOption(bounds, arguments);
+    bounds
+        ->add_option("FILE", arguments.file, "observations, one number per line (- or none: standard input)")
+        ->type_name("");
+    bounds->callback([&arguments, sigma] {
+        arguments.command = Command::kBounds;
+        arguments.sigma = sigma->count() > 0;
+    });
+}
+
+void addOrder(CLI::App& app, Arguments& arguments) {
+    CLI::App* order = addCommand(app, arguments, Command::kOrder, "order", kOrderText);
+    CLI::Option* bounds = addBoundsOption(order, arguments);
+    CLI::Option* symbols =
+        order->add_flag("--symbols", arguments.symbols, "read symbol lines instead of numbers");
+    symbols->excludes(bounds);
+    addWholeNumberOption(order, "--max-order", arguments.maxOrder, 1, 4, "the highest order fitted (3)")
+        ->type_name("K");
+    order->add_flag("--json", arguments.json, "one JSON object instead of tab-separated lines");
+    addCommaOption(order, arguments);
+    addOutputOption(order, arguments);
+    order->add_option("FILE", arguments.file, "observations or symbols (- or none: standard input)")
+        ->type_name("");
+}
+
+void addCompare(CLI::App& app, Arguments& arguments) {
+    CLI::App* compare = addCommand(app, arguments, Command::kCompare, "compare", kCompareText);
+    CLI::Option* bounds = addBoundsOption(compare, arguments);
+    CLI::Option* symbols =
+        compare->add_flag("--symbols", arguments.symbols, "read symbol lines instead of numbers");
+    symbols->excludes(bounds);
+    addWholeNumberOption(compare, "--split", arguments.split, 2, 1000, "N consecutive parts of one series");
+    compare->add_flag("--json", arguments.json, "one JSON object instead of tab-separated lines");
+    addCommaOption(compare, arguments);
+    addOutputOption(compare, arguments);
+    compare->add_option("FILE", arguments.files, "the series (- for standard input, once at most)")
+        ->required()
+        ->type_name("");
+}
+
 }  // namespace
 
 void defineCommandLine(CLI::App& app, Arguments& arguments) {
@@ -372,6 +459,9 @@ void defineCommandLine(CLI::App& app, Arguments& arguments) {
     addEstimate(app, arguments);
     addDescribe(app, arguments);
     addSimulate(app, arguments);
+    addBounds(app, arguments);
+    addOrder(app, arguments);
+    addCompare(app, arguments);
     // Set after the commands, which would take it over too: a command's help is its own.
     app.footer(kFooter);
 }

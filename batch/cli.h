@@ -18,7 +18,7 @@ class App;
 namespace markov::batch {
 
 // The commands, in the order the help lists them.
-enum class Command { kConvert, kChanges, kEstimate, kDescribe, kSimulate };
+enum class Command { kConvert, kChanges, kEstimate, kDescribe, kSimulate, kBounds, kOrder, kCompare };
 
 // What the command line says: the command it names and its options' values, each command reading its part.
 struct Arguments {
@@ -43,6 +43,12 @@ struct Arguments {
     bool percentChanges = false;
     bool json = false;
     std::string file = "-";
+    std::vector<std::string> files;  // compare's series
+    bool quantiles = false;          // bounds --quantiles, the default said
+    bool sigma = false;              // bounds --sigma, with its multiples in sigmaText (empty: the default)
+    std::string sigmaText;
+    int maxOrder = 3;
+    int split = 0;       // compare --split N: N consecutive parts of one series
     std::string output;  // --output: the file that gets the result when whole; empty for standard output
 
     char separator() const { return decimalComma ? ',' : '.'; }

@@ -6,6 +6,7 @@
 #include "batch/line_reader.h"
 #include "batch/series_states.h"
 #include "model/markov_error.h"
+#include "model/decimal_text.h"
 #include "model/number_text.h"
 #include "model/state_alphabet.h"
 
@@ -19,7 +20,7 @@ std::int64_t lastLineOf(std::int64_t part, std::int64_t lines, std::int64_t part
 }
 
 std::string orDash(const std::optional<double>& value, char separator) {
-    return value ? printNumber(*value, separator) : std::string("-");
+    return value ? printScientific(*value, 15, separator) : std::string("-");
 }
 
 }  // namespace

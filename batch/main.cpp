@@ -1,23 +1,28 @@
 // markov-batch: the window's conversion, estimation and simulation as streaming commands for scripts. Its
 // start: reads the command line, runs the command it names and maps failures to exit statuses.
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cstdint>
 #include <exception>
 #include <optional>
 #include <sstream>
 #include <string>
 
+#include "batch/bounds_text.h"
 #include "batch/byte_input.h"
 #include "batch/changes.h"
 #include "batch/cli.h"
 #include "batch/commands.h"
+#include "batch/compare_text.h"
 #include "batch/counts_text.h"
 #include "batch/describe_text.h"
 #include "batch/fan.h"
+#include "batch/order_text.h"
 #include "batch/output.h"
 #include "model/chain_statistics.h"
 #include "model/clock_seed.h"
 #include "model/core_count.h"
+#include "model/homogeneity.h"
 #include "model/markov_error.h"
 #include "model/number_text.h"
 
@@ -92,9 +97,14 @@ void runDescribe(const Arguments& arguments, Output& out) {
         level = parseNumber(arguments.level, separator);
     } catch (const MarkovError&) {
     }
-    if (!(level > 0.0 && level < 1.0))
+    if (!(level > 0.0 && level < 1.0)) {
+        // A text just short of 1 can still read as the double 1: say so, or the refusal looks wrong.
+        const bool rounded = level == 1.0 &&
+                             arguments.level.find_first_of("123456789") != std::string::npos &&
+                             arguments.level.find('1') != 0;
         throw UsageError("--level takes a number between 0 and 1, such as 0.95, not \"" + arguments.level +
-                         "\"");
+                         "\"" + (rounded ? " (which rounds to 1)" : ""));
+    }
     const std::int32_t steps = parseSteps(arguments.steps.empty() ? "20" : arguments.steps);
     const CountsFile counts = countsOf(arguments);
     if (counts.bounds) noteLevels(tallyOf(counts.counts));
@@ -152,6 +162,74 @@ void runChanges(const Arguments& arguments, Output& out) {
     if (!result.noChange.empty()) writeMessage(result.noChange);
 }
 
+// bounds: a regular file read twice, a stream once with its values kept.
+void runBounds(const Arguments& arguments, Output& out) {
+    const char separator = arguments.separator();
+    BoundsMethod method;
+    method.sigma = arguments.sigma;
+    std::string file = arguments.file;
+    if (method.sigma && !arguments.sigmaText.empty()) {
+        // `--sigma FILE` takes the default multiples: the parser gives the file as the option's value.
+        std::optional<Bounds> multiples;
+        try {
+            multiples = parseBounds(arguments.sigmaText, separator);
+        } catch (const std::exception&) {
+        }
+        if (multiples) {
+            method.multiples = {multiples->r0, multiples->w1, multiples->w2, multiples->w3};
+        } else if (file == "-") {
+            file = arguments.sigmaText;
+        } else {
+            throw UsageError("--sigma takes four multiples K1,K2,K3,K4 such as 0.25,1,2,3, not \"" +
+                             arguments.sigmaText + "\"");
+        }
+    }
+    FileInput input(file);
+    const SuggestedBounds suggested = suggestBounds(input, method, separator);
+    out.write(arguments.json ? boundsJson(suggested, method) : boundsText(suggested, method, separator));
+}
+
+// Numbers take their bounds; --symbols none.
+std::optional<Bounds> seriesBounds(const Arguments& arguments) {
+    if (arguments.symbols) return std::nullopt;
+    return arguments.bounds();
+}
+
+void runOrder(const Arguments& arguments, Output& out) {
+    FileInput input(arguments.file);
+    const OrderSelection selection =
+        selectOrder(countRuns(input, seriesBounds(arguments), arguments.separator()), arguments.maxOrder);
+    out.write(arguments.json ? orderJson(selection) : orderText(selection, arguments.separator()));
+}
+
+void runCompare(const Arguments& arguments, Output& out) {
+    const char separator = arguments.separator();
+    const std::optional<Bounds> bounds = seriesBounds(arguments);
+    std::vector<SuccessorCounts> periods;
+    if (arguments.split > 0) {
+        if (arguments.files.size() != 1)
+            throw UsageError("--split cuts one series: give one FILE, not " +
+                             std::to_string(arguments.files.size()));
+        FileInput input(arguments.files.front());
+        periods = splitSeries(input, arguments.split, bounds, separator);
+    } else {
+        if (arguments.files.size() < 2)
+            throw UsageError("compare takes two or more series, or --split N and one");
+        if (std::count(arguments.files.begin(), arguments.files.end(), "-") > 1)
+            throw UsageError("standard input (-) can be read once only");
+        for (const std::string& name : arguments.files) {
+            FileInput input(name);
+            try {
+                periods.push_back(successorsOf(countFile(input, bounds, separator, 1, Counted::kPairs)));
+            } catch (const MarkovError& error) {
+                throw error.file().empty() ? error.inFile(name) : error;
+            }
+        }
+    }
+    const HomogeneityTest test = homogeneityTest(periods);
+    out.write(arguments.json ? compareJson(test) : compareText(test, separator));
+}
+
 // Runs the command that the command line names.
 void runCommand(const Arguments& arguments, Output& out) {
     switch (arguments.command) {
@@ -165,6 +243,12 @@ void runCommand(const Arguments& arguments, Output& out) {
             return runDescribe(arguments, out);
         case Command::kSimulate:
             return runSimulate(arguments, out);
+        case Command::kBounds:
+            return runBounds(arguments, out);
+        case Command::kOrder:
+            return runOrder(arguments, out);
+        case Command::kCompare:
+            return runCompare(arguments, out);
     }
 }
 

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "batch/series_states.h"
+#include "model/decimal_text.h"
 #include "model/number_text.h"
 
 namespace markov::batch {
@@ -22,7 +23,7 @@ std::string orderText(const OrderSelection& selection, char separator) {
                 printNumber(fit.bic, separator) + "\t";
         if (fit.test && fit.test->pG2) {
             text += printNumber(fit.test->g2, separator) + "\t" + std::to_string(fit.test->df) + "\t" +
-                    printNumber(*fit.test->pG2, separator) + "\n";
+                    printScientific(*fit.test->pG2, 15, separator) + "\n";
         } else {
             text += "-\t-\t-\n";
         }

@@ -434,7 +434,8 @@ std::string levelsNote(const std::string& percent) {
     return kPrefix + "note: " + percent +
            " % of the observations fall into S4 or W4: the file may hold levels (prices) rather than "
            "changes; "
-           "`markov-batch changes` makes changes of a column of levels\n";
+           "`markov-batch changes` makes changes of a column of levels, and `markov-batch bounds` suggests "
+           "bounds that fill the nine states\n";
 }
 
 // Prices as a file of levels holds them: every one of them above W3's bound, so all W4.

@@ -17,10 +17,12 @@ const std::string& table() {
     return text;
 }
 
-const std::vector<std::string> kCommands = {"convert", "changes", "estimate", "describe", "simulate"};
+const std::vector<std::string> kCommands = {"convert",  "changes", "estimate", "describe",
+                                            "simulate", "bounds",  "order",    "compare"};
 
 // The usage line of a command, as every help and bad usage prints it.
 std::string usageLine(const std::string& command) {
+    if (command == "compare") return "Usage: markov-batch compare [OPTIONS] FILE...\n";
     return "Usage: markov-batch " + command + " [OPTIONS] [" + (command == "simulate" ? "TABLE" : "FILE") +
            "]\n";
 }
@@ -167,7 +169,10 @@ TEST(CommandHelpTest, ACommandsHelpIsItsOwn) {
         {"changes", "--skip-missing skips such rows"},
         {"estimate", "the row's symbol is\ndirectly followed by the column's"},
         {"describe", "Wilson intervals at --level L"},
-        {"simulate", "--seed S (0 to 4294967295) seeds the generator"}};
+        {"simulate", "--seed S (0 to 4294967295) seeds the generator"},
+        {"bounds", "the quantiles of |x| at 1/9, 3/9, 5/9 and 7/9"},
+        {"order", "Which order of chain the symbols favour"},
+        {"compare", "share one\ntransition table"}};
     for (const auto& [command, text] : texts) {
         SCOPED_TRACE(command);
         const RunResult help = runBatch({command, "--help"});

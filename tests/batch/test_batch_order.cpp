@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <filesystem>
 #include <fstream>
@@ -88,6 +90,7 @@ TEST(BatchOrder, ConsecutivePartsOfOneSeries) {
     FileInput input(file.path.string());
     check(markov::batch::splitSeries(input, 3, std::nullopt, '.'), "a regular file");
 
+#ifndef _WIN32
     // A stream, read once, gives the same.
     const TempFile fifo("<fifo>", "fifo");
     ASSERT_EQ(mkfifo(fifo.path.c_str(), 0600), 0);
@@ -96,6 +99,7 @@ TEST(BatchOrder, ConsecutivePartsOfOneSeries) {
     const auto streamed = markov::batch::splitSeries(stream, 3, std::nullopt, '.');
     writer.join();
     check(streamed, "a stream");
+#endif
 
     // More parts than lines: the empty parts have no counts and no degree of freedom.
     const TempFile two("R0\nW1\n");

@@ -1,0 +1,182 @@
+// markov-batch's commands for choosing the chain, end to end: bounds, order and compare on the DAX
+// series and small fixtures, their forms, failures and usage.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "tests/batch/batch_run.h"
+
+namespace markov::testing {
+namespace {
+
+const std::string kDaxPath = MARKOV_FIXTURES_DIR "/EuStockMarkets_DAX_diff.txt";
+const std::string kDax = readFile(kDaxPath);
+
+std::string firstLine(const std::string& text) {
+    return text.substr(0, text.find('\n'));
+}
+
+TEST(BoundsCommand, QuantilesFillTheStatesAndFeedConvert) {
+    const RunResult fromFile = runBatch({"bounds", kDaxPath});
+    ASSERT_EQ(fromFile.status, 0) << fromFile.err;
+    EXPECT_EQ(fromFile.err, "");
+    // Standard input, read once and kept, gives the same as the file read twice.
+    EXPECT_EQ(runBatch({"bounds"}, kDax).out, fromFile.out);
+    EXPECT_EQ(runBatch({"bounds", "--quantiles", "-"}, kDax).out, fromFile.out);
+
+    const auto json = nlohmann::json::parse(runBatch({"bounds", "--json", kDaxPath}).out);
+    EXPECT_EQ(json["method"], "quantiles");
+    EXPECT_EQ(json["observations"], 1859);
+    // About a ninth of the changes in each state, where the window's bounds put 63 % into S4 and W4.
+    for (const auto& [symbol, share] : json["shares"].items()) {
+        EXPECT_GT(share.get<double>(), 0.09) << symbol;
+        EXPECT_LT(share.get<double>(), 0.13) << symbol;
+    }
+    // The first line is what --bounds takes: convert with it gives the counts bounds announced.
+    const RunResult converted = runBatch({"convert", "--bounds", firstLine(fromFile.out), kDaxPath});
+    ASSERT_EQ(converted.status, 0) << converted.err;
+    std::map<std::string, std::int64_t> seen;
+    std::size_t at = 0;
+    while (at < converted.out.size()) {
+        const std::size_t end = converted.out.find('\n', at);
+        ++seen[converted.out.substr(at, end - at)];
+        at = end + 1;
+    }
+    for (const auto& [symbol, count] : json["counts"].items())
+        EXPECT_EQ(seen[symbol], count.get<std::int64_t>()) << symbol;
+    // No note of levels for changes that fill the states.
+    EXPECT_EQ(converted.err, "");
+}
+
+TEST(BoundsCommand, MultiplesOfTheStandardDeviation) {
+    const auto json = nlohmann::json::parse(runBatch({"bounds", "--sigma", "--json", kDaxPath}).out);
+    EXPECT_EQ(json["method"], "sigma");
+    EXPECT_EQ(json["multiples"], nlohmann::json::parse("[0.25, 1, 2, 3]"));
+    const double sd = json["standard_deviation"].get<double>();
+    EXPECT_NEAR(sd, 32.497257055969, 1e-9);  // R: sd(diff(EuStockMarkets[, "DAX"]))
+    EXPECT_EQ(json["bounds"][1].get<double>(), sd);
+    // The multiples given, with either separator; `--sigma FILE` takes the default ones.
+    const auto given =
+        nlohmann::json::parse(runBatch({"bounds", "--sigma", "0.5,1,2,4", "--json", kDaxPath}).out);
+    EXPECT_EQ(given["bounds"][3].get<double>(), 4 * sd);
+    const RunResult comma = runBatch({"bounds", "--decimal-comma", "--sigma", "0,5;1;2;4", kDaxPath});
+    ASSERT_EQ(comma.status, 0) << comma.err;
+    EXPECT_EQ(firstLine(comma.out).find(';') != std::string::npos, true) << comma.out;
+    EXPECT_EQ(runBatch({"bounds", "--sigma", kDaxPath}).out, runBatch({"bounds", "--sigma", "-"}, kDax).out);
+}
+
+struct Refusal {
+    std::vector<std::string> arguments;
+    std::string input;
+    int status;
+    std::string message;  // the start of standard error
+};
+
+TEST(ChooseCommands, FailuresAndBadUsage) {
+    const std::vector<Refusal> refusals = {
+        {{"bounds"}, "", 1, "markov-batch: there is no observation to take bounds from."},
+        {{"bounds"}, "1.5\nx\n", 1, "markov-batch: line 2: "},
+        {{"bounds", "--sigma"}, "1.5\n", 1, "markov-batch: the standard deviation needs at least two"},
+        {{"bounds", "--sigma", "1,2", kDaxPath}, "", 2, "markov-batch: --sigma takes four multiples"},
+        {{"bounds", "--sigma", "3,2,1,0", kDaxPath}, "", 1, "markov-batch: the multiples of the standard"},
+        {{"bounds", "--quantiles", "--sigma", kDaxPath}, "", 2, "markov-batch: "},
+        {{"order", "--max-order", "5"}, "", 2, "markov-batch: --max-order takes a whole number from 1 to 4"},
+        {{"order", "--symbols", "--bounds", "1,2,3,4"}, "", 2, "markov-batch: "},
+        {{"order"}, "1\nabc\n", 1, "markov-batch: line 2: "},
+        {{"compare", kDaxPath}, "", 2, "markov-batch: compare takes two or more series"},
+        {{"compare", "--split", "2", kDaxPath, kDaxPath}, "", 2, "markov-batch: --split cuts one series"},
+        {{"compare", "--split", "1", kDaxPath}, "", 2, "markov-batch: --split takes a whole number from 2"},
+        {{"compare", "-", "-"}, "", 2, "markov-batch: standard input (-) can be read once only"},
+        {{"compare", kDaxPath, "no such file"}, "", 1, "markov-batch: Unable to open file"},
+        {{"compare"}, "", 2, "markov-batch: "},
+    };
+    for (const Refusal& r : refusals) {
+        const RunResult run = runBatch(r.arguments, r.input);
+        std::string line;
+        for (const auto& a : r.arguments)
+            line += a + " ";
+        EXPECT_EQ(run.status, r.status) << line << run.err;
+        EXPECT_EQ(run.err.rfind(r.message, 0), 0U) << line << run.err;
+        EXPECT_EQ(run.out, "") << line;
+        // Bad usage shows the command's own usage only.
+        if (r.status == 2) {
+            EXPECT_NE(
+                run.err.find("Usage: markov-batch " + (r.arguments.empty() ? std::string() : r.arguments[0])),
+                std::string::npos)
+                << run.err;
+        }
+    }
+}
+
+TEST(OrderCommand, TheTableAndItsPick) {
+    const RunResult text = runBatch({"order", kDaxPath});
+    ASSERT_EQ(text.status, 0) << text.err;
+    EXPECT_EQ(firstLine(text.out), "symbols\t1859");
+    const auto json = nlohmann::json::parse(runBatch({"order", "--json", "--max-order", "2", kDaxPath}).out);
+    ASSERT_EQ(json["orders"].size(), 3U);
+    EXPECT_TRUE(json["orders"][0]["p"].is_null());
+    // Orders 1 and 2 test what describe tests.
+    const auto described = nlohmann::json::parse(runBatch({"describe", "--json", kDaxPath}).out);
+    EXPECT_DOUBLE_EQ(json["orders"][1]["g2"].get<double>(), described["independence"]["g2"].get<double>());
+    EXPECT_EQ(json["orders"][1]["df"], described["independence"]["df"]);
+    EXPECT_DOUBLE_EQ(json["orders"][2]["g2"].get<double>(), described["second_order"]["g2"].get<double>());
+    // Symbols read as convert writes them give the same.
+    const std::string symbols = runBatch({"convert", kDaxPath}).out;
+    EXPECT_EQ(runBatch({"order", "--symbols", "--json", "--max-order", "2"}, symbols).out,
+              runBatch({"order", "--json", "--max-order", "2", kDaxPath}).out);
+    // A strict cycle: each symbol settles the next, and order 1 is chosen.
+    std::string cycle;
+    for (int i = 0; i < 900; ++i)
+        cycle += std::string(i % 3 == 0 ? "R0" : i % 3 == 1 ? "W1" : "S1") + "\n";
+    EXPECT_EQ(nlohmann::json::parse(runBatch({"order", "--symbols", "--json"}, cycle).out)["chosen"], 1);
+}
+
+TEST(CompareCommand, PeriodsAgainstEachOther) {
+    const TempDir dir;
+    // A series against itself: nothing differs.
+    const auto same = nlohmann::json::parse(runBatch({"compare", "--json", kDaxPath, kDaxPath}).out);
+    EXPECT_EQ(same["g2"].get<double>(), 0.0);
+    EXPECT_NEAR(same["p_g2"].get<double>(), 1.0, 1e-12);
+    EXPECT_GT(same["df"].get<std::int64_t>(), 0);
+    // The halves by --split 2, against the same halves as two files: equal, the pair across the cut in
+    // neither.
+    std::vector<std::string> lines;
+    std::size_t at = 0;
+    while (at < kDax.size()) {
+        const std::size_t end = kDax.find('\n', at);
+        lines.push_back(kDax.substr(at, end - at + 1));
+        at = end + 1;
+    }
+    std::string a;
+    std::string b;
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        (i < lines.size() / 2 ? a : b) += lines[i];
+    const std::string pathA = dir.write("a.txt", a);
+    const std::string pathB = dir.write("b.txt", b);
+    const RunResult split = runBatch({"compare", "--split", "2", kDaxPath});
+    ASSERT_EQ(split.status, 0) << split.err;
+    EXPECT_EQ(split.out, runBatch({"compare", pathA, pathB}).out);
+    EXPECT_EQ(runBatch({"compare", "--split", "2", "-"}, kDax).out, split.out);
+    const auto json = nlohmann::json::parse(runBatch({"compare", "--json", "--split", "2", kDaxPath}).out);
+    EXPECT_EQ(json["df"], 70);
+    EXPECT_EQ(json["rows"][0]["state"], "S4");  // the row that differs most comes first
+    EXPECT_EQ(split.out.rfind("statistic\tvalue\tdf\tp\nG2\t", 0), 0U) << split.out;
+}
+
+TEST(ChooseCommands, HelpOfEachCommand) {
+    for (const std::string command : {"bounds", "order", "compare"}) {
+        const RunResult help = runBatch({command, "--help"});
+        EXPECT_EQ(help.status, 0);
+        EXPECT_EQ(help.out.rfind("Usage: markov-batch " + command, 0), 0U) << help.out;
+        EXPECT_EQ(help.out.find("Counts format"), std::string::npos) << command;  // its own help only
+    }
+    const std::string all = runBatch({"--help"}).out;
+    for (const std::string command : {"bounds", "order", "compare"})
+        EXPECT_NE(all.find("\n" + command + "\n"), std::string::npos) << command;
+}
+
+}  // namespace
+}  // namespace markov::testing
