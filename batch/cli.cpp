@@ -145,10 +145,10 @@ Failures: "markov-batch: " and the window's own message on standard error, with 
 they are known (line N is the N-th line of the input; of the table for simulate) and a full stop, for
 instance
   markov-batch: line 17: "abc" is an invalid float.
-  markov-batch: Invalid floating point operation: S4 is never followed by another line, so its row
-                cannot be estimated.          (estimate prints no table then)
+  markov-batch: Invalid floating point operation: S4 is never followed by another line, so its row cannot be estimated.
   markov-batch: Unable to open file "PATH".
-and exit status 1; what convert and simulate wrote before the failure stays written. Bad usage, such
+and exit status 1; what convert and simulate wrote before the failure stays written (estimate prints no
+table when a row cannot be estimated). Bad usage, such
 as a number out of its option's range, prints what is wrong and the command's usage and exits with
 status 2:
   markov-batch: --steps takes a whole number from 0 to 2147483647, not "-5"
@@ -166,6 +166,9 @@ Examples:
   markov-batch describe --json examples/observations.txt
   markov-batch changes --column Close prices.csv > changes.txt
   markov-batch changes --list-columns prices.csv
+  markov-batch describe --bounds $(markov-batch bounds changes.txt | head -n 1) changes.txt
+  markov-batch order changes.txt
+  markov-batch compare --split 2 changes.txt
   markov-batch convert series.txt | markov-batch estimate --symbols
   split -l 1000000 big.txt part.
   printf '%s\n' part.* | xargs -P 2 -I{} sh -c 'markov-batch estimate --counts -- "$1" > "$1.counts"' _ {}

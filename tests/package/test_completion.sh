@@ -40,7 +40,10 @@ complete_as() {
 }
 
 complete_as "describe|" markov-batch de
-complete_as "changes|convert|" markov-batch c
+complete_as "changes|compare|convert|" markov-batch c
+complete_as "order|" markov-batch or
+complete_as "--max-order|" markov-batch order --ma
+complete_as "--sigma|" markov-batch bounds --si
 complete_as "--help|--version|" markov-batch --
 complete_as "--paths|" markov-batch simulate --pa
 complete_as "--header|--help|" markov-batch changes --he
@@ -58,12 +61,12 @@ complete_as "$dir/plan.txt|$dir/prices.csv|" markov-batch changes --column Close
 # --output names a file, in every command.
 complete_as "$dir/plan.txt|$dir/prices.csv|" markov-batch simulate --output "$dir/p"
 complete_as "$dir/plan.txt|" markov-batch convert --output "$dir/pl"
-for command in convert changes estimate describe simulate; do
+for command in convert changes estimate describe simulate bounds order compare; do
   complete_as "--output|" markov-batch "$command" --ou
 done
 
 # Each command completes exactly the options its --help lists.
-for command in convert changes estimate describe simulate; do
+for command in convert changes estimate describe simulate bounds order compare; do
   listed="$("$batch" "$command" --help | grep -oE '^  (-h,)?--[a-z-]+' | sed 's/.*--/--/' | LC_ALL=C sort | tr '\n' '|')"
   complete_as "$listed" markov-batch "$command" --
 done

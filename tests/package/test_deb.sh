@@ -59,7 +59,7 @@ for path in usr/bin/markov usr/share/applications/org.markovtool.Markov.desktop 
 done
 # The command's man page has every command, and a section of examples for each.
 batch_page="$(zcat "$scratch/root/usr/share/man/man1/markov-batch.1.gz")"
-for command in convert changes estimate describe simulate; do
+for command in convert changes estimate describe simulate bounds order compare; do
   grep -q "^$command\$" <<<"$batch_page" || { echo "the man page lacks $command"; exit 1; }
   sed -n "/^\.SH ${command^^}\$/,/^\.SH/p" <<<"$batch_page" | grep -q "^markov\\\\-batch $command " ||
     { echo "the man page has no section of examples of $command"; exit 1; }
