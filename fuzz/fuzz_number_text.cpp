@@ -47,7 +47,8 @@ void plainAgreesWithFromChars(std::string_view text) {
     }
 }
 
-// The read-ahead path gives parseNumber's value or leaves the text to it, whatever bytes follow the text.
+// The read-ahead path gives parseNumber's value or leaves the text to it, whatever bytes follow the text;
+// parsing with it gives parseNumber's value or failure.
 void readAheadAgreesWithParseNumber(std::string_view text, char separator) {
     if (text.size() > 64) return;
     for (const char after : {'\0', '7', '.', ','}) {
@@ -59,6 +60,23 @@ void readAheadAgreesWithParseNumber(std::string_view text, char separator) {
             continue;
         const double slow = markov::parseNumber(text, separator);  // throws, and so aborts, if it refuses
         check(std::bit_cast<std::uint64_t>(fast) == std::bit_cast<std::uint64_t>(slow));
+    }
+    // The whole parse with read-ahead: parseNumber's value, or its failure.
+    std::string buffer(text);
+    buffer.append(markov::kNumberReadAhead, '9');
+    const std::string_view padded(buffer.data(), text.size());
+    std::string failure;
+    double slow = 0.0;
+    try {
+        slow = markov::parseNumber(text, separator);
+    } catch (const markov::MarkovError& error) {
+        failure = error.message();
+    }
+    try {
+        const double fast = markov::parseNumberWithReadAhead(padded, separator);
+        check(failure.empty() && std::bit_cast<std::uint64_t>(fast) == std::bit_cast<std::uint64_t>(slow));
+    } catch (const markov::MarkovError& error) {
+        check(error.message() == failure);
     }
 }
 
