@@ -243,13 +243,21 @@ SuggestedBounds sigmaBounds(const SeriesReading& read, const std::array<double, 
     ExactSum sum;
     ExactSum squares;
     std::int64_t n = 0;
+    double largest = 0.0;
     read([&](double x) {
         requireFinite(x);
+        // A square past the doubles' range would drop out of the sum and leave a wrong spread.
+        if (!std::isfinite(x * x))
+            throw MarkovError("an observation is too large to square for the standard deviation");
         sum.add(x);
         squares.addProduct(x, x);
+        largest = std::max(largest, std::abs(x));
         ++n;
     });
     if (n < 2) throw MarkovError("the standard deviation needs at least two observations");
+    // Squares below the doubles' range are lost; they matter only where every value is that small.
+    if (largest > 0.0 && largest < 1e-140)
+        throw MarkovError("the observations are too small for their standard deviation (all below 1e-140)");
     // sum of (x - mean)^2 = squares - sum^2 / n, from the exact sums in twice the precision of a double.
     const Wide s = wideOf(sum);
     const Wide q = wideOf(squares);

@@ -30,7 +30,8 @@ struct SuggestedBounds {
 SuggestedBounds quantileBounds(const SeriesReading& read);
 
 // `multiples` times the observations' standard deviation (divided by n - 1), from their exact sums in one
-// reading; the second counts the states. Throws MarkovError for fewer than two observations, and for
+// reading; the second counts the states. Throws MarkovError for fewer than two observations, one whose
+// square is past the doubles' range (above some 1.3e154), all below 1e-140 (their squares below it), and
 // multiples that are negative or not ascending.
 SuggestedBounds sigmaBounds(const SeriesReading& read, const std::array<double, 4>& multiples);
 
