@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "batch/byte_input.h"
 #include "batch/changes.h"
@@ -20,18 +21,47 @@ constexpr std::size_t kMostMessageBytes = 12 * (40 * 6 + 6) + 300;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     using Options = markov::batch::ChangesOptions;
+    // Read bottom up, the same rows give as many changes, or fail alike.
+    for (Options options :
+         {Options{}, Options{.column = "2", .delimiter = ';', .skipMissing = true, .separator = ','}}) {
+        const auto outcome = [&](bool reverse) {
+            options.reverse = reverse;
+            markov::batch::TextInput input(bytes, 7);
+            markov::batch::Output out(-1);
+            try {
+                const markov::batch::ChangesResult result = markov::batch::writeChanges(input, options, out);
+                return std::pair<bool, markov::batch::ChangesResult>(true, result);
+            } catch (const markov::MarkovError&) {
+                return std::pair<bool, markov::batch::ChangesResult>(false, {});
+            }
+        };
+        const auto forward = outcome(false);
+        const auto backward = outcome(true);
+        check(forward.first == backward.first);
+        if (forward.first) {
+            check(forward.second.written == backward.second.written);
+            check(forward.second.skipped == backward.second.skipped);
+        }
+    }
     for (const Options& options :
          {Options{}, Options{.column = "2", .delimiter = ';', .skipMissing = true, .separator = ','},
           Options{.column = "Close", .change = Options::Change::Log},
           Options{.column = "1", .header = Options::Header::No, .change = Options::Change::Percent},
-          Options{.column = "2", .delimiter = '\t', .header = Options::Header::Yes}}) {
+          Options{.column = "2", .delimiter = '\t', .header = Options::Header::Yes},
+          Options{.listColumns = true},
+          Options{.delimiter = ';', .header = Options::Header::Yes, .listColumns = true}}) {
         markov::batch::TextInput input(bytes, 7);
         // The changes go nowhere: only what reading them does matters here.
         markov::batch::Output out(-1);
         try {
             const markov::batch::ChangesResult result = markov::batch::writeChanges(input, options, out);
             check(result.skipped >= 0 && result.written >= 0);
-            check((result.written == 0) != result.noChange.empty());
+            // The names of the columns are no changes, and want no note that there is none.
+            if (options.listColumns) {
+                check(result.written == 0 && result.noChange.empty());
+            } else {
+                check((result.written == 0) != result.noChange.empty());
+            }
         } catch (const markov::MarkovError& error) {
             // A message is one short line whatever the bytes: cells are cut and their controls escaped.
             const std::string& message = error.message();
