@@ -12,7 +12,7 @@ profdata=llvm-profdata-14
 cov=llvm-cov-14
 targets=(number_text printer load_convert counts_text table_text bounds line_reader changes describe fan
   series_analysis command_line commands model count_parts output exact_sum
-  tuple_counts bounds_from_data)
+  tuple_counts bounds_from_data choose)
 
 flags="-fprofile-instr-generate -fcoverage-mapping"
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMARKOV_FUZZ=ON \

@@ -14,7 +14,7 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 for target in number_text printer load_convert counts_text table_text bounds line_reader changes describe fan \
   series_analysis command_line commands model count_parts output exact_sum tuple_counts \
-  bounds_from_data; do
+  bounds_from_data choose; do
   mkdir -p "$work/$target"
   cp "$root/fuzz/corpus/$target/"* "$work/$target/"
   echo "fuzzing $target for ${seconds}s"
