@@ -5,8 +5,8 @@
 
 #include "batch/line_reader.h"
 #include "batch/series_states.h"
-#include "model/markov_error.h"
 #include "model/decimal_text.h"
+#include "model/markov_error.h"
 #include "model/number_text.h"
 #include "model/state_alphabet.h"
 
