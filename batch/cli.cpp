@@ -60,7 +60,8 @@ each row's successors, the probabilities and their Wilson intervals at --level L
 lines that are no symbol going to W4): the long-run share of each state, mean return times, expected
 steps from R0 to each state, the drift per step and the expected running sum after --steps N (0 to
 2147483647, 20 by default) steps; then tests of first order against independent draws and of second
-order against first: Pearson's X2, G2, degrees of freedom and chi-squared p-values. "-" (null) where
+order against first: Pearson's X2, G2, degrees of freedom, chi-squared p-values and whether the
+approximation is doubtful (more than a fifth of the expected counts below 5, or any below 1). "-" (null) where
 a figure does not exist; where the walk can reach a symbol that no line follows, a note names it.
 --digits N (1 to 17) writes the text form's numbers to N significant digits instead of the window's
 texts; --json keeps full precision.

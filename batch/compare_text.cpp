@@ -87,6 +87,11 @@ std::string compareText(const HomogeneityTest& test, char separator) {
             orDash(test.total.pG2, separator) + "\n";
     text += "X2\t" + printNumber(test.total.pearson, separator) + "\t" + std::to_string(test.total.df) +
             "\t" + orDash(test.total.pPearson, separator) + "\n";
+    text += "approximation\t" +
+            std::string(test.total.df <= 0      ? "-"
+                        : test.total.doubtful() ? "doubtful"
+                                                : "fair") +
+            "\n";
     text += "row\tg2\tpearson\tdf\n";
     for (const RowDifference& row : test.rows) {
         text += std::string(symbolOfState(row.state)) + "\t" + printNumber(row.g2, separator) + "\t" +
@@ -105,6 +110,7 @@ std::string compareJson(const HomogeneityTest& test) {
     json["df"] = test.total.df;
     json["p_g2"] = orNull(test.total.pG2);
     json["p_pearson"] = orNull(test.total.pPearson);
+    json["doubtful"] = test.total.doubtful();
     nlohmann::ordered_json rows = nlohmann::ordered_json::array();
     for (const RowDifference& row : test.rows) {
         rows.push_back(nlohmann::ordered_json{{"state", std::string(symbolOfState(row.state))},

@@ -88,6 +88,8 @@ void testLine(Sections& out, const std::string& name, const OrderTest& test) {
     out.count(test.df);
     out.pValue(test.pPearson);
     out.pValue(test.pG2);
+    // Few expected counts make the chi-squared p-values say little.
+    out.cell(test.df <= 0 ? "-" : test.doubtful() ? "doubtful" : "fair");
     out.endLine();
 }
 
@@ -100,7 +102,8 @@ json testJson(const OrderTest& test) {
             {"g2", test.g2},
             {"df", test.df},
             {"p_pearson", optionalJson(test.pPearson)},
-            {"p_g2", optionalJson(test.pG2)}};
+            {"p_g2", optionalJson(test.pG2)},
+            {"doubtful", test.doubtful()}};
 }
 
 }  // namespace
@@ -187,7 +190,7 @@ std::string describeText(const ChainDescription& d, char separator, int digits) 
     out.endLine();
 
     out.blankLine();
-    for (const char* name : {"test", "pearson", "g2", "df", "p_pearson", "p_g2"})
+    for (const char* name : {"test", "pearson", "g2", "df", "p_pearson", "p_g2", "approximation"})
         out.cell(name);
     out.endLine();
     testLine(out, "independence", d.independence);

@@ -16,16 +16,17 @@ TupleCounts countRuns(ByteInput& input, const std::optional<Bounds>& bounds, cha
 
 std::string orderText(const OrderSelection& selection, char separator) {
     std::string text = "symbols\t" + std::to_string(selection.symbols) + "\n";
-    text += "order\tlog_likelihood\tparameters\taic\tbic\tg2\tdf\tp\n";
+    text += "order\tlog_likelihood\tparameters\taic\tbic\tg2\tdf\tp\tapproximation\n";
     for (const OrderFit& fit : selection.orders) {
         text += std::to_string(fit.order) + "\t" + printNumber(fit.logLikelihood, separator) + "\t" +
                 std::to_string(fit.parameters) + "\t" + printNumber(fit.aic, separator) + "\t" +
                 printNumber(fit.bic, separator) + "\t";
         if (fit.test && fit.test->pG2) {
             text += printNumber(fit.test->g2, separator) + "\t" + std::to_string(fit.test->df) + "\t" +
-                    printScientific(*fit.test->pG2, 15, separator) + "\n";
+                    printScientific(*fit.test->pG2, 15, separator) + "\t" +
+                    (fit.test->doubtful() ? "doubtful" : "fair") + "\n";
         } else {
-            text += "-\t-\t-\n";
+            text += "-\t-\t-\t-\n";
         }
     }
     text += "chosen\t" + std::to_string(selection.chosen) + "\n";
@@ -47,6 +48,8 @@ std::string orderJson(const OrderSelection& selection) {
         one["g2"] = tested ? nlohmann::ordered_json(fit.test->g2) : nlohmann::ordered_json(nullptr);
         one["df"] = tested ? nlohmann::ordered_json(fit.test->df) : nlohmann::ordered_json(nullptr);
         one["p"] = tested ? nlohmann::ordered_json(*fit.test->pG2) : nlohmann::ordered_json(nullptr);
+        one["doubtful"] =
+            tested ? nlohmann::ordered_json(fit.test->doubtful()) : nlohmann::ordered_json(nullptr);
         orders.push_back(one);
     }
     json["orders"] = orders;

@@ -145,9 +145,10 @@ void checkText(const std::string& text, char separator) {
             }
             if (cells[1] != "-") check(std::fabs(total - 1.0) <= 1e-12 * kStateCount + kSlack);
         } else if (name == "independence" || name == "second order") {
-            check(cells.size() == 6);
+            check(cells.size() == 7);
             checkPrintedPValue(cells[4], separator);
             checkPrintedPValue(cells[5], separator);
+            check(cells[6] == "doubtful" || cells[6] == "fair" || (cells[6] == "-" && cells[3] == "0"));
         }
     }
 }
@@ -186,6 +187,10 @@ void checkJson(const std::string& text, const ChainDescription& d) {
         check(j[key]["df"].get<std::int64_t>() == test->df);
         checkSame(j[key]["p_pearson"], test->pPearson);
         checkSame(j[key]["p_g2"], test->pG2);
+        // Cochran's rule, from the cells the statistics summed over.
+        check(j[key]["doubtful"].get<bool>() == test->doubtful());
+        check(test->sparseCells >= 0 && test->sparseCells <= test->cells);
+        check(test->df == 0 || test->cells > 0);
     }
     check(j["stationary"].is_null() == !d.longRun.has_value());
     if (!d.longRun) return;

@@ -288,6 +288,9 @@ OrderTest contingencyTest(const std::vector<std::vector<std::int64_t>>& table) {
             if (columnSums[c] == 0) continue;
             const double expected = rowSums[r] * columnSums[c] / total;
             const auto observed = static_cast<double>(table[r][c]);
+            if (test.cells == 0 || expected < test.smallestExpected) test.smallestExpected = expected;
+            ++test.cells;
+            if (expected < 5.0) ++test.sparseCells;
             test.pearson += (observed - expected) * (observed - expected) / expected;
             if (observed > 0) test.g2 += 2.0 * observed * std::log(observed / expected);
         }
@@ -360,9 +363,7 @@ ChainDescription describeChain(const TransitionCounts& counts, const Bounds& bou
         }
         const OrderTest part = contingencyTest(around);
         if (part.df == 0) continue;
-        d.secondOrder.pearson += part.pearson;
-        d.secondOrder.g2 += part.g2;
-        d.secondOrder.df += part.df;
+        d.secondOrder.addPart(part);
     }
     d.secondOrder.pPearson = upperTail(d.secondOrder.pearson, d.secondOrder.df);
     d.secondOrder.pG2 = upperTail(d.secondOrder.g2, d.secondOrder.df);

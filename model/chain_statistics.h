@@ -36,6 +36,23 @@ struct OrderTest {
     std::int64_t df = 0;
     std::optional<double> pPearson;
     std::optional<double> pG2;
+    // The cells the statistics sum over, those whose expected count is below 5, and the least expected.
+    std::int64_t cells = 0;
+    std::int64_t sparseCells = 0;
+    double smallestExpected = 0.0;
+
+    // Whether the chi-squared approximation is doubtful: more than a fifth of the expected counts below 5,
+    // or any below 1 (Cochran's rule), where the p-values say little.
+    bool doubtful() const { return cells > 0 && (5 * sparseCells > cells || smallestExpected < 1.0); }
+    // Adds a part's statistics and cells, as tests summed over several tables do; its p-values are not.
+    void addPart(const OrderTest& part) {
+        if (cells == 0 || part.smallestExpected < smallestExpected) smallestExpected = part.smallestExpected;
+        pearson += part.pearson;
+        g2 += part.g2;
+        df += part.df;
+        cells += part.cells;
+        sparseCells += part.sparseCells;
+    }
 };
 
 // A communicating class of the states that occur, or that the walk can reach; closed when every member

@@ -20,9 +20,7 @@ HomogeneityTest homogeneityTest(const std::vector<SuccessorCounts>& periods) {
         if (part.df == 0) continue;
         test.rows.push_back(
             RowDifference{.state = from, .g2 = part.g2, .pearson = part.pearson, .df = part.df});
-        test.total.g2 += part.g2;
-        test.total.pearson += part.pearson;
-        test.total.df += part.df;
+        test.total.addPart(part);
     }
     test.total.pG2 = chiSquaredUpperTail(test.total.g2, test.total.df);
     test.total.pPearson = chiSquaredUpperTail(test.total.pearson, test.total.df);

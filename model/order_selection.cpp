@@ -61,9 +61,7 @@ OrderTest testOf(const std::vector<std::int64_t>& runs, int order) {
         }
         const OrderTest part = contingencyTest(table);
         if (part.df == 0) continue;
-        total.pearson += part.pearson;
-        total.g2 += part.g2;
-        total.df += part.df;
+        total.addPart(part);
     }
     total.pPearson = chiSquaredUpperTail(total.pearson, total.df);
     total.pG2 = chiSquaredUpperTail(total.g2, total.df);

@@ -25,14 +25,22 @@ QString pText(const std::optional<double>& p, char separator) {
     return QStringLiteral("p = %1").arg(number(*p, separator));
 }
 
+QString fewObservations() {
+    return QStringLiteral(
+        "few observations: the test says little (more than a fifth of the expected counts below 5, or one "
+        "below 1).");
+}
+
 QString testLine(const QString& name, const markov::OrderTest& t, const QString& reading, char separator) {
     if (t.df <= 0) {
         return QStringLiteral("%1: no test, since fewer than two rows or columns of the counts hold a count.")
             .arg(name);
     }
+    // Where the chi-squared approximation is doubtful a confident reading would mislead.
+    const QString said = t.doubtful() ? fewObservations() : reading;
     return QStringLiteral("%1: X² = %2 (%3), G² = %4 (%5), %6 degrees of freedom. %7")
         .arg(name, number(t.pearson, separator), pText(t.pPearson, separator), number(t.g2, separator),
-             pText(t.pG2, separator), QString::number(t.df), reading);
+             pText(t.pG2, separator), QString::number(t.df), said);
 }
 
 QString swatch(const QColor& colour, const QString& text, bool dashed = false) {
@@ -208,6 +216,7 @@ QString chainText(const markov::SeriesAnalysis& analysis, char separator) {
             QString line =
                 QStringLiteral("First half against second half: G² = %1 (%2), %3 degrees of freedom.")
                     .arg(number(t.g2, separator), pText(t.pG2, separator), QString::number(t.df));
+            if (t.doubtful()) line += QStringLiteral(" ") + fewObservations();
             if (!analysis.halves->rows.empty()) {
                 line += QStringLiteral(" The row that differs most: %1.")
                             .arg(symbolText(analysis.halves->rows.front().state));

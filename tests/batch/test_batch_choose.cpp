@@ -118,6 +118,9 @@ TEST(OrderCommand, TheTableAndItsPick) {
     const auto json = nlohmann::json::parse(runBatch({"order", "--json", "--max-order", "2", kDaxPath}).out);
     ASSERT_EQ(json["orders"].size(), 3U);
     EXPECT_TRUE(json["orders"][0]["p"].is_null());
+    EXPECT_TRUE(json["orders"][0]["doubtful"].is_null());
+    // 1,859 changes spread over 81 and 729 cells: the chi-squared approximation is doubtful.
+    EXPECT_EQ(json["orders"][1]["doubtful"], true);
     // Orders 1 and 2 test what describe tests.
     const auto described = nlohmann::json::parse(runBatch({"describe", "--json", kDaxPath}).out);
     EXPECT_DOUBLE_EQ(json["orders"][1]["g2"].get<double>(), described["independence"]["g2"].get<double>());
@@ -162,6 +165,7 @@ TEST(CompareCommand, PeriodsAgainstEachOther) {
     EXPECT_EQ(runBatch({"compare", "--split", "2", "-"}, kDax).out, split.out);
     const auto json = nlohmann::json::parse(runBatch({"compare", "--json", "--split", "2", kDaxPath}).out);
     EXPECT_EQ(json["df"], 70);
+    EXPECT_TRUE(json["doubtful"].is_boolean());
     EXPECT_EQ(json["rows"][0]["state"], "S4");  // the row that differs most comes first
     EXPECT_EQ(split.out.rfind("statistic\tvalue\tdf\tp\nG2\t", 0), 0U) << split.out;
 }

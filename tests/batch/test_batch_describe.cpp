@@ -61,7 +61,8 @@ TEST(DescribeTest, JsonHasExactlyTheDocumentedKeys) {
         std::vector<std::string> testKeys;
         for (const auto& item : d[test].items())
             testKeys.push_back(item.key());
-        EXPECT_EQ(testKeys, (std::vector<std::string>{"pearson", "g2", "df", "p_pearson", "p_g2"}));
+        EXPECT_EQ(testKeys,
+                  (std::vector<std::string>{"pearson", "g2", "df", "p_pearson", "p_g2", "doubtful"}));
     }
     EXPECT_EQ(d["independence"]["df"], 64);
     // The doubles behind the window's texts: S4 is followed by S1 in two of three cases.
@@ -263,10 +264,13 @@ TEST(DescribeTest, PValuesAreAllInExponentForm) {
         arguments.insert(arguments.end(), c.options.begin(), c.options.end());
         const std::string text = runBatch(arguments, kExamples).out;
         const std::vector<std::string> independence = cellsOf(text, "test", "independence");
-        ASSERT_EQ(independence.size(), 5u) << text;
-        EXPECT_EQ(std::vector<std::string>(independence.begin() + 3, independence.end()), c.independence);
+        // Then the approximation: 400 lines leave many expected counts below 5.
+        ASSERT_EQ(independence.size(), 6u) << text;
+        EXPECT_EQ(std::vector<std::string>(independence.begin() + 3, independence.begin() + 5),
+                  c.independence);
+        EXPECT_EQ(independence[5], "doubtful");
         const std::vector<std::string> second = cellsOf(text, "test", "second order");
-        ASSERT_EQ(second.size(), 5u);
+        ASSERT_EQ(second.size(), 6u);
         for (std::size_t k = 3; k < 5; ++k)
             EXPECT_NE(second[k].find('E'), std::string::npos) << second[k];
     }
@@ -276,8 +280,9 @@ TEST(DescribeTest, PValuesAreAllInExponentForm) {
         alternating += "S4\nW4\n";
     const std::vector<std::string> tiny =
         cellsOf(runBatch({"describe", "--symbols"}, alternating).out, "test", "independence");
-    ASSERT_EQ(tiny.size(), 5u);
+    ASSERT_EQ(tiny.size(), 6u);
     EXPECT_EQ(tiny[3], "<4.9E-324");
+    EXPECT_EQ(tiny[5], "fair");  // 100,000 lines in four cells
     EXPECT_EQ(
         json::parse(
             runBatch({"describe", "--symbols", "--json"}, alternating).out)["independence"]["p_pearson"],

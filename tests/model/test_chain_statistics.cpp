@@ -204,6 +204,41 @@ TEST(ChainStatisticsTest, ContingencyTablesByHand) {
     const OrderTest single = contingencyTest({{0, 0}, {3, 4}});
     EXPECT_EQ(single.df, 0);
     EXPECT_FALSE(single.pPearson);
+    EXPECT_FALSE(single.doubtful());
+}
+
+// Cochran's rule: doubtful when more than a fifth of the expected counts are below 5, or any below 1.
+TEST(ChainStatisticsTest, DoubtfulApproximation) {
+    const OrderTest fair = contingencyTest({{10, 20}, {30, 40}});  // expected 12, 18, 28, 42
+    EXPECT_EQ(fair.cells, 4);
+    EXPECT_EQ(fair.sparseCells, 0);
+    EXPECT_DOUBLE_EQ(fair.smallestExpected, 12.0);
+    EXPECT_FALSE(fair.doubtful());
+    // Expected 1.2, 10.8, 4.8, 43.2: two of four below 5.
+    const OrderTest sparse = contingencyTest({{2, 10}, {4, 44}});
+    EXPECT_EQ(sparse.sparseCells, 2);
+    EXPECT_TRUE(sparse.doubtful());
+    // One cell of 25 expected below 1 is enough, though fewer than a fifth are below 5.
+    std::vector<std::vector<std::int64_t>> big(5, std::vector<std::int64_t>(5, 100));
+    big[0] = {1, 1, 1, 1, 1};
+    big[0][0] = 0;
+    const OrderTest tiny = contingencyTest(big);
+    EXPECT_LT(tiny.smallestExpected, 1.0);
+    EXPECT_EQ(tiny.sparseCells, 5);
+    EXPECT_TRUE(tiny.doubtful());
+    // Summed over tables, the cells add up and the least expected is the least of all.
+    OrderTest summed;
+    summed.addPart(fair);
+    EXPECT_FALSE(summed.doubtful());
+    summed.addPart(sparse);
+    EXPECT_EQ(summed.cells, 8);
+    EXPECT_EQ(summed.sparseCells, 2);
+    EXPECT_DOUBLE_EQ(summed.smallestExpected, sparse.smallestExpected);
+    EXPECT_EQ(summed.df, 2);
+    EXPECT_TRUE(summed.doubtful());  // two of eight below 5
+    EXPECT_DOUBLE_EQ(summed.g2, fair.g2 + sparse.g2);
+    summed.addPart(fair);
+    EXPECT_FALSE(summed.doubtful());  // two of twelve, none below 1
     // Wilson at the edges.
     EXPECT_FALSE(wilsonInterval(0, 0, 0.95));
     EXPECT_EQ(wilsonInterval(0, 10, 0.95)->lower, 0.0);

@@ -307,7 +307,13 @@ class tst_analysis : public QObject, WindowPair {
         const QStringList s4 = rows[1].split(u'\t');
         QCOMPARE(s4[1], QString::number(d.successors[1]));
         QCOMPARE(s4[2], QString::fromStdString(markov::printNumber(*d.probabilities[1][1], '.')));
-        QVERIFY(child<QLabel>("figuresLabel")->text().contains(QStringLiteral("the next move")));
+        // 1,859 changes in 81 cells leave many expected counts below 5: the reading says the test says
+        // little rather than how the next move depends on the last.
+        const QString figures = child<QLabel>("figuresLabel")->text();
+        QVERIFY2(figures.contains(QStringLiteral("few observations: the test says little")),
+                 qPrintable(figures));
+        QVERIFY(!figures.contains(QStringLiteral("the next move depends")));
+        QCOMPARE(d.independence.doubtful(), expected["independence"]["doubtful"].get<bool>());
         QVERIFY(child<QLabel>("sourceLabel")
                     ->text()
                     .contains(QStringLiteral("EuStockMarkets_DAX_diff.txt, 1859")));
