@@ -26,13 +26,7 @@ std::string orDash(const std::optional<double>& value, char separator) {
 }  // namespace
 
 SuccessorCounts successorsOf(const TransitionCounts& counts) {
-    SuccessorCounts successors{};
-    for (std::int32_t from = 1; from <= kStateCount; ++from) {
-        for (std::int32_t to = 0; to <= kStateCount; ++to)
-            successors[static_cast<std::size_t>(from)][static_cast<std::size_t>(to)] =
-                counts.successors(from, to);
-    }
-    return successors;
+    return counts.successorCounts();
 }
 
 std::vector<SuccessorCounts> splitSeries(FileInput& file, int parts, const std::optional<Bounds>& bounds,

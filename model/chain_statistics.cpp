@@ -8,6 +8,7 @@
 #include <boost/math/special_functions/erf.hpp>
 #include <cmath>
 
+#include "model/chi_squared.h"
 #include "model/extended_precision.h"
 #include "model/state_reduction.h"
 
@@ -89,12 +90,6 @@ std::vector<double> solveWithin(const Transitions& p, const std::vector<std::int
         }
     }
     return solveLeaving(blockOf(p, states), leaving, b);
-}
-
-std::optional<double> upperTail(double statistic, std::int64_t df) {
-    if (df <= 0) return std::nullopt;
-    const boost::math::chi_squared distribution(static_cast<double>(df));
-    return boost::math::cdf(boost::math::complement(distribution, std::max(statistic, 0.0)));
 }
 
 // E[S_N] = sum over n = 1..N of (P^n inc)[R0]: the top right of [[P, P inc], [0, 1]]^N, by squaring.
@@ -296,8 +291,8 @@ OrderTest contingencyTest(const std::vector<std::vector<std::int64_t>>& table) {
         }
     }
     test.df = (rows - 1) * (columns - 1);
-    test.pPearson = upperTail(test.pearson, test.df);
-    test.pG2 = upperTail(test.g2, test.df);
+    test.pPearson = chiSquaredUpperTail(test.pearson, test.df);
+    test.pG2 = chiSquaredUpperTail(test.g2, test.df);
     return test;
 }
 
@@ -365,8 +360,8 @@ ChainDescription describeChain(const TransitionCounts& counts, const Bounds& bou
         if (part.df == 0) continue;
         d.secondOrder.addPart(part);
     }
-    d.secondOrder.pPearson = upperTail(d.secondOrder.pearson, d.secondOrder.df);
-    d.secondOrder.pG2 = upperTail(d.secondOrder.g2, d.secondOrder.df);
+    d.secondOrder.pPearson = chiSquaredUpperTail(d.secondOrder.pearson, d.secondOrder.df);
+    d.secondOrder.pG2 = chiSquaredUpperTail(d.secondOrder.g2, d.secondOrder.df);
     return d;
 }
 

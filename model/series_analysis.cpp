@@ -77,15 +77,7 @@ void describeSymbols(const AnalysisRequest& request, std::int32_t steps, SeriesA
     }
     result.description = describeChain(counts, request.bounds, request.level, steps);
     result.order = selectOrder(runs, 3);
-    std::vector<SuccessorCounts> periods(2);
-    for (std::size_t half = 0; half < 2; ++half) {
-        for (std::int32_t from = 1; from <= kStateCount; ++from) {
-            for (std::int32_t to = 0; to <= kStateCount; ++to)
-                periods[half][static_cast<std::size_t>(from)][static_cast<std::size_t>(to)] =
-                    halves[half].successors(from, to);
-        }
-    }
-    result.halves = homogeneityTest(periods);
+    result.halves = homogeneityTest({halves[0].successorCounts(), halves[1].successorCounts()});
 }
 
 void sumSeries(const AnalysisRequest& request, SeriesAnalysis& result, const AnalysisProgress& progress) {

@@ -53,6 +53,8 @@ class TransitionCounts {
     std::int64_t successors(std::int32_t from, std::int32_t to) const {
         return successors_[static_cast<std::size_t>(from)][static_cast<std::size_t>(to)];
     }
+    // Every symbol's successor counts, [from][to] as successors() gives them; row 0 zero.
+    const SuccessorCounts& successorCounts() const { return successors_; }
     // How often symbol `from` is followed by anything: its row of successors summed.
     std::int64_t singles(std::int32_t from) const;
     // How often symbols `previous`, `middle`, `next` (1..9 each) follow one another directly.
