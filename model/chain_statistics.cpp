@@ -298,9 +298,14 @@ OrderTest contingencyTest(const std::vector<std::vector<std::int64_t>>& table) {
 
 ChainDescription describeChain(const TransitionCounts& counts, const Bounds& bounds, double level,
                                std::int64_t steps) {
+    return describeChain(counts, bounds, increments(bounds), level, steps);
+}
+
+ChainDescription describeChain(const TransitionCounts& counts, const Bounds& bounds,
+                               const Increments& stepIncrements, double level, std::int64_t steps) {
     ChainDescription d;
     d.bounds = bounds;
-    d.increments = increments(bounds);
+    d.increments = stepIncrements;
     d.observations = counts.lines();
     d.level = level;
     d.steps = steps;

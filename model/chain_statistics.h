@@ -95,6 +95,9 @@ struct ChainDescription {
 // (0, 1)) and the expected running sum after `steps` steps.
 ChainDescription describeChain(const TransitionCounts& counts, const Bounds& bounds, double level,
                                std::int64_t steps);
+// The same with the walk's steps by `increments` instead, such as the states' mean observations.
+ChainDescription describeChain(const TransitionCounts& counts, const Bounds& bounds,
+                               const Increments& increments, double level, std::int64_t steps);
 
 // The statistics of one contingency table (rows of counts), its empty rows and columns dropped; no degree
 // of freedom when fewer than two rows or columns are left.
