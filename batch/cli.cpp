@@ -65,14 +65,19 @@ approximation is doubtful (more than a fifth of the expected counts below 5, or 
 a figure does not exist; where the walk can reach a symbol that no line follows, a note names it.
 --digits N (1 to 17) writes the text form's numbers to N significant digits instead of the window's
 texts; --json keeps full precision.
+--increments: what the walk steps by in each state: midpoints (the default; simulate's), mean (the
+mean of the state's observations, exact over any number of lines and parts; a state without any keeps
+its midpoint, which the walk never reaches), or nine values V1,...,V9 for S4 to W4. The nine printed as
+"increments" are what simulate --increments takes.
 Reads like estimate (--symbols, --from-counts, --jobs); with --symbols the increments come from
---bounds. --from-counts takes no FILE, --symbols or --jobs.)";
+--bounds, and mean needs numbers. --from-counts takes no FILE, --symbols or --jobs.)";
 
 constexpr const char* kSimulateText =
     R"(Reads a table (as estimate writes it, or as pasted from the window) and prints the values of steps
 1..N of a random trajectory from R0 at 0, one per line, as the window lists them. --steps N (0 to
 2147483647) is read as the window reads its length box. The increments are those of --bounds: the
-midpoint of each state's interval, 0 for R0, W3 + 2 for W4 and the negations for the S states.
+midpoint of each state's interval, 0 for R0, W3 + 2 for W4 and the negations for the S states, or with
+--increments V1,...,V9 the nine values for S4 to W4 (those describe --increments mean prints).
 --seed S (0 to 4294967295) seeds the generator as the window's seedRandom(S), so the window seeded
 with S draws the same trajectory; without it the seed is the computer's uptime in milliseconds, cut
 to 32 bits, as the window's own, and is written to standard error as "seed: S" so that the run can
@@ -100,9 +105,10 @@ constexpr const char* kOrderText =
 parameters (per run of `order` symbols seen, the distinct symbols that follow it, less one), AIC, BIC
 and the likelihood-ratio test of the order against the one below (G2, df, p; orders 1 and 2 are
 describe's two tests), then the order of the least BIC. Reads numbers classified by --bounds, or with
---symbols symbol lines; a line that is no symbol breaks the runs through it. --json: {"observations",
-"orders": [{"order", "log_likelihood", "parameters", "aic", "bic", "g2", "df", "p"}], "chosen"}, the
-test's keys null for order 0.)text";
+--symbols symbol lines; a line that is no symbol breaks the runs through it. Reads like estimate
+(--jobs, and --from-counts FILE... of counts that estimate --counts wrote, which hold the runs of five
+lines). --json: {"observations", "orders": [{"order", "log_likelihood", "parameters", "aic", "bic", "g2",
+"df", "p"}], "chosen"}, the test's keys null for order 0.)text";
 
 constexpr const char* kCompareText =
     R"text(Whether two or more series (FILE FILE...) or --split N consecutive parts of one series share one
@@ -111,7 +117,8 @@ than one series, each row's degrees of freedom (series with the row - 1) x (colu
 row - 1), their p-values, and each row's part, largest first, so that the row where the periods differ
 shows first. With --split N part i of L lines holds lines floor((i - 1) L / N) + 1 to floor(i L / N);
 the pair across a cut belongs to neither. Reads numbers classified by --bounds, or with --symbols symbol
-lines. --json: {"g2", "pearson", "df", "p_g2", "p_pearson", "rows": [{"state", "g2", "pearson", "df"}]}.)text";
+lines, or with --from-counts FILE FILE... one counts file per series (each may be merged from parts
+beforehand with estimate --counts --from-counts), all of one bounds. --json: {"g2", "pearson", "df", "p_g2", "p_pearson", "rows": [{"state", "g2", "pearson", "df"}]}.)text";
 
 constexpr const char* kFooter =
     R"(Input: FILE, or standard input when FILE is - or missing. Files are read as the window loads them:
@@ -128,11 +135,11 @@ Bounds: --bounds R0,W1,W2,W3, default 0.5,2,5,8 as in the window. --decimal-comm
 as the decimal separator, as the window does under a comma locale ('.' is still read); then separate the
 bounds by ';' (--bounds '0,5;2;5;8') or write them with '.'.
 
-Counts format (plain text, tab-separated, 97 lines):
-  markov-batch counts 2
+Counts format (plain text, tab-separated; estimate --counts writes version 3, and version 2 is read):
+  markov-batch counts 3
   lines   N                     lines of the series
-  first   A B                   the first two lines' symbols; - for one that is none or missing
-  last    Y Z                   the last two lines' symbols (Z the last), likewise
+  first   A B C D               the first four lines' symbols; - for one that is none or missing
+  last    W X Y Z               the last four lines' symbols (Z the last), likewise
   bounds  R0 W1 W2 W3, or -     the bounds the numbers were classified with; - for --symbols
           S4 S3 S2 S1 R0 W1 W2 W3 W4 other      the column headers
   S4      nine counts, then one                how often S4 is directly followed by each symbol,
@@ -140,7 +147,13 @@ Counts format (plain text, tab-separated, 97 lines):
   triples   S4 S3 ... W4                       the column headers of the triples
   S4 S4   nine counts                          how often S4, S4 is directly followed by each
   ...                                          symbol; one row per pair of symbols, 81 in all
-Files merged with --from-counts must have the same bounds, or "-".
+  sums    nine exact sums, or -                the sum of each state's observations, exactly, as a
+                                               hexadecimal number (0x19p-1 is 12.5); - for symbols
+  runs    K                                    K lines follow, in the order of their states:
+  S4 R0 W1 W1 -  count                         how often five lines follow one another so
+Version 2 (97 lines) has "markov-batch counts 2", two symbols in first and last, and ends after the
+triples. Files merged with --from-counts must have the same bounds, or "-"; merged with version 2 or
+with symbols, numbers' counts keep no runs or sums.
 
 Failures: "markov-batch: " and the window's own message on standard error, with the file and line where
 they are known (line N is the N-th line of the input; of the table for simulate) and a full stop, for
@@ -266,6 +279,10 @@ CLI::Option* addBoundsOption(CLI::App* command, Arguments& arguments) {
         ->type_name("R0,W1,W2,W3");
 }
 
+void addIncrementsOption(CLI::App* command, Arguments& arguments, const std::string& description) {
+    command->add_option("--increments", arguments.incrementsText, description)->type_name("INCREMENTS");
+}
+
 void addOutputOption(CLI::App* command, Arguments& arguments) {
     command->add_option("--output", arguments.output, "write to FILE, replaced only by a whole result")
         ->type_name("FILE");
@@ -359,6 +376,8 @@ void addDescribe(CLI::App& app, Arguments& arguments) {
     addBoundsOption(describe, arguments);
     describe->add_option("--level", arguments.level, "level of the Wilson intervals (0.95)")->type_name("L");
     addStepsOption(describe, arguments, "steps of the expected running sum (20)");
+    addIncrementsOption(describe, arguments,
+                        "midpoints, mean (the states' mean observations) or nine values");
     addWholeNumberOption(describe, "--digits", arguments.digits, 1, 17,
                          "significant digits of the text form (the window's texts)");
     describe->add_flag("--json", arguments.json, "one JSON object instead of tab-separated sections");
@@ -377,6 +396,7 @@ void addSimulate(CLI::App& app, Arguments& arguments) {
                          "a fan of K paths: mean and quantiles of each step")
         ->type_name("K");
     addBoundsOption(simulate, arguments);
+    addIncrementsOption(simulate, arguments, "nine values V1,...,V9 for S4 to W4 instead of the midpoints");
     addCommaOption(simulate, arguments);
     addOutputOption(simulate, arguments);
     simulate
@@ -419,16 +439,13 @@ void addBounds(CLI::App& app, Arguments& arguments) {
 void addOrder(CLI::App& app, Arguments& arguments) {
     CLI::App* order = addCommand(app, arguments, Command::kOrder, "order", kOrderText);
     CLI::Option* bounds = addBoundsOption(order, arguments);
-    CLI::Option* symbols =
-        order->add_flag("--symbols", arguments.symbols, "read symbol lines instead of numbers");
-    symbols->excludes(bounds);
     addWholeNumberOption(order, "--max-order", arguments.maxOrder, 1, 4, "the highest order fitted (3)")
         ->type_name("K");
     order->add_flag("--json", arguments.json, "one JSON object instead of tab-separated lines");
-    addCommaOption(order, arguments);
     addOutputOption(order, arguments);
-    order->add_option("FILE", arguments.file, "observations or symbols (- or none: standard input)")
-        ->type_name("");
+    const SeriesOptions series = addSeriesOptions(order, arguments);
+    series.symbols->excludes(bounds);
+    series.fromCounts->excludes(bounds);
 }
 
 void addCompare(CLI::App& app, Arguments& arguments) {
@@ -437,13 +454,25 @@ void addCompare(CLI::App& app, Arguments& arguments) {
     CLI::Option* symbols =
         compare->add_flag("--symbols", arguments.symbols, "read symbol lines instead of numbers");
     symbols->excludes(bounds);
-    addWholeNumberOption(compare, "--split", arguments.split, 2, 1000, "N consecutive parts of one series");
+    CLI::Option* split = addWholeNumberOption(compare, "--split", arguments.split, 2, 1000,
+                                              "N consecutive parts of one series");
+    CLI::Option* fromCounts =
+        compare->add_option("--from-counts", arguments.fromCounts, "counts files, one per series")
+            ->expected(1, -1)
+            ->type_name("FILE...");
     compare->add_flag("--json", arguments.json, "one JSON object instead of tab-separated lines");
     addCommaOption(compare, arguments);
     addOutputOption(compare, arguments);
-    compare->add_option("FILE", arguments.files, "the series (- for standard input, once at most)")
-        ->required()
-        ->type_name("");
+    CLI::Option* files =
+        compare->add_option("FILE", arguments.files, "the series (- for standard input, once at most)")
+            ->type_name("");
+    fromCounts->excludes(files)->excludes(split)->excludes(symbols)->excludes(bounds);
+    // One of the two says what to compare.
+    compare->callback([&arguments, files, fromCounts] {
+        arguments.command = Command::kCompare;
+        if (files->count() == 0 && fromCounts->count() == 0)
+            throw CLI::RequiredError("FILE (or --from-counts FILE...)");
+    });
 }
 
 }  // namespace

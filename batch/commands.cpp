@@ -20,8 +20,9 @@ namespace markov::batch {
 
 namespace {
 
-// Counts files are a few hundred bytes; this bounds what a wrong file name can make us read.
-constexpr std::size_t kMaxCountsBytes = std::size_t{1} << 16;
+// Counts files are a few hundred bytes to a few megabytes; this bounds what a wrong file name can make us
+// read. Version 3 holds at most 10^5 runs of about 30 bytes.
+constexpr std::size_t kMaxCountsBytes = std::size_t{1} << 22;
 // Below this a file is counted in one part: threads would cost more than they save.
 constexpr std::int64_t kMinBytesPerPart = std::int64_t{1} << 20;
 // How far past a planned cut the next line end is looked for before the cut is dropped.
@@ -102,6 +103,33 @@ Bounds parseBounds(std::string_view list, char separator) {
     return *bounds;
 }
 
+IncrementsChoice parseIncrements(std::string_view text, char separator) {
+    IncrementsChoice choice;
+    if (text == "midpoints") return choice;
+    if (text == "mean") {
+        choice.kind = IncrementsChoice::Kind::kMeans;
+        return choice;
+    }
+    const char between = separator == ',' && text.find(';') != std::string_view::npos ? ';' : ',';
+    const std::vector<std::string_view> fields = splitAt(text, between);
+    const auto refuse = [&] {
+        return UsageError(
+            "--increments takes mean, midpoints or nine numbers V1,...,V9 for S4 to W4 (with "
+            "--decimal-comma separated by ';'), not \"" +
+            std::string(text) + "\"");
+    };
+    if (fields.size() != static_cast<std::size_t>(kStateCount)) throw refuse();
+    choice.kind = IncrementsChoice::Kind::kGiven;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        try {
+            choice.given[i + 1] = parseNumber(fields[i], separator);
+        } catch (const MarkovError&) {
+            throw refuse();
+        }
+    }
+    return choice;
+}
+
 StateTally convertSeries(ByteInput& input, const Bounds& bounds, char separator, Output& out) {
     LineReader reader(input);
     const Classifier classify(bounds);
@@ -147,15 +175,38 @@ TransitionCounts countSeries(ByteInput& input, const std::optional<Bounds>& boun
     return countStream(input, true, bounds, separator, counted);
 }
 
-TransitionCounts countFile(FileInput& file, const std::optional<Bounds>& bounds, char separator, int jobs,
-                           Counted counted) {
+namespace {
+
+std::int64_t linesOf(const TransitionCounts& counts) {
+    return counts.lines();
+}
+std::int64_t linesOf(const TupleCounts& counts) {
+    return counts.lines();
+}
+std::int64_t linesOf(const CountsFile& counts) {
+    return counts.counts.lines();
+}
+void appendPart(TransitionCounts& whole, const TransitionCounts& part) {
+    whole.append(part);
+}
+void appendPart(TupleCounts& whole, const TupleCounts& part) {
+    whole.append(part);
+}
+void appendPart(CountsFile& whole, const CountsFile& part) {
+    appendCounts(whole, part);
+}
+
+// The counts of `file` by `count` (of a part, and whether it starts the file), in `jobs` parts read at
+// once when it is a regular file of some size, merged in order.
+template <typename Counts, typename CountPart>
+Counts countInParts(FileInput& file, int jobs, const CountPart& count) {
     const std::int64_t size = file.regularSize();
     const int parts = size < 0 ? 1 : static_cast<int>(std::min<std::int64_t>(jobs, size / kMinBytesPerPart));
-    if (parts <= 1) return countSeries(file, bounds, separator, counted);
+    if (parts <= 1) return count(file, true);
 
     const std::vector<std::int64_t> cuts = cutsOf(file, parts);
     struct Part {
-        TransitionCounts counts;
+        std::optional<Counts> counts;
         std::exception_ptr failure;
     };
     std::vector<Part> results(cuts.size() - 1);
@@ -165,7 +216,7 @@ TransitionCounts countFile(FileInput& file, const std::optional<Bounds>& bounds,
             threads.emplace_back([&, k] {
                 try {
                     FileRangeInput range(file, cuts[k], cuts[k + 1]);
-                    results[k].counts = countStream(range, k == 0, bounds, separator, counted);
+                    results[k].counts.emplace(count(range, k == 0));
                 } catch (...) {
                     results[k].failure = std::current_exception();
                 }
@@ -174,18 +225,87 @@ TransitionCounts countFile(FileInput& file, const std::optional<Bounds>& bounds,
     }
     // A file that changed gives counts of neither version, and may have failed for that.
     file.checkUnchanged();
-    TransitionCounts whole;
-    for (const Part& part : results) {
+    std::optional<Counts> whole;
+    for (Part& part : results) {
         if (part.failure) {
             try {
                 std::rethrow_exception(part.failure);
             } catch (const MarkovError& failure) {
-                throw failure.movedOn(whole.lines());
+                throw failure.movedOn(whole ? linesOf(*whole) : 0);
             }
         }
-        whole.append(part.counts);
+        if (!whole) {
+            whole = std::move(part.counts);
+        } else {
+            appendPart(*whole, *part.counts);
+        }
     }
-    return whole;
+    return std::move(*whole);
+}
+
+// Every figure a counts file holds, of the lines of one part.
+CountsFile countStreamFully(ByteInput& input, bool atStreamStart, const std::optional<Bounds>& bounds,
+                            char separator) {
+    LineReader reader(input, atStreamStart);
+    CountsFile result{.counts = {}, .bounds = bounds, .runs = TupleCounts{}};
+    TransitionCounts& counts = result.counts;
+    TupleCounts& runs = *result.runs;
+    std::string_view line;
+    if (!bounds) {
+        while (reader.next(line)) {
+            const std::int32_t state = reader.overlong() ? 0 : stateOfLine(line);
+            counts.add(state);
+            runs.add(state);
+        }
+        return result;
+    }
+    StateSums& sums = result.sums.emplace();
+    const Classifier classify(*bounds);
+    while (reader.next(line)) {
+        const double x = observationValue(reader, line, separator);
+        const std::int32_t state = classify(x);
+        counts.add(state);
+        runs.add(state);
+        sums.add(state, x);
+    }
+    return result;
+}
+
+TupleCounts countRunsOfStream(ByteInput& input, bool atStreamStart, const std::optional<Bounds>& bounds,
+                              char separator) {
+    LineReader reader(input, atStreamStart);
+    TupleCounts runs;
+    std::string_view line;
+    if (!bounds) {
+        while (reader.next(line))
+            runs.add(reader.overlong() ? 0 : stateOfLine(line));
+        return runs;
+    }
+    const Classifier classify(*bounds);
+    while (reader.next(line))
+        runs.add(stateOfObservation(reader, line, classify, separator));
+    return runs;
+}
+
+}  // namespace
+
+TransitionCounts countFile(FileInput& file, const std::optional<Bounds>& bounds, char separator, int jobs,
+                           Counted counted) {
+    return countInParts<TransitionCounts>(file, jobs, [&](ByteInput& part, bool atStart) {
+        return countStream(part, atStart, bounds, separator, counted);
+    });
+}
+
+CountsFile countFileFully(FileInput& file, const std::optional<Bounds>& bounds, char separator, int jobs) {
+    return countInParts<CountsFile>(file, jobs, [&](ByteInput& part, bool atStart) {
+        return countStreamFully(part, atStart, bounds, separator);
+    });
+}
+
+TupleCounts countFileRuns(FileInput& file, const std::optional<Bounds>& bounds, char separator, int jobs) {
+    return countInParts<TupleCounts>(file, jobs, [&](ByteInput& part, bool atStart) {
+        return countRunsOfStream(part, atStart, bounds, separator);
+    });
 }
 
 CountsFile mergeCountsFiles(const std::vector<std::string>& names, char separator) {
@@ -203,7 +323,13 @@ CountsFile mergeCountsFiles(const std::vector<std::string>& names, char separato
             merged.bounds = part.bounds;
         }
         try {
-            merged.counts.append(part.counts);
+            if (&name == &names.front()) {
+                merged.counts = part.counts;
+                merged.runs = part.runs;
+                merged.sums = part.sums;
+            } else {
+                appendCounts(merged, part);
+            }
         } catch (const MarkovError& error) {
             const std::string message = error.message() + " to those of the files before it";
             const std::size_t line = lineThatOverflows(merged.counts, part.counts);
@@ -230,12 +356,12 @@ std::int32_t parseSteps(std::string_view text) {
     return steps;
 }
 
-void simulateTrajectory(std::int32_t steps, ByteInput& tableInput, std::uint32_t seed, const Bounds& bounds,
-                        char separator, Output& out) {
+void simulateTrajectory(std::int32_t steps, ByteInput& tableInput, std::uint32_t seed,
+                        const Increments& stepIncrements, char separator, Output& out) {
     const MemoryGrid table = readTableFrom(tableInput);
 
     RandomDraws draws(seed);
-    TrajectoryWalk walk(table, separator, increments(bounds));
+    TrajectoryWalk walk(table, separator, stepIncrements);
     for (std::int32_t i = 1; i <= steps; ++i) {
         double point = 0.0;
         try {

@@ -14,6 +14,7 @@
 #include "model/classification.h"
 #include "model/state_alphabet.h"
 #include "model/transition_counts.h"
+#include "model/tuple_counts.h"
 
 namespace markov::batch {
 
@@ -27,6 +28,18 @@ class UsageError : public std::runtime_error {
 // list holds a ';'), each read by the number parser. Throws UsageError unless there are four, and the
 // parser's MarkovError for a number it refuses.
 Bounds parseBounds(std::string_view list, char separator);
+
+// What --increments asks the walk to step by: the window's midpoints, each state's mean observation, or
+// nine given values.
+struct IncrementsChoice {
+    enum class Kind { kMidpoints, kMeans, kGiven };
+    Kind kind = Kind::kMidpoints;
+    Increments given{};  // kGiven: by state number 1..9
+};
+
+// "midpoints", "mean", or nine numbers S4 to W4 separated as parseBounds separates the bounds. Throws
+// UsageError for any other text.
+IncrementsChoice parseIncrements(std::string_view text, char separator);
 
 // How many lines of a series are in each state, by state number (0: lines that are no symbol).
 using StateTally = std::array<std::int64_t, kTableSize>;
@@ -67,6 +80,13 @@ TransitionCounts countSeries(ByteInput& input, const std::optional<Bounds>& boun
 TransitionCounts countFile(FileInput& file, const std::optional<Bounds>& bounds, char separator, int jobs,
                            Counted counted = Counted::kPairsAndTriples);
 
+// Every figure a counts file holds (the pairs, triples, runs of five and, for numbers, each state's sums)
+// of the series of `file`, counted as countFile counts.
+CountsFile countFileFully(FileInput& file, const std::optional<Bounds>& bounds, char separator, int jobs);
+
+// The runs of up to five states of the series of `file`, counted as countFile counts.
+TupleCounts countFileRuns(FileInput& file, const std::optional<Bounds>& bounds, char separator, int jobs);
+
 // The merged counts of the counts files `names`, in order, all read before anything is written. A file
 // that is no counts file, holds bounds other than the files before it, or whose counts do not fit when
 // added fails with a MarkovError naming the file and its line.
@@ -82,9 +102,9 @@ std::int32_t parseSteps(std::string_view text);
 
 // The trajectory command over a table in its text form: reads the table (at most 1 MiB), then writes the
 // values of points 1..steps of the walk from R0, each followed by LF, as the steps are drawn, with the
-// window's increments for `bounds` and its generator seeded with `seed`. A body cell the parser refuses
-// throws a MarkovError at its line of the table, after the points before it.
-void simulateTrajectory(std::int32_t steps, ByteInput& table, std::uint32_t seed, const Bounds& bounds,
-                        char separator, Output& out);
+// walk's `increments` (the window's are increments(bounds)) and its generator seeded with `seed`. A body cell
+// the parser refuses throws a MarkovError at its line of the table, after the points before it.
+void simulateTrajectory(std::int32_t steps, ByteInput& table, std::uint32_t seed,
+                        const Increments& increments, char separator, Output& out);
 
 }  // namespace markov::batch

@@ -14,9 +14,9 @@
 namespace markov::batch {
 
 void simulateFan(std::int32_t steps, std::int32_t paths, ByteInput& tableInput, std::uint32_t seed,
-                 const Bounds& bounds, char separator, int threads, Output& out) {
+                 const Increments& stepIncrements, char separator, int threads, Output& out) {
     const MemoryGrid table = readTableFrom(tableInput);
-    FanSimulation fan(table, separator, increments(bounds), paths, seed);
+    FanSimulation fan(table, separator, stepIncrements, paths, seed);
     out.write("step\tmean\tp5\tp25\tp50\tp75\tp95\n");
     std::vector<FanOrderStep> figures;
     std::array<std::int32_t, kFanPercents.size()> hundredths{};

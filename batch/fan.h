@@ -19,6 +19,6 @@ inline constexpr std::int32_t kMaxPaths = kMaxFanPaths;
 // steps. A cell the parser refuses stops the fan at the first step where a path reaches it, with that
 // path's failure at its line of the table, after the lines of the steps before.
 void simulateFan(std::int32_t steps, std::int32_t paths, ByteInput& tableInput, std::uint32_t seed,
-                 const Bounds& bounds, char separator, int threads, Output& out);
+                 const Increments& increments, char separator, int threads, Output& out);
 
 }  // namespace markov::batch

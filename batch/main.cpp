@@ -62,13 +62,22 @@ void runConvert(const Arguments& arguments, Output& out) {
     noteLevels(convertSeries(input, bounds, arguments.separator(), out));
 }
 
+// How much of a series a command counts: what the estimation needs, what describe needs, or every figure
+// a counts file holds.
+enum class Counting { kPairs, kPairsAndTriples, kEverything };
+
 // The counts of the series or of the merged counts files, and the bounds they were classified with.
-CountsFile countsOf(const Arguments& arguments, Counted counted = Counted::kPairsAndTriples) {
+CountsFile countsOf(const Arguments& arguments, Counting counting = Counting::kPairsAndTriples) {
     const char separator = arguments.separator();
     CountsFile result;
     if (!arguments.fromCounts.empty()) {
         result = mergeCountsFiles(arguments.fromCounts, separator);
+    } else if (counting == Counting::kEverything) {
+        FileInput input(arguments.file);
+        result = countFileFully(input, arguments.symbols ? std::nullopt : std::optional(arguments.bounds()),
+                                separator, arguments.jobs);
     } else {
+        const Counted counted = counting == Counting::kPairs ? Counted::kPairs : Counted::kPairsAndTriples;
         if (!arguments.symbols) result.bounds = arguments.bounds();
         FileInput input(arguments.file);
         result.counts = countFile(input, result.bounds, separator, arguments.jobs, counted);
@@ -78,9 +87,9 @@ CountsFile countsOf(const Arguments& arguments, Counted counted = Counted::kPair
 
 void runEstimate(const Arguments& arguments, Output& out) {
     const char separator = arguments.separator();
-    // The table needs the pairs only; a counts file keeps the triples for a later description.
+    // The table needs the pairs only; a counts file keeps all that describe, order and the means need.
     const CountsFile result =
-        countsOf(arguments, arguments.counts ? Counted::kPairsAndTriples : Counted::kPairs);
+        countsOf(arguments, arguments.counts ? Counting::kEverything : Counting::kPairs);
     // Before the estimation, which levels often fail: all W4, no S4 to estimate a row from.
     if (result.bounds) noteLevels(tallyOf(result.counts));
     if (arguments.counts) {
@@ -106,7 +115,12 @@ void runDescribe(const Arguments& arguments, Output& out) {
                          "\"" + (rounded ? " (which rounds to 1)" : ""));
     }
     const std::int32_t steps = parseSteps(arguments.steps.empty() ? "20" : arguments.steps);
-    const CountsFile counts = countsOf(arguments);
+    const IncrementsChoice choice =
+        parseIncrements(arguments.incrementsText.empty() ? "midpoints" : arguments.incrementsText, separator);
+    const bool means = choice.kind == IncrementsChoice::Kind::kMeans;
+    if (means && arguments.symbols)
+        throw UsageError("--increments mean takes the means of numbers: symbols carry none");
+    const CountsFile counts = countsOf(arguments, means ? Counting::kEverything : Counting::kPairsAndTriples);
     if (counts.bounds) noteLevels(tallyOf(counts.counts));
     // Numbers were classified with their bounds; symbols take the increments' bounds from --bounds.
     Bounds bounds = arguments.bounds();
@@ -115,7 +129,18 @@ void runDescribe(const Arguments& arguments, Output& out) {
             throw MarkovError("the counts were classified with other bounds than those of --bounds");
         bounds = *counts.bounds;
     }
-    const ChainDescription description = describeChain(counts.counts, bounds, level, steps);
+    Increments stepIncrements = increments(bounds);
+    if (choice.kind == IncrementsChoice::Kind::kGiven) stepIncrements = choice.given;
+    if (means) {
+        if (!counts.sums) {
+            throw MarkovError(counts.bounds ? "the counts files hold no sums of the observations: count them "
+                                              "again with this version's estimate --counts"
+                                            : "--increments mean takes the means of numbers: the counts are "
+                                              "of symbols");
+        }
+        stepIncrements = meanIncrements(*counts.sums, stepIncrements);
+    }
+    const ChainDescription description = describeChain(counts.counts, bounds, stepIncrements, level, steps);
     if (const std::string note = longRunNote(description); !note.empty()) writeMessage(note);
     out.write(arguments.json ? describeJson(description)
                              : describeText(description, separator, arguments.digits));
@@ -128,11 +153,22 @@ void runSimulate(const Arguments& arguments, Output& out) {
     // The window reads its length box first, and takes the bounds from its last conversion.
     const std::int32_t steps = parseSteps(arguments.steps);
     const Bounds bounds = arguments.bounds();
+    Increments stepIncrements = increments(bounds);
+    if (!arguments.incrementsText.empty()) {
+        const IncrementsChoice choice = parseIncrements(arguments.incrementsText, arguments.separator());
+        if (choice.kind == IncrementsChoice::Kind::kMeans) {
+            throw UsageError(
+                "a table carries no means: give simulate the nine values that describe "
+                "--increments mean prints as its increments");
+        }
+        if (choice.kind == IncrementsChoice::Kind::kGiven) stepIncrements = choice.given;
+    }
     FileInput table(arguments.file);
     if (arguments.paths > 0) {
-        simulateFan(steps, arguments.paths, table, seed, bounds, arguments.separator(), coreCount(), out);
+        simulateFan(steps, arguments.paths, table, seed, stepIncrements, arguments.separator(), coreCount(),
+                    out);
     } else {
-        simulateTrajectory(steps, table, seed, bounds, arguments.separator(), out);
+        simulateTrajectory(steps, table, seed, stepIncrements, arguments.separator(), out);
     }
 }
 
@@ -196,9 +232,20 @@ std::optional<Bounds> seriesBounds(const Arguments& arguments) {
 }
 
 void runOrder(const Arguments& arguments, Output& out) {
-    FileInput input(arguments.file);
-    const OrderSelection selection =
-        selectOrder(countRuns(input, seriesBounds(arguments), arguments.separator()), arguments.maxOrder);
+    std::optional<TupleCounts> runs;
+    if (!arguments.fromCounts.empty()) {
+        CountsFile merged = mergeCountsFiles(arguments.fromCounts, arguments.separator());
+        if (!merged.runs) {
+            throw MarkovError(
+                "the counts files hold no runs of five lines: count them again with this "
+                "version's estimate --counts");
+        }
+        runs = std::move(merged.runs);
+    } else {
+        FileInput input(arguments.file);
+        runs = countFileRuns(input, seriesBounds(arguments), arguments.separator(), arguments.jobs);
+    }
+    const OrderSelection selection = selectOrder(*runs, arguments.maxOrder);
     out.write(arguments.json ? orderJson(selection) : orderText(selection, arguments.separator()));
 }
 
@@ -206,7 +253,23 @@ void runCompare(const Arguments& arguments, Output& out) {
     const char separator = arguments.separator();
     const std::optional<Bounds> bounds = seriesBounds(arguments);
     std::vector<SuccessorCounts> periods;
-    if (arguments.split > 0) {
+    if (!arguments.fromCounts.empty()) {
+        if (arguments.fromCounts.size() < 2)
+            throw UsageError("compare takes two or more counts files, one per series");
+        // Each file is a series of its own: merged one at a time, each checked against the first's bounds.
+        std::optional<Bounds> first;
+        for (const std::string& name : arguments.fromCounts) {
+            const CountsFile part = mergeCountsFiles({name}, separator);
+            if (&name == &arguments.fromCounts.front()) first = part.bounds;
+            if (part.bounds != first) {
+                throw MarkovError::atLine(kBoundsLine,
+                                          "its series was classified with other bounds than that of " +
+                                              arguments.fromCounts.front())
+                    .inFile(name);
+            }
+            periods.push_back(successorsOf(part.counts));
+        }
+    } else if (arguments.split > 0) {
         if (arguments.files.size() != 1)
             throw UsageError("--split cuts one series: give one FILE, not " +
                              std::to_string(arguments.files.size()));

@@ -59,6 +59,24 @@ inline std::string readFile(const std::filesystem::path& path) {
     return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
+// The counts text of `estimate --counts` in version 2's form: its heading, the ends' two lines, and its
+// first 97 lines, for the checks both versions make.
+inline std::string countsVersion2(const std::string& text) {
+    std::string result;
+    std::size_t start = 0;
+    for (int line = 1; line <= 97 && start < text.size(); ++line) {
+        const std::size_t end = text.find('\n', start);
+        std::string row = text.substr(start, end - start);
+        start = end + 1;
+        if (line == 1) row = "markov-batch counts 2";
+        // "first A B C D" keeps A B, "last A B C D" keeps C D.
+        if (line == 3) row = row.substr(0, row.find('\t', row.find('\t', 6) + 1));
+        if (line == 4) row = "last" + row.substr(row.find('\t', row.find('\t', 5) + 1));
+        result += row + "\n";
+    }
+    return result;
+}
+
 struct RunResult {
     int status = -1;  // exit status, or -1 if the program did not exit normally (Linux)
     std::string out;

@@ -22,7 +22,7 @@ const std::vector<std::string> kCommands = {"convert",  "changes", "estimate", "
 
 // The usage line of a command, as every help and bad usage prints it.
 std::string usageLine(const std::string& command) {
-    if (command == "compare") return "Usage: markov-batch compare [OPTIONS] FILE...\n";
+    if (command == "compare") return "Usage: markov-batch compare [OPTIONS] [FILE...]\n";
     return "Usage: markov-batch " + command + " [OPTIONS] [" + (command == "simulate" ? "TABLE" : "FILE") +
            "]\n";
 }

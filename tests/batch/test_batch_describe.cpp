@@ -113,7 +113,8 @@ TEST(DescribeTest, CountsOfPartsGiveEveryFigureOfTheWhole) {
 // line of the file.
 TEST(DescribeTest, CountsWhoseTriplesDoNotAddUpAreRefused) {
     const TempDir dir;
-    const std::vector<std::string> lines = linesOf(runBatch({"estimate", "--counts"}, kExamples).out);
+    const std::vector<std::string> lines =
+        linesOf(countsVersion2(runBatch({"estimate", "--counts"}, kExamples).out));
     ASSERT_EQ(lines.size(), 97u);
     // Triple row a, b (from 0) is line 17 + 9 a + b; the pairs a, b are column b + 1 of line 7 + a.
     const auto pairCount = [&](std::size_t a, std::size_t b) { return fieldsOf(lines[6 + a])[b + 1]; };
