@@ -489,8 +489,25 @@ TupleCounts restoredRuns(const Reading& reading, const std::vector<std::int64_t>
     return TupleCounts::restore(reading.lineCount, first, last, runs);
 }
 
-// The pairs and triples the runs make are those counted.
+// The runs chain into one series: each run of four lines but the last is followed by a line as often as
+// each but the first follows one. And the pairs and triples the runs make are those counted.
 void checkRunRelations(const Reading& reading, const TupleCounts& runs) {
+    const std::vector<std::int64_t> longest = runs.counts(TupleCounts::kLongestTuple);
+    const std::vector<std::int64_t> followed = runs.counts(TupleCounts::kKept);
+    const std::size_t fours = followed.size();
+    for (std::size_t four = 0; four < fours; ++four) {
+        std::int64_t following = 0;
+        for (std::size_t before = 0; before < 10; ++before)
+            following += longest[before * fours + four];
+        if (reading.lineCount >= TupleCounts::kKept) {
+            std::size_t first = 0;
+            for (const std::int32_t state : reading.firstFour)
+                first = first * 10 + static_cast<std::size_t>(state);
+            following += first == four ? 1 : 0;
+        }
+        if (following != followed[four])
+            throw MarkovError::atLine(kRunsLine, "the runs of five lines do not chain into one series");
+    }
     const std::vector<std::int64_t> pairs = runs.counts(2);
     for (std::int32_t a = 1; a <= kStateCount; ++a)
         for (std::int32_t b = 0; b < kTableSize; ++b)

@@ -1012,7 +1012,8 @@ TEST_F(CountsMergeTest, ManyPartsOfMixedKindsMergeInOrder) {
     const std::string front = dir.write("front", merged({files[0], files[1]}, true).out);
     const std::string back = dir.write("back", merged({files[2], files[3]}, true).out);
     // Symbols carry no sums, so counts merged with them are version 2's.
-    EXPECT_EQ(merged({front, back}, true).out, countsVersion2(runBatch({"estimate", "--counts"}, kExamples).out));
+    EXPECT_EQ(merged({front, back}, true).out,
+              countsVersion2(runBatch({"estimate", "--counts"}, kExamples).out));
 }
 
 TEST_F(CountsMergeTest, MergeFailuresNameTheFile) {
@@ -1031,7 +1032,8 @@ TEST_F(CountsMergeTest, MergeFailuresNameTheFile) {
         {other,
          other + ": line 5: its numbers were classified with other bounds than those of " + good + "."},
         {dir.write("table", kCycleTable),
-         (dir.path() / "table").string() + ": line 1: expected \"markov-batch counts 2\" or \"markov-batch counts 3\"."},
+         (dir.path() / "table").string() +
+             ": line 1: expected \"markov-batch counts 2\" or \"markov-batch counts 3\"."},
         {dir.write("cut", goodText.substr(0, 60)),
          (dir.path() / "cut").string() + ": line 6: the counts are cut short."},
         {dir.write("negative", replaced(goodText, "S4\t0\t1", "S4\t0\t-1")),
