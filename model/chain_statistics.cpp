@@ -7,6 +7,7 @@
 #include <boost/math/distributions/normal.hpp>
 #include <boost/math/special_functions/erf.hpp>
 #include <cmath>
+#include <utility>
 
 #include "model/chi_squared.h"
 #include "model/extended_precision.h"
@@ -255,7 +256,7 @@ std::optional<Interval> wilsonInterval(std::int64_t count, std::int64_t trials, 
     return interval;
 }
 
-OrderTest contingencyTest(const std::vector<std::vector<std::int64_t>>& table) {
+OrderTest contingencyTest(const CountTable& table) {
     std::vector<double> rowSums;
     std::vector<double> columnSums(table.empty() ? 0 : table.front().size(), 0.0);
     for (const auto& row : table) {
@@ -294,6 +295,56 @@ OrderTest contingencyTest(const std::vector<std::vector<std::int64_t>>& table) {
     test.pPearson = chiSquaredUpperTail(test.pearson, test.df);
     test.pG2 = chiSquaredUpperTail(test.g2, test.df);
     return test;
+}
+
+bool hasDegreeOfFreedom(const CountTable& table) {
+    std::int64_t rows = 0;
+    std::vector<bool> columnSeen(table.empty() ? 0 : table.front().size(), false);
+    for (const auto& row : table) {
+        bool seen = false;
+        for (std::size_t c = 0; c < row.size(); ++c) {
+            if (row[c] == 0) continue;
+            seen = true;
+            columnSeen[c] = true;
+        }
+        rows += seen ? 1 : 0;
+    }
+    return rows >= 2 && std::count(columnSeen.begin(), columnSeen.end(), true) >= 2;
+}
+
+OrderTest stratifiedTest(const std::vector<CountTable>& strata) {
+    OrderTest total;
+    for (const CountTable& table : strata) {
+        const OrderTest part = contingencyTest(table);
+        if (part.df == 0) continue;
+        total.addPart(part);
+    }
+    total.pPearson = chiSquaredUpperTail(total.pearson, total.df);
+    total.pG2 = chiSquaredUpperTail(total.g2, total.df);
+    return total;
+}
+
+std::vector<CountTable> independenceStrata(const TransitionCounts& counts) {
+    CountTable table(kStates, std::vector<std::int64_t>(kStates));
+    for (std::int32_t from = 1; from <= kStateCount; ++from) {
+        for (std::int32_t to = 1; to <= kStateCount; ++to)
+            table[index(from) - 1][index(to) - 1] = counts.successors(from, to);
+    }
+    if (!hasDegreeOfFreedom(table)) return {};
+    return {table};
+}
+
+std::vector<CountTable> secondOrderStrata(const TransitionCounts& counts) {
+    std::vector<CountTable> strata;
+    for (std::int32_t middle = 1; middle <= kStateCount; ++middle) {
+        CountTable around(kStates, std::vector<std::int64_t>(kStates));
+        for (std::int32_t a = 1; a <= kStateCount; ++a) {
+            for (std::int32_t c = 1; c <= kStateCount; ++c)
+                around[index(a) - 1][index(c) - 1] = counts.triples(a, middle, c);
+        }
+        if (hasDegreeOfFreedom(around)) strata.push_back(std::move(around));
+    }
+    return strata;
 }
 
 ChainDescription describeChain(const TransitionCounts& counts, const Bounds& bounds, double level,
@@ -348,25 +399,8 @@ ChainDescription describeChain(const TransitionCounts& counts, const Bounds& bou
     }
     if (d.missingRows.empty()) d.longRun = longRunOf(p, d.increments, fromR0, d.classes, steps);
 
-    std::vector<std::vector<std::int64_t>> table(kStates, std::vector<std::int64_t>(kStates));
-    for (std::size_t i = 0; i < kStates; ++i) {
-        for (std::size_t j = 0; j < kStates; ++j)
-            table[i][j] = d.counts[i + 1][j + 1];
-    }
-    d.independence = contingencyTest(table);
-
-    for (std::int32_t middle = 1; middle <= kStateCount; ++middle) {
-        std::vector<std::vector<std::int64_t>> around(kStates, std::vector<std::int64_t>(kStates));
-        for (std::int32_t a = 1; a <= kStateCount; ++a) {
-            for (std::int32_t c = 1; c <= kStateCount; ++c)
-                around[index(a) - 1][index(c) - 1] = counts.triples(a, middle, c);
-        }
-        const OrderTest part = contingencyTest(around);
-        if (part.df == 0) continue;
-        d.secondOrder.addPart(part);
-    }
-    d.secondOrder.pPearson = chiSquaredUpperTail(d.secondOrder.pearson, d.secondOrder.df);
-    d.secondOrder.pG2 = chiSquaredUpperTail(d.secondOrder.g2, d.secondOrder.df);
+    d.independence = stratifiedTest(independenceStrata(counts));
+    d.secondOrder = stratifiedTest(secondOrderStrata(counts));
     return d;
 }
 

@@ -99,8 +99,25 @@ ChainDescription describeChain(const TransitionCounts& counts, const Bounds& bou
 ChainDescription describeChain(const TransitionCounts& counts, const Bounds& bounds,
                                const Increments& increments, double level, std::int64_t steps);
 
-// The statistics of one contingency table (rows of counts), its empty rows and columns dropped; no degree
-// of freedom when fewer than two rows or columns are left.
-OrderTest contingencyTest(const std::vector<std::vector<std::int64_t>>& table);
+// A contingency table: rows of counts, every row of one length.
+using CountTable = std::vector<std::vector<std::int64_t>>;
+
+// The statistics of one contingency table, its empty rows and columns dropped; no degree of freedom when
+// fewer than two rows or columns are left.
+OrderTest contingencyTest(const CountTable& table);
+
+// Whether `table` keeps at least two non-empty rows and two non-empty columns: a degree of freedom.
+bool hasDegreeOfFreedom(const CountTable& table);
+
+// A test summed over independent tables ("strata"): contingencyTest's statistics, cells and degrees of
+// freedom of each table that has a degree of freedom, added in order, and the p-values of the sums.
+OrderTest stratifiedTest(const std::vector<CountTable>& strata);
+
+// The strata of describeChain's `independence`: the nine symbols' successor counts, predecessor against
+// successor, as one 9 x 9 table; none without a degree of freedom.
+std::vector<CountTable> independenceStrata(const TransitionCounts& counts);
+// The strata of describeChain's `secondOrder`: for each middle symbol in state order, the symbol before
+// it against the symbol after it, as 9 x 9 tables; only those with a degree of freedom.
+std::vector<CountTable> secondOrderStrata(const TransitionCounts& counts);
 
 }  // namespace markov

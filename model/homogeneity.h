@@ -31,4 +31,8 @@ struct HomogeneityTest {
 // symbol are left out, as in the order tests).
 HomogeneityTest homogeneityTest(const std::vector<SuccessorCounts>& periods);
 
+// The strata of homogeneityTest's total: for each row (symbol 1..9 in state order) with a degree of
+// freedom, the periods' successor counts of that row, periods x the nine symbols.
+std::vector<CountTable> homogeneityStrata(const std::vector<SuccessorCounts>& periods);
+
 }  // namespace markov

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <string>
+#include <utility>
 
-#include "model/chi_squared.h"
+#include "model/markov_error.h"
 #include "model/state_alphabet.h"
 
 namespace markov {
@@ -47,25 +49,21 @@ OrderFit fitOf(const std::vector<std::int64_t>& runs, int order, std::int64_t sy
 }
 
 // The runs of order + 1 symbols as a contingency table per middle: first symbol against last.
-OrderTest testOf(const std::vector<std::int64_t>& runs, int order) {
-    OrderTest total;
+std::vector<CountTable> strataOfRuns(const std::vector<std::int64_t>& runs, int order) {
+    std::vector<CountTable> strata;
     std::size_t middles = 1;
     for (int i = 1; i < order; ++i)
         middles *= 10;
     for (std::size_t middle = 0; middle < middles; ++middle) {
         if (!allSymbols(middle, order - 1)) continue;
-        std::vector<std::vector<std::int64_t>> table(kStateCount, std::vector<std::int64_t>(kStateCount));
+        CountTable table(kStateCount, std::vector<std::int64_t>(kStateCount));
         for (std::size_t first = 1; first <= kStateCount; ++first) {
             for (std::size_t last = 1; last <= kStateCount; ++last)
                 table[first - 1][last - 1] = runs[(first * middles + middle) * 10 + last];
         }
-        const OrderTest part = contingencyTest(table);
-        if (part.df == 0) continue;
-        total.addPart(part);
+        if (hasDegreeOfFreedom(table)) strata.push_back(std::move(table));
     }
-    total.pPearson = chiSquaredUpperTail(total.pearson, total.df);
-    total.pG2 = chiSquaredUpperTail(total.g2, total.df);
-    return total;
+    return strata;
 }
 
 }  // namespace
@@ -79,13 +77,19 @@ OrderSelection selectOrder(const TupleCounts& counts, int maxOrder) {
     for (int order = 0; order <= maxOrder; ++order) {
         const std::vector<std::int64_t> runs = counts.counts(order + 1);
         OrderFit fit = fitOf(runs, order, selection.symbols);
-        if (order > 0) fit.test = testOf(runs, order);
+        if (order > 0) fit.test = stratifiedTest(strataOfRuns(runs, order));
         selection.orders.push_back(fit);
     }
     const auto best = std::min_element(selection.orders.begin(), selection.orders.end(),
                                        [](const OrderFit& a, const OrderFit& b) { return a.bic < b.bic; });
     selection.chosen = best->order;
     return selection;
+}
+
+std::vector<CountTable> orderStrata(const TupleCounts& counts, int order) {
+    if (order < 1 || order > TupleCounts::kLongestTuple - 1)
+        throw MarkovError("No order test for order " + std::to_string(order));
+    return strataOfRuns(counts.counts(order + 1), order);
 }
 
 }  // namespace markov

@@ -34,4 +34,10 @@ struct OrderSelection {
 // runs with a line that is no symbol count in none of them.
 OrderSelection selectOrder(const TupleCounts& counts, int maxOrder);
 
+// The strata of OrderFit::test for `order` (1 to TupleCounts::kLongestTuple - 1): for each run of
+// order - 1 symbols in the middle, in the order of its code, the first symbol of the runs of order + 1
+// symbols around it against the last, as 9 x 9 tables; only those with a degree of freedom. Throws
+// MarkovError for another order.
+std::vector<CountTable> orderStrata(const TupleCounts& counts, int order);
+
 }  // namespace markov
