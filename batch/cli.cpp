@@ -8,6 +8,7 @@
 
 #include "batch/fan.h"
 #include "model/markov_error.h"
+#include "model/monte_carlo.h"
 
 namespace markov::batch {
 
@@ -69,6 +70,11 @@ texts; --json keeps full precision.
 mean of the state's observations, exact over any number of lines and parts; a state without any keeps
 its midpoint, which the walk never reaches), or nine values V1,...,V9 for S4 to W4. The nine printed as
 "increments" are what simulate --increments takes.
+--monte-carlo N adds to each test p-values from N tables drawn with its observed margins (R's
+chisq.test(simulate.p.value = TRUE), summed over the tables the test sums over), for where the
+approximation is doubtful; --seed S (0 to 18446744073709551615) repeats them, else the seed is the
+clock's and goes to standard error as "seed: S". The same seed gives the same p-values on any number
+of cores and from merged counts.
 Reads like estimate (--symbols, --from-counts, --jobs); with --symbols the increments come from
 --bounds, and mean needs numbers. --from-counts takes no FILE, --symbols or --jobs.)";
 
@@ -107,8 +113,9 @@ and the likelihood-ratio test of the order against the one below (G2, df, p; ord
 describe's two tests), then the order of the least BIC. Reads numbers classified by --bounds, or with
 --symbols symbol lines; a line that is no symbol breaks the runs through it. Reads like estimate
 (--jobs, and --from-counts FILE... of counts that estimate --counts wrote, which hold the runs of five
-lines). --json: {"observations", "orders": [{"order", "log_likelihood", "parameters", "aic", "bic", "g2",
-"df", "p"}], "chosen"}, the test's keys null for order 0.)text";
+lines). --monte-carlo N [--seed S] adds each test's p-value from N drawn tables, as in describe.
+--json: {"observations", "orders": [{"order", "log_likelihood", "parameters", "aic", "bic", "g2", "df",
+"p"}], "chosen"}, the test's keys null for order 0.)text";
 
 constexpr const char* kCompareText =
     R"text(Whether two or more series (FILE FILE...) or --split N consecutive parts of one series share one
@@ -118,7 +125,8 @@ row - 1), their p-values, and each row's part, largest first, so that the row wh
 shows first. With --split N part i of L lines holds lines floor((i - 1) L / N) + 1 to floor(i L / N);
 the pair across a cut belongs to neither. Reads numbers classified by --bounds, or with --symbols symbol
 lines, or with --from-counts FILE FILE... one counts file per series (each may be merged from parts
-beforehand with estimate --counts --from-counts), all of one bounds. --json: {"g2", "pearson", "df", "p_g2", "p_pearson", "rows": [{"state", "g2", "pearson", "df"}]}.)text";
+beforehand with estimate --counts --from-counts), all of one bounds. --monte-carlo N [--seed S] adds
+p-values from N drawn tables, as in describe. --json: {"g2", "pearson", "df", "p_g2", "p_pearson", "rows": [{"state", "g2", "pearson", "df"}]}.)text";
 
 constexpr const char* kFooter =
     R"(Input: FILE, or standard input when FILE is - or missing. Files are read as the window loads them:
@@ -283,6 +291,24 @@ void addIncrementsOption(CLI::App* command, Arguments& arguments, const std::str
     command->add_option("--increments", arguments.incrementsText, description)->type_name("INCREMENTS");
 }
 
+// --monte-carlo N and its --seed, for the commands whose tests are chi-squared.
+void addMonteCarloOptions(CLI::App* command, Arguments& arguments) {
+    CLI::Option* draws = addWholeNumberOption(command, "--monte-carlo", arguments.monteCarlo, std::int64_t{1},
+                                              kMostMonteCarloDraws,
+                                              "also p-values from N tables drawn with the observed margins");
+    command
+        ->add_option_function<std::string>(
+            "--seed",
+            [&arguments](const std::string& text) {
+                arguments.monteCarloSeed =
+                    wholeNumber("--seed", text, std::uint64_t{0}, std::numeric_limits<std::uint64_t>::max());
+                arguments.monteCarloSeeded = true;
+            },
+            "seed of the draws (default: the clock)")
+        ->type_name("S")
+        ->needs(draws);
+}
+
 void addOutputOption(CLI::App* command, Arguments& arguments) {
     command->add_option("--output", arguments.output, "write to FILE, replaced only by a whole result")
         ->type_name("FILE");
@@ -381,6 +407,7 @@ void addDescribe(CLI::App& app, Arguments& arguments) {
     addWholeNumberOption(describe, "--digits", arguments.digits, 1, 17,
                          "significant digits of the text form (the window's texts)");
     describe->add_flag("--json", arguments.json, "one JSON object instead of tab-separated sections");
+    addMonteCarloOptions(describe, arguments);
     addOutputOption(describe, arguments);
     addSeriesOptions(describe, arguments);
 }
@@ -442,6 +469,7 @@ void addOrder(CLI::App& app, Arguments& arguments) {
     addWholeNumberOption(order, "--max-order", arguments.maxOrder, 1, 4, "the highest order fitted (3)")
         ->type_name("K");
     order->add_flag("--json", arguments.json, "one JSON object instead of tab-separated lines");
+    addMonteCarloOptions(order, arguments);
     addOutputOption(order, arguments);
     const SeriesOptions series = addSeriesOptions(order, arguments);
     series.symbols->excludes(bounds);
@@ -461,6 +489,7 @@ void addCompare(CLI::App& app, Arguments& arguments) {
             ->expected(1, -1)
             ->type_name("FILE...");
     compare->add_flag("--json", arguments.json, "one JSON object instead of tab-separated lines");
+    addMonteCarloOptions(compare, arguments);
     addCommaOption(compare, arguments);
     addOutputOption(compare, arguments);
     CLI::Option* files =

@@ -47,7 +47,10 @@ struct Arguments {
     bool quantiles = false;          // bounds --quantiles, the default said
     bool sigma = false;              // bounds --sigma, with its multiples in sigmaText (empty: the default)
     std::string sigmaText;
-    std::string incrementsText;  // --increments of describe and simulate; empty for the midpoints
+    std::string incrementsText;   // --increments of describe and simulate; empty for the midpoints
+    std::int64_t monteCarlo = 0;  // --monte-carlo N: draws of each test's Monte Carlo p-values; 0 for none
+    bool monteCarloSeeded = false;
+    std::uint64_t monteCarloSeed = 0;
     int maxOrder = 3;
     int split = 0;       // compare --split N: N consecutive parts of one series
     std::string output;  // --output: the file that gets the result when whole; empty for standard output

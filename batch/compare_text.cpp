@@ -76,11 +76,15 @@ std::vector<SuccessorCounts> splitSeries(FileInput& file, int parts, const std::
 }
 
 std::string compareText(const HomogeneityTest& test, char separator) {
-    std::string text = "statistic\tvalue\tdf\tp\n";
+    const bool simulated = test.total.monteCarloDraws > 0;
+    const auto simulatedP = [&](double p) {
+        return simulated ? "\t" + printScientific(p, 15, separator) : "";
+    };
+    std::string text = simulated ? "statistic\tvalue\tdf\tp\tmonte_carlo_p\n" : "statistic\tvalue\tdf\tp\n";
     text += "G2\t" + printNumber(test.total.g2, separator) + "\t" + std::to_string(test.total.df) + "\t" +
-            orDash(test.total.pG2, separator) + "\n";
+            orDash(test.total.pG2, separator) + simulatedP(test.total.monteCarloPG2) + "\n";
     text += "X2\t" + printNumber(test.total.pearson, separator) + "\t" + std::to_string(test.total.df) +
-            "\t" + orDash(test.total.pPearson, separator) + "\n";
+            "\t" + orDash(test.total.pPearson, separator) + simulatedP(test.total.monteCarloPPearson) + "\n";
     text += "approximation\t" +
             std::string(test.total.df <= 0      ? "-"
                         : test.total.doubtful() ? "doubtful"
@@ -105,6 +109,12 @@ std::string compareJson(const HomogeneityTest& test) {
     json["p_g2"] = orNull(test.total.pG2);
     json["p_pearson"] = orNull(test.total.pPearson);
     json["doubtful"] = test.total.doubtful();
+    if (test.total.monteCarloDraws > 0) {
+        json["monte_carlo"] = {{"draws", test.total.monteCarloDraws},
+                               {"seed", test.total.monteCarloSeed},
+                               {"p_g2", test.total.monteCarloPG2},
+                               {"p_pearson", test.total.monteCarloPPearson}};
+    }
     nlohmann::ordered_json rows = nlohmann::ordered_json::array();
     for (const RowDifference& row : test.rows) {
         rows.push_back(nlohmann::ordered_json{{"state", std::string(symbolOfState(row.state))},

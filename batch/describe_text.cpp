@@ -90,6 +90,10 @@ void testLine(Sections& out, const std::string& name, const OrderTest& test) {
     out.pValue(test.pG2);
     // Few expected counts make the chi-squared p-values say little.
     out.cell(test.df <= 0 ? "-" : test.doubtful() ? "doubtful" : "fair");
+    if (test.monteCarloDraws > 0) {
+        out.pValue(test.monteCarloPPearson);
+        out.pValue(test.monteCarloPG2);
+    }
     out.endLine();
 }
 
@@ -98,12 +102,19 @@ json optionalJson(const std::optional<double>& x) {
 }
 
 json testJson(const OrderTest& test) {
-    return {{"pearson", test.pearson},
-            {"g2", test.g2},
-            {"df", test.df},
-            {"p_pearson", optionalJson(test.pPearson)},
-            {"p_g2", optionalJson(test.pG2)},
-            {"doubtful", test.doubtful()}};
+    json result = {{"pearson", test.pearson},
+                   {"g2", test.g2},
+                   {"df", test.df},
+                   {"p_pearson", optionalJson(test.pPearson)},
+                   {"p_g2", optionalJson(test.pG2)},
+                   {"doubtful", test.doubtful()}};
+    if (test.monteCarloDraws > 0) {
+        result["monte_carlo"] = {{"draws", test.monteCarloDraws},
+                                 {"seed", test.monteCarloSeed},
+                                 {"p_pearson", test.monteCarloPPearson},
+                                 {"p_g2", test.monteCarloPG2}};
+    }
+    return result;
 }
 
 }  // namespace
@@ -192,6 +203,10 @@ std::string describeText(const ChainDescription& d, char separator, int digits) 
     out.blankLine();
     for (const char* name : {"test", "pearson", "g2", "df", "p_pearson", "p_g2", "approximation"})
         out.cell(name);
+    if (d.independence.monteCarloDraws > 0) {
+        out.cell("monte_carlo_p_pearson");
+        out.cell("monte_carlo_p_g2");
+    }
     out.endLine();
     testLine(out, "independence", d.independence);
     testLine(out, "second order", d.secondOrder);

@@ -24,6 +24,7 @@
 #include "model/core_count.h"
 #include "model/homogeneity.h"
 #include "model/markov_error.h"
+#include "model/monte_carlo.h"
 #include "model/number_text.h"
 
 namespace {
@@ -54,6 +55,25 @@ int badUsage(const CLI::App& app, const std::string& what) {
 // the output.
 void noteLevels(const StateTally& tally) {
     if (const std::string note = levelsNote(tally); !note.empty()) writeMessage(note);
+}
+
+// The seed of the Monte Carlo draws: --seed's, or the clock's, said on standard error so that the run can
+// be repeated.
+std::uint64_t monteCarloSeed(const Arguments& arguments) {
+    if (arguments.monteCarloSeeded) return arguments.monteCarloSeed;
+    const std::uint64_t seed = clockSeed();
+    writeError("seed: " + std::to_string(seed) + "\n");
+    return seed;
+}
+
+// Monte Carlo p-values of `test` from the tables it sums over, on every core.
+void simulateTest(OrderTest& test, const std::vector<CountTable>& strata, std::int64_t draws,
+                  std::uint64_t seed) {
+    const MonteCarloTest simulated = monteCarloTest(strata, draws, seed, coreCount());
+    test.monteCarloDraws = simulated.draws;
+    test.monteCarloSeed = seed;
+    test.monteCarloPPearson = simulated.pPearson;
+    test.monteCarloPG2 = simulated.pG2;
 }
 
 void runConvert(const Arguments& arguments, Output& out) {
@@ -140,7 +160,12 @@ void runDescribe(const Arguments& arguments, Output& out) {
         }
         stepIncrements = meanIncrements(*counts.sums, stepIncrements);
     }
-    const ChainDescription description = describeChain(counts.counts, bounds, stepIncrements, level, steps);
+    ChainDescription description = describeChain(counts.counts, bounds, stepIncrements, level, steps);
+    if (arguments.monteCarlo > 0) {
+        const std::uint64_t seed = monteCarloSeed(arguments);
+        simulateTest(description.independence, independenceStrata(counts.counts), arguments.monteCarlo, seed);
+        simulateTest(description.secondOrder, secondOrderStrata(counts.counts), arguments.monteCarlo, seed);
+    }
     if (const std::string note = longRunNote(description); !note.empty()) writeMessage(note);
     out.write(arguments.json ? describeJson(description)
                              : describeText(description, separator, arguments.digits));
@@ -245,7 +270,12 @@ void runOrder(const Arguments& arguments, Output& out) {
         FileInput input(arguments.file);
         runs = countFileRuns(input, seriesBounds(arguments), arguments.separator(), arguments.jobs);
     }
-    const OrderSelection selection = selectOrder(*runs, arguments.maxOrder);
+    OrderSelection selection = selectOrder(*runs, arguments.maxOrder);
+    if (arguments.monteCarlo > 0) {
+        const std::uint64_t seed = monteCarloSeed(arguments);
+        for (OrderFit& fit : selection.orders)
+            if (fit.test) simulateTest(*fit.test, orderStrata(*runs, fit.order), arguments.monteCarlo, seed);
+    }
     out.write(arguments.json ? orderJson(selection) : orderText(selection, arguments.separator()));
 }
 
@@ -289,7 +319,9 @@ void runCompare(const Arguments& arguments, Output& out) {
             }
         }
     }
-    const HomogeneityTest test = homogeneityTest(periods);
+    HomogeneityTest test = homogeneityTest(periods);
+    if (arguments.monteCarlo > 0)
+        simulateTest(test.total, homogeneityStrata(periods), arguments.monteCarlo, monteCarloSeed(arguments));
     out.write(arguments.json ? compareJson(test) : compareText(test, separator));
 }
 

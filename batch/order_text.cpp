@@ -14,9 +14,22 @@ TupleCounts countRuns(ByteInput& input, const std::optional<Bounds>& bounds, cha
     return runs;
 }
 
+namespace {
+
+// The first order's test when Monte Carlo p-values were drawn: every order's are then.
+const OrderTest* simulatedTest(const OrderSelection& selection) {
+    for (const OrderFit& fit : selection.orders)
+        if (fit.test && fit.test->monteCarloDraws > 0) return &*fit.test;
+    return nullptr;
+}
+
+}  // namespace
+
 std::string orderText(const OrderSelection& selection, char separator) {
     std::string text = "symbols\t" + std::to_string(selection.symbols) + "\n";
-    text += "order\tlog_likelihood\tparameters\taic\tbic\tg2\tdf\tp\tapproximation\n";
+    const bool simulated = simulatedTest(selection) != nullptr;
+    text += "order\tlog_likelihood\tparameters\taic\tbic\tg2\tdf\tp\tapproximation";
+    text += simulated ? "\tmonte_carlo_p\n" : "\n";
     for (const OrderFit& fit : selection.orders) {
         text += std::to_string(fit.order) + "\t" + printNumber(fit.logLikelihood, separator) + "\t" +
                 std::to_string(fit.parameters) + "\t" + printNumber(fit.aic, separator) + "\t" +
@@ -24,9 +37,11 @@ std::string orderText(const OrderSelection& selection, char separator) {
         if (fit.test && fit.test->pG2) {
             text += printNumber(fit.test->g2, separator) + "\t" + std::to_string(fit.test->df) + "\t" +
                     printScientific(*fit.test->pG2, 15, separator) + "\t" +
-                    (fit.test->doubtful() ? "doubtful" : "fair") + "\n";
+                    (fit.test->doubtful() ? "doubtful" : "fair");
+            if (simulated) text += "\t" + printScientific(fit.test->monteCarloPG2, 15, separator);
+            text += "\n";
         } else {
-            text += "-\t-\t-\t-\n";
+            text += simulated ? "-\t-\t-\t-\t-\n" : "-\t-\t-\t-\n";
         }
     }
     text += "chosen\t" + std::to_string(selection.chosen) + "\n";
@@ -36,6 +51,9 @@ std::string orderText(const OrderSelection& selection, char separator) {
 std::string orderJson(const OrderSelection& selection) {
     nlohmann::ordered_json json;
     json["observations"] = selection.symbols;
+    const OrderTest* simulated = simulatedTest(selection);
+    if (simulated != nullptr)
+        json["monte_carlo"] = {{"draws", simulated->monteCarloDraws}, {"seed", simulated->monteCarloSeed}};
     nlohmann::ordered_json orders = nlohmann::ordered_json::array();
     for (const OrderFit& fit : selection.orders) {
         nlohmann::ordered_json one;
@@ -50,6 +68,8 @@ std::string orderJson(const OrderSelection& selection) {
         one["p"] = tested ? nlohmann::ordered_json(*fit.test->pG2) : nlohmann::ordered_json(nullptr);
         one["doubtful"] =
             tested ? nlohmann::ordered_json(fit.test->doubtful()) : nlohmann::ordered_json(nullptr);
+        if (simulated)
+            one["monte_carlo_p"] = tested ? nlohmann::ordered_json(fit.test->monteCarloPG2) : nullptr;
         orders.push_back(one);
     }
     json["orders"] = orders;

@@ -40,6 +40,12 @@ struct OrderTest {
     std::int64_t cells = 0;
     std::int64_t sparseCells = 0;
     double smallestExpected = 0.0;
+    // Monte Carlo p-values where they were asked for (draws > 0): from `monteCarloDraws` tables drawn with
+    // the observed margins, by `monteCarloSeed`.
+    std::int64_t monteCarloDraws = 0;
+    std::uint64_t monteCarloSeed = 0;
+    double monteCarloPPearson = 1.0;
+    double monteCarloPG2 = 1.0;
 
     // Whether the chi-squared approximation is doubtful: more than a fifth of the expected counts below 5,
     // or any below 1 (Cochran's rule), where the p-values say little.

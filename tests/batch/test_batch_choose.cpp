@@ -2,6 +2,7 @@
 // series and small fixtures, their forms, failures and usage.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -92,6 +93,15 @@ TEST(ChooseCommands, FailuresAndBadUsage) {
         {{"compare", "-", "-"}, "", 2, "markov-batch: standard input (-) can be read once only"},
         {{"compare", kDaxPath, "no such file"}, "", 1, "markov-batch: Unable to open file"},
         {{"compare"}, "", 2, "markov-batch: "},
+        {{"describe", "--monte-carlo", "0", kDaxPath},
+         "",
+         2,
+         "markov-batch: --monte-carlo takes a whole number from 1 to 10000000, not \"0\""},
+        {{"order", "--seed", "3", kDaxPath}, "", 2, "markov-batch: --seed requires --monte-carlo"},
+        {{"compare", "--split", "2", "--monte-carlo", "10", "--seed", "-1", kDaxPath},
+         "",
+         2,
+         "markov-batch: --seed takes a whole number from 0 to 18446744073709551615, not \"-1\""},
     };
     for (const Refusal& r : refusals) {
         const RunResult run = runBatch(r.arguments, r.input);
@@ -168,6 +178,90 @@ TEST(CompareCommand, PeriodsAgainstEachOther) {
     EXPECT_TRUE(json["doubtful"].is_boolean());
     EXPECT_EQ(json["rows"][0]["state"], "S4");  // the row that differs most comes first
     EXPECT_EQ(split.out.rfind("statistic\tvalue\tdf\tp\nG2\t", 0), 0U) << split.out;
+}
+
+TEST(MonteCarloOption, PValuesFromDrawnTablesRepeatBySeed) {
+    const TempDir dir;
+    const std::vector<std::string> lines = [] {
+        std::vector<std::string> all;
+        std::size_t at = 0;
+        while (at < kDax.size()) {
+            const std::size_t end = kDax.find('\n', at);
+            all.push_back(kDax.substr(at, end - at));
+            at = end + 1;
+        }
+        return all;
+    }();
+    std::string first;
+    std::string second;
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        (i < 1000 ? first : second) += lines[i] + "\n";
+    const std::string firstCounts = dir.write("a.counts", runBatch({"estimate", "--counts"}, first).out);
+    const std::string secondCounts = dir.write("b.counts", runBatch({"estimate", "--counts"}, second).out);
+    struct Case {
+        std::vector<std::string> fromFile;
+        std::vector<std::string> fromCounts;
+    };
+    const std::vector<Case> cases = {
+        {{"describe", "--json", kDaxPath},
+         {"describe", "--json", "--from-counts", firstCounts, secondCounts}},
+        {{"order", "--json", kDaxPath}, {"order", "--json", "--from-counts", firstCounts, secondCounts}},
+        {{"compare", "--json", dir.write("a", first), dir.write("b", second)},
+         {"compare", "--json", "--from-counts", firstCounts, secondCounts}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fromFile.front());
+        std::vector<std::string> seeded = c.fromFile;
+        for (const char* a : {"--monte-carlo", "300", "--seed", "12"})
+            seeded.push_back(a);
+        const RunResult run = runBatch(seeded);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        // Counts merged from parts draw the same tables.
+        std::vector<std::string> merged = c.fromCounts;
+        for (const char* a : {"--monte-carlo", "300", "--seed", "12"})
+            merged.push_back(a);
+        EXPECT_EQ(runBatch(merged).out, run.out);
+        // Without a seed the clock's is said, and repeats the run.
+        std::vector<std::string> clocked = c.fromFile;
+        clocked.push_back("--monte-carlo");
+        clocked.push_back("300");
+        const RunResult unseeded = runBatch(clocked);
+        ASSERT_EQ(unseeded.err.rfind("seed: ", 0), 0U) << unseeded.err;
+        clocked.push_back("--seed");
+        clocked.push_back(unseeded.err.substr(6, unseeded.err.size() - 7));
+        EXPECT_EQ(runBatch(clocked).out, unseeded.out);
+
+        // Each p-value (1 + reaching draws) / (draws + 1); the chi-squared keys stay as they were.
+        const auto json = nlohmann::json::parse(run.out);
+        const auto plain = nlohmann::json::parse(runBatch(c.fromFile).out);
+        std::vector<nlohmann::json> simulated;
+        if (json.contains("independence")) {
+            simulated = {json["independence"]["monte_carlo"], json["second_order"]["monte_carlo"]};
+            EXPECT_EQ(json["independence"]["p_g2"], plain["independence"]["p_g2"]);
+        } else if (json.contains("orders")) {
+            EXPECT_EQ(json["monte_carlo"]["draws"], 300);
+            EXPECT_EQ(json["monte_carlo"]["seed"], 12);
+            EXPECT_TRUE(json["orders"][0]["monte_carlo_p"].is_null());
+            for (std::size_t k = 1; k < json["orders"].size(); ++k)
+                simulated.push_back(
+                    {{"p_g2", json["orders"][k]["monte_carlo_p"]}, {"draws", 300}, {"seed", 12}});
+        } else {
+            simulated = {json["monte_carlo"]};
+            EXPECT_EQ(json["p_g2"], plain["p_g2"]);
+        }
+        for (const nlohmann::json& mc : simulated) {
+            EXPECT_EQ(mc["draws"], 300);
+            EXPECT_EQ(mc["seed"], 12);
+            for (const char* key : {"p_g2", "p_pearson"}) {
+                if (!mc.contains(key)) continue;
+                const double reaching = mc[key].get<double>() * 301 - 1;
+                EXPECT_NEAR(reaching, std::round(reaching), 1e-9) << key;
+                EXPECT_GE(reaching, -1e-9);
+                EXPECT_LE(reaching, 300 + 1e-9);
+            }
+        }
+    }
 }
 
 TEST(ChooseCommands, HelpOfEachCommand) {
