@@ -8,6 +8,7 @@
 #include "model/markov_error.h"
 #include "model/number_text.h"
 #include "model/state_alphabet.h"
+#include "model/state_sums.h"
 #include "model/transition_counts.h"
 #include "model/tuple_counts.h"
 
@@ -48,16 +49,21 @@ bool tableDiffers(const CellGrid& table, const TransitionCounts& counts, char se
     return false;
 }
 
-void describeSymbols(const AnalysisRequest& request, std::int32_t steps, SeriesAnalysis& result) {
+// Describes the lower box's symbols with the walk's steps by `inc`. Gives the states the walk from them
+// can be in: those of the symbols, and W4 where a symbol is followed by a line that is no symbol.
+std::array<bool, kTableSize> describeSymbols(const AnalysisRequest& request, std::int32_t steps,
+                                             const Increments& inc, SeriesAnalysis& result) {
     const MemoryLines lines(request.symbols);
     TransitionCounts counts;
     TupleCounts runs;
     // The halves as compare --split 2 cuts them: lines 1..floor(L/2), then the rest.
     std::array<TransitionCounts, 2> halves;
+    std::array<bool, kTableSize> reached{};
     const std::size_t middle = lines.count() / 2;
     for (std::size_t p = 0; p < lines.count(); ++p) {
         const std::int32_t state = stateOfLine(lines.line(p));
         if (state != 0) ++result.symbols;
+        reached[static_cast<std::size_t>(state)] = true;
         counts.add(state);
         runs.add(state);
         halves[p < middle ? 0 : 1].addPair(state);
@@ -66,22 +72,28 @@ void describeSymbols(const AnalysisRequest& request, std::int32_t steps, SeriesA
     for (std::int32_t from = 1; from <= kStateCount; ++from) {
         for (std::int32_t to = 1; to <= kStateCount; ++to)
             result.pairs += counts.successors(from, to);
+        if (counts.successors(from, 0) > 0) reached[kStateCount] = true;
     }
+    reached[0] = false;
     result.tableStale = tableDiffers(request.table, counts, request.separator);
     if (result.pairs == 0) {
         result.noDescription = result.symbols == 0
                                    ? "The lower box holds no symbols: load a series and convert it first."
                                    : "The lower box holds no symbol directly followed by another, so no "
                                      "transition can be counted.";
-        return;
+        return reached;
     }
-    result.description = describeChain(counts, request.bounds, request.level, steps);
+    result.description = describeChain(counts, request.bounds, inc, request.level, steps);
     result.order = selectOrder(runs, 3);
     result.halves = homogeneityTest({halves[0].successorCounts(), halves[1].successorCounts()});
+    return reached;
 }
 
-void sumSeries(const AnalysisRequest& request, SeriesAnalysis& result, const AnalysisProgress& progress) {
+// Sums the upper box's numbers from 0 and, given `sums`, each state's under the request's bounds.
+void sumSeries(const AnalysisRequest& request, SeriesAnalysis& result, StateSums* sums,
+               const AnalysisProgress& progress) {
     const MemoryLines lines(request.observations);
+    const Classifier stateOfNumber(request.bounds);
     const std::size_t n = lines.count();
     result.runningSum.reserve(n + 1);
     result.runningSum.push_back(0.0);
@@ -98,6 +110,7 @@ void sumSeries(const AnalysisRequest& request, SeriesAnalysis& result, const Ana
             return;
         }
         result.runningSum.push_back(storedSum(x, result.runningSum.back()));
+        if (sums != nullptr) sums->add(stateOfNumber(x), x);
     }
     if (n == 0) return;
     // Every line is a number: read again twice, which costs less memory than keeping the values.
@@ -111,7 +124,7 @@ void sumSeries(const AnalysisRequest& request, SeriesAnalysis& result, const Ana
 
 void drawFan(const AnalysisRequest& request, std::int32_t steps, SeriesAnalysis& result,
              AnalysisProgress& progress) {
-    const Increments inc = increments(request.bounds);
+    const Increments& inc = result.increments;
     try {
         result.expected = expectedRunningSums(request.table, request.separator, inc, steps);
         FanSimulation fan(request.table, request.separator, inc, request.paths, request.seed);
@@ -164,11 +177,27 @@ SeriesAnalysis analyseSeries(const AnalysisRequest& request, AnalysisProgress& p
     const std::int32_t steps = stepsOf(request, noSteps);
     progress.total.store(2 + (noSteps.empty() ? steps : 0), std::memory_order_relaxed);
 
+    // The series first: the means it gives are the steps of the description.
     checkCancel(progress);
-    describeSymbols(request, noSteps.empty() ? steps : 0, result);
+    const bool means = request.increments == IncrementChoice::kMeans;
+    StateSums sums;
+    sumSeries(request, result, means ? &sums : nullptr, progress);
     progress.done.store(1, std::memory_order_relaxed);
+    const Increments midpoints = increments(request.bounds);
+    // A series cut short by a line that is no number gives no means.
+    const bool summed = means && result.noRunningSum.empty();
+    result.incrementChoice = request.increments;
+    result.increments = summed ? meanIncrements(sums, midpoints) : midpoints;
+
     checkCancel(progress);
-    sumSeries(request, result, progress);
+    const std::array<bool, kTableSize> reached =
+        describeSymbols(request, noSteps.empty() ? steps : 0, result.increments, result);
+    if (means) {
+        for (std::int32_t state = 1; state <= kStateCount; ++state) {
+            if (reached[static_cast<std::size_t>(state)] && (!summed || sums.count(state) == 0))
+                result.midpointStates.push_back(state);
+        }
+    }
     progress.done.store(2, std::memory_order_relaxed);
     if (!noSteps.empty()) {
         result.noFan = noSteps;

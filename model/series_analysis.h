@@ -16,6 +16,12 @@
 
 namespace markov {
 
+// The steps the walk takes in each state: those of the bounds alone, or the data's own.
+enum class IncrementChoice {
+    kMidpoints,  // increments(bounds): the midpoints of the states' intervals, 0 for R0, w3 + 2 for W4
+    kMeans,      // the mean of each state's observations in the series, under the bounds
+};
+
 // What the analysis of a series reads: copies of the window's stores, so that it can run on any thread
 // while the window goes on.
 struct AnalysisRequest {
@@ -29,6 +35,7 @@ struct AnalysisRequest {
     std::int32_t paths = 500;  // of the fan
     std::uint32_t seed = 0;    // path k draws with seed + k
     int threads = 1;
+    IncrementChoice increments = IncrementChoice::kMidpoints;  // of the long run, the fan and its expectation
 };
 
 // Most steps a fan takes: its figures are kept for every step, and drawn.
@@ -66,6 +73,14 @@ struct SeriesAnalysis {
     std::vector<double> runningSum;
     std::string noRunningSum;
 
+    // The walk's increments in the long run, the fan and the expected running sum, and the choice they
+    // come from. With means, the states of the lower box's symbols (W4 also when a symbol is followed by
+    // a line that is no symbol, as the walk goes there) that have no observation in the upper box under
+    // the bounds keep their midpoints, in `midpointStates`: all of them when the upper box is no series.
+    IncrementChoice incrementChoice = IncrementChoice::kMidpoints;
+    Increments increments{};
+    std::vector<std::int32_t> midpointStates;
+
     // The fan: its steps 1..steps, and the exact expected running sum for steps 0..steps.
     std::vector<FanStep> fan;
     std::vector<double> expected;
@@ -76,7 +91,8 @@ struct SeriesAnalysis {
 // of paths out of range.
 std::int32_t fanSteps(const AnalysisRequest& request);
 
-// Describes the symbols, sums the series and draws the fan. A failure of one part leaves the others.
+// Describes the symbols, sums the series and draws the fan, all with the increments `request` chooses. A
+// failure of one part leaves the others.
 // Throws AnalysisCancelled when `progress.cancel` is set, and std::bad_alloc when memory runs out.
 SeriesAnalysis analyseSeries(const AnalysisRequest& request, AnalysisProgress& progress);
 

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -236,6 +238,152 @@ TEST(SeriesAnalysis, SeesATableThatIsNotTheEstimateOfTheSymbols) {
     EXPECT_TRUE(analyseSeries(converted.request(), progress).tableStale);
     converted.estimate();
     EXPECT_FALSE(analyseSeries(converted.request(), progress).tableStale);
+}
+
+// The mean of each state's numbers in `series` under `bounds`, summed in long double by the test's
+// order of states rather than the model's classifier; none for a state without numbers.
+std::array<std::optional<double>, kTableSize> stateMeans(const std::vector<std::string>& series,
+                                                         const Bounds& bounds) {
+    std::array<long double, kTableSize> sums{};
+    std::array<int, kTableSize> counts{};
+    for (const std::string& line : series) {
+        const double x = parseNumber(line, '.');
+        const auto state = static_cast<std::size_t>(stateOf(x, bounds));
+        sums[state] += x;
+        ++counts[state];
+    }
+    std::array<std::optional<double>, kTableSize> means;
+    for (std::size_t s = 1; s < means.size(); ++s) {
+        if (counts[s] > 0) means[s] = static_cast<double>(sums[s] / counts[s]);
+    }
+    return means;
+}
+
+// The drift and the expected running sum of the long run, and the fan's expectation, all step by the
+// increments chosen: the midpoints by hand, or the series' own means per state.
+TEST(Increments, DriftAndExpectationStepByTheChoice) {
+    const std::vector<std::string> series = seriesOf(3000, 5);
+    const Converted converted(series);
+    const std::array<std::optional<double>, kTableSize> means = stateMeans(series, kDefaultBounds);
+    // R0 0, the middles of (0.5, 2], (2, 5] and (5, 8], 8 + 2 for W4; negated below zero.
+    const Increments midpoints = {0, -10, -6.5, -3.5, -1.25, 0, 1.25, 3.5, 6.5, 10};
+    struct Case {
+        const char* name;
+        IncrementChoice choice;
+        bool meansExpected;
+    };
+    const Case cases[] = {
+        {"midpoints by default", AnalysisRequest{}.increments, false},
+        {"midpoints", IncrementChoice::kMidpoints, false},
+        {"means", IncrementChoice::kMeans, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AnalysisRequest request = converted.request();
+        request.increments = c.choice;
+        request.steps = "40";
+        AnalysisProgress progress;
+        const SeriesAnalysis analysis = analyseSeries(request, progress);
+        ASSERT_TRUE(analysis.description && analysis.description->longRun) << analysis.noDescription;
+        const LongRun& run = *analysis.description->longRun;
+        EXPECT_EQ(analysis.incrementChoice, c.choice);
+        EXPECT_TRUE(analysis.midpointStates.empty());
+        double drift = 0;
+        for (std::size_t s = 1; s < means.size(); ++s) {
+            // A 3000-value series of heavy tails fills every state.
+            ASSERT_TRUE(means[s]) << s;
+            const double expected = c.meansExpected ? *means[s] : midpoints[s];
+            EXPECT_DOUBLE_EQ(analysis.increments[s], expected) << s;
+            EXPECT_EQ(analysis.description->increments[s], analysis.increments[s]) << s;
+            drift += run.stationary[s] * expected;
+        }
+        EXPECT_NEAR(run.drift, drift, 1e-12);
+        // The exact expectation and the one of the long-run figures agree up to the walk's draws, as in
+        // AgreesWithTheLongRunFiguresAndWithManyWalks; the means of W4 and S4 may pass 10.
+        ASSERT_EQ(analysis.expected.size(), 41U) << analysis.noFan;
+        EXPECT_NEAR(analysis.expected[40], run.expectedSum, 40 * 9 * 20 * std::ldexp(1.0, -32));
+    }
+    // The means of these rounded changes lie inside their states' intervals but off their middles.
+    AnalysisRequest request = converted.request();
+    AnalysisProgress progress;
+    const SeriesAnalysis byMidpoints = analyseSeries(request, progress);
+    request.increments = IncrementChoice::kMeans;
+    const SeriesAnalysis byMeans = analyseSeries(request, progress);
+    EXPECT_NE(byMeans.description->longRun->drift, byMidpoints.description->longRun->drift);
+    // The symbols' own figures do not depend on the steps.
+    EXPECT_EQ(byMeans.description->probabilities, byMidpoints.description->probabilities);
+    EXPECT_EQ(byMeans.description->longRun->stationary, byMidpoints.description->longRun->stationary);
+}
+
+TEST(Increments, TheFanWalksByTheMeansOnATwoStateTable) {
+    ModelFixture model;
+    // R0: 0.5 and 0.25, mean 0.375; W1: 0.75 and 1.25, mean 1 (its midpoint is 1.25).
+    for (const char* x : {"0.5", "0.75", "0.25", "1.25"})
+        model.Memo1.append(x);
+    model.KonwertujDane();
+    // R0 goes to R0 or W1 with even odds; W1 always back to R0.
+    model.setRow(5, {"0", "0", "0", "0", "0.5", "0.5", "0", "0", "0"});
+    model.setRow(6, {"0", "0", "0", "0", "1", "0", "0", "0", "0"});
+    AnalysisRequest request;
+    request.symbols = model.Memo2.text();
+    request.observations = model.Memo1.text();
+    request.table = model.StringGrid2;
+    request.steps = "3";
+    request.paths = 64;
+    request.increments = IncrementChoice::kMeans;
+    AnalysisProgress progress;
+    const SeriesAnalysis analysis = analyseSeries(request, progress);
+    // Shares of R0 after steps 1, 2, 3: 1/2, 3/4, 5/8; of W1 1/2, 1/4, 3/8.
+    const std::vector<double> expected = {0, 0.6875, 1.21875, 1.828125};
+    ASSERT_EQ(analysis.expected.size(), expected.size()) << analysis.noFan;
+    for (std::size_t n = 0; n < expected.size(); ++n)
+        EXPECT_DOUBLE_EQ(analysis.expected[n], expected[n]) << n;
+    // After one step a path is at one mean or the other, and some paths at each.
+    ASSERT_EQ(analysis.fan.size(), 3U);
+    EXPECT_EQ(analysis.fan[0].quantiles[0], 0.375);
+    EXPECT_EQ(analysis.fan[0].quantiles[4], 1.0);
+    // The symbols alternate R0 W1 R0 W1: the long run is half of each mean.
+    ASSERT_TRUE(analysis.description && analysis.description->longRun);
+    EXPECT_EQ(analysis.description->longRun->drift, 0.6875);
+}
+
+// A state the walk can be in without a number in the upper box under the bounds keeps its midpoint,
+// and is named.
+TEST(Increments, AStateWithoutNumbersKeepsItsMidpoint) {
+    const Converted converted(kEverySymbol);
+    struct Case {
+        const char* name;
+        std::string observations;
+        std::string symbols;  // none: those of the conversion
+        std::vector<std::int32_t> midpointStates;
+    };
+    const Case cases[] = {
+        {"every state has numbers", "", "", {}},
+        // Changed after the conversion: no S4 and no W4 any more.
+        {"the upper box changed", "-6\n-3\n-1\n0\n1\n3\n6\n1\n", "", {1, 9}},
+        {"the upper box is no series", "1\nabc\n", "", {1, 2, 3, 4, 5, 6, 7, 8, 9}},
+        {"the upper box is empty", "", "\nW1\nR0\n", {5, 6}},
+        // W4 has no number, and the walk goes there when a symbol is followed by another line.
+        {"a symbol before a line that is none", "1\n0\n", "\nW1\nR0\n-\n", {9}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AnalysisRequest request = converted.request();
+        if (!c.observations.empty() || !c.symbols.empty()) request.observations = c.observations;
+        if (!c.symbols.empty()) request.symbols = c.symbols;
+        request.increments = IncrementChoice::kMeans;
+        AnalysisProgress progress;
+        const SeriesAnalysis analysis = analyseSeries(request, progress);
+        EXPECT_EQ(analysis.midpointStates, c.midpointStates);
+        const Increments midpoints = increments(kDefaultBounds);
+        for (const std::int32_t state : c.midpointStates)
+            EXPECT_EQ(analysis.increments[static_cast<std::size_t>(state)],
+                      midpoints[static_cast<std::size_t>(state)])
+                << state;
+        // The same request by midpoints names none: every state keeps its midpoint there.
+        request.increments = IncrementChoice::kMidpoints;
+        EXPECT_TRUE(analyseSeries(request, progress).midpointStates.empty());
+    }
 }
 
 TEST(SeriesAnalysis, StopsWhenCancelled) {
