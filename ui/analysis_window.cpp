@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <QScrollBar>
 #include <QShortcut>
+#include <QSignalBlocker>
 #include <QTableWidget>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
@@ -99,7 +100,7 @@ AnalysisWindow::AnalysisWindow(std::function<AnalysisSnapshot()> snapshot, QWidg
     poll_ = new QTimer(this);
     poll_->setInterval(50);
     prepareTable(*ui_->countsTable, 1 + markov::kStateCount, 2 + markov::kStateCount);
-    prepareTable(*ui_->longRunTable, 4, 1 + markov::kStateCount);
+    prepareTable(*ui_->longRunTable, 5, 1 + markov::kStateCount);
     prepareTable(*ui_->orderTable, 5, 8);
     ui_->splitter->setSizes({640, 640});
     ui_->legendLabel->setText(legendText());
@@ -122,6 +123,11 @@ void AnalysisWindow::connectControls() {
     connect(poll_, &QTimer::timeout, this, &AnalysisWindow::showProgress);
     connect(ui_->cellsBox, &QComboBox::currentIndexChanged, this,
             [this] { runGuarded([this] { showCounts(); }); });
+    // Other increments change every figure of the walk: a new analysis, as a refresh starts.
+    connect(ui_->incrementsBox, &QComboBox::currentIndexChanged, this, [this] {
+        runGuarded([this] { refresh(); });
+        if (!isComputing()) showChoiceOfShown();
+    });
     auto* refreshKey = new QShortcut(QKeySequence::Refresh, this);
     connect(refreshKey, &QShortcut::activated, this, [this] { runGuarded([this] { refresh(); }); });
     auto* save = new QShortcut(QKeySequence::Save, this);
@@ -166,6 +172,8 @@ void AnalysisWindow::refresh() {
     request.paths = ui_->pathsBox->value();
     request.seed = std::random_device{}();
     request.threads = coreCount();
+    request.increments = ui_->incrementsBox->currentIndex() == 1 ? markov::IncrementChoice::kMeans
+                                                                 : markov::IncrementChoice::kMidpoints;
     // Refused here, with the figures shown as they were, rather than by Qt's code when the figures are
     // drawn, which cannot fail but crashes.
     const auto lines = [](const std::string& text) {
@@ -220,6 +228,7 @@ void AnalysisWindow::finish() {
     ui_->cancelButton->setEnabled(false);
     const auto ended = qScopeGuard([this] { emit analysisEnded(); });
     Outcome outcome = watcher_->result();
+    if (outcome.cancelled || outcome.failure) showChoiceOfShown();
     if (outcome.cancelled) {
         ui_->progressBar->setValue(0);
         ui_->stateLabel->setText(
@@ -241,6 +250,12 @@ void AnalysisWindow::finish() {
     // From the refresh to the figures in their widgets: the time a user waits, but the last paint.
     const double seconds = static_cast<double>(clock_.elapsed()) / 1000;
     ui_->stateLabel->setText(QStringLiteral("Done in %1 s.").arg(seconds, 0, 'f', 2));
+}
+
+void AnalysisWindow::showChoiceOfShown() {
+    if (!shown_) return;
+    const QSignalBlocker quiet(ui_->incrementsBox);
+    ui_->incrementsBox->setCurrentIndex(shown_->incrementChoice == markov::IncrementChoice::kMeans ? 1 : 0);
 }
 
 void AnalysisWindow::showAnalysis(const markov::SeriesAnalysis& analysis) {
@@ -327,7 +342,7 @@ void AnalysisWindow::showLongRun(const markov::SeriesAnalysis& analysis) {
         table.setItem(0, k, headerItem(symbolText(k)));
     }
     const QStringList names = {QStringLiteral("rozkład stacjonarny"), QStringLiteral("czas powrotu"),
-                               QStringLiteral("kroki z R0")};
+                               QStringLiteral("kroki z R0"), QStringLiteral("przyrost")};
     for (int r = 0; r < 3; ++r) {
         table.setItem(r + 1, 0, headerItem(names[r]));
         for (int k = 1; k <= markov::kStateCount; ++k) {
@@ -342,6 +357,13 @@ void AnalysisWindow::showLongRun(const markov::SeriesAnalysis& analysis) {
             if (!figure) item->setToolTip(missingFigureTip(d, r, k));
             table.setItem(r + 1, k, item);
         }
+    }
+    // The steps the drift and the expected running sum are taken with.
+    table.setItem(4, 0, headerItem(names[3]));
+    for (int k = 1; k <= markov::kStateCount; ++k) {
+        QTableWidgetItem* item = numberItem(d.increments[static_cast<std::size_t>(k)], separator);
+        item->setToolTip(incrementTip(analysis, k));
+        table.setItem(4, k, item);
     }
     fitRows(table);
 }
@@ -421,10 +443,11 @@ void AnalysisWindow::saveFan() {
     if (shown_ && !shown_->fan.empty()) {
         options.description = QStringLiteral(
                                   "%1 paths of %2 steps from seed %3, their 5-95 % and 25-75 % bands, "
-                                  "median and expected running sum, beside the real series")
+                                  "median and expected running sum, beside the real series; the walk %4")
                                   .arg(shownSnapshot_.request.paths)
                                   .arg(shown_->fan.size())
-                                  .arg(shownSeed());
+                                  .arg(shownSeed())
+                                  .arg(incrementsText(shown_->incrementChoice));
     }
     // The chart with its legend, as a paper shows it.
     saveChartAs(*this, saveDialog_, QStringLiteral("SaveFanDialog"), *ui_->fanPane, options);

@@ -72,6 +72,9 @@ class AnalysisWindow : public QWidget {
     void connectOutcome();
     void finish();
     void showProgress();
+    // Sets the increments box to the choice of the figures shown, after an analysis of another choice
+    // did not replace them.
+    void showChoiceOfShown();
     void showAnalysis(const markov::SeriesAnalysis& analysis);
     void showSource(const markov::SeriesAnalysis& analysis);
     void showCounts();

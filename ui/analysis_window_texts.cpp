@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 #include <QStringList>
+#include <algorithm>
 
 #include "model/number_text.h"
 #include "model/state_alphabet.h"
@@ -65,6 +66,12 @@ QString legendText() {
         .join(QStringLiteral("&nbsp;&nbsp; "));
 }
 
+QString incrementsText(markov::IncrementChoice choice) {
+    return choice == markov::IncrementChoice::kMeans
+               ? QStringLiteral("steps by each state's mean of the upper box's numbers")
+               : QStringLiteral("steps by the midpoints of the states' intervals");
+}
+
 QString sourceText(const markov::SeriesAnalysis& analysis, const QString& file, qint64 fileLines,
                    bool converted, const markov::Bounds& bounds, char separator, std::int32_t paths) {
     QStringList parts;
@@ -75,6 +82,7 @@ QString sourceText(const markov::SeriesAnalysis& analysis, const QString& file, 
                   ? QStringLiteral("Bounds of the last conversion: %1.").arg(boundsText(bounds, separator))
                   : QStringLiteral("No conversion yet: the trajectory's steps use the bounds %1.")
                         .arg(boundsText(bounds, separator)));
+    parts << QStringLiteral("The walk %1.").arg(incrementsText(analysis.incrementChoice));
     parts << QStringLiteral("Lower box: %1 lines, %2 symbols, %3 pairs of symbols.")
                  .arg(analysis.lines)
                  .arg(analysis.symbols)
@@ -111,7 +119,33 @@ QString warningText(const markov::SeriesAnalysis& analysis,
                         "counted as followed by no symbol.")
                         .arg(others);
     }
+    if (!analysis.midpointStates.empty()) {
+        QStringList states;
+        for (const std::int32_t s : analysis.midpointStates)
+            states << symbolText(s);
+        warnings << QStringLiteral(
+                        "The upper box holds no number of %1 under these bounds, though the walk can reach "
+                        "%2: there it steps by the midpoint. Convert again for means from the series of the "
+                        "symbols.")
+                        .arg(states.join(QStringLiteral(", ")),
+                             states.size() == 1 ? QStringLiteral("it") : QStringLiteral("them"));
+    }
     return warnings.join(QLatin1Char('\n'));
+}
+
+QString incrementTip(const markov::SeriesAnalysis& analysis, int k) {
+    const QString state = symbolText(k);
+    const bool kept = std::find(analysis.midpointStates.begin(), analysis.midpointStates.end(), k) !=
+                      analysis.midpointStates.end();
+    if (analysis.incrementChoice == markov::IncrementChoice::kMeans && !kept)
+        return QStringLiteral("The mean of the upper box's numbers of %1.").arg(state);
+    if (analysis.incrementChoice == markov::IncrementChoice::kMeans)
+        return QStringLiteral("The midpoint of %1's interval: the upper box holds no number of %1.")
+            .arg(state);
+    if (k == markov::kStateR0) return QStringLiteral("0 for R0.");
+    if (k == markov::kStateCount) return QStringLiteral("W4 has no upper bound: the bound of W3 and 2 more.");
+    if (k == 1) return QStringLiteral("S4 has no lower bound: minus the bound of W3, and 2 less.");
+    return QStringLiteral("The midpoint of %1's interval.").arg(state);
 }
 
 QString cellTip(const markov::ChainDescription& d, int i, int j, char separator) {

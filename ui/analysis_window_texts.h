@@ -16,18 +16,26 @@ QString symbolText(std::int32_t state);
 // The fan chart's legend, with a swatch of each colour.
 QString legendText();
 
-// What the figures describe: the file last loaded, the bounds of the last conversion, the symbols and
-// the fan's paths and steps.
+// What the walk does under `choice`, to follow "The walk": "steps by the midpoints of the states'
+// intervals", or by the means.
+QString incrementsText(markov::IncrementChoice choice);
+
+// What the figures describe: the file last loaded, the bounds of the last conversion, the increments
+// the walk steps by, the symbols and the fan's paths and steps.
 QString sourceText(const markov::SeriesAnalysis& analysis, const QString& file, qint64 fileLines,
                    bool converted, const markov::Bounds& bounds, char separator, std::int32_t paths);
 
 // Warnings on what the figures mix: the symbols of several conversions in the lower box, a table that is
-// not the estimate of the symbols now, lines that are no symbols. Empty when there is none.
+// not the estimate of the symbols now, lines that are no symbols, states that keep their midpoints for
+// want of numbers when the means were chosen. Empty when there is none.
 QString warningText(const markov::SeriesAnalysis& analysis,
                     const std::vector<std::optional<markov::Bounds>>& conversions, char separator);
 
 // The tooltip of cell [row i, column j] (1..9 each): the count, the probability and its interval.
 QString cellTip(const markov::ChainDescription& d, int i, int j, char separator);
+
+// Where the increment of state `k` (1..9) shown comes from.
+QString incrementTip(const markov::SeriesAnalysis& analysis, int k);
 
 // Why the long-run figure of `row` (0 stationary share, 1 return time, 2 steps from R0) is none for
 // state `k`.

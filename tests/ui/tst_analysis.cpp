@@ -22,6 +22,7 @@
 #include <QValueAxis>
 #include <QtMath>
 #include <QtTest>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -48,6 +49,13 @@
 namespace {
 
 const QString kSeries = QStringLiteral(MARKOV_FIXTURES_DIR "/EuStockMarkets_DAX_diff.txt");
+
+// Every state under the default bounds, each followed by a line, so that the estimation has every row. The
+// states' numbers: S4 -9, -10; S3 -6, -7.5; S2 -3, -3.5; S1 -0.75, -1.25, -1; R0 0.25, 0.5, 0.25, -0.5;
+// W1 1.5, 1, 2, 1.5; W2 3, 4.5; W3 6, 7.5; W4 9, 12.
+const QStringList kEveryState = {"0.25", "9",     "-9", "1.5",  "-0.75", "6",   "-6",  "3",
+                                 "0.5",  "-1.25", "12", "-3",   "1",     "-10", "7.5", "-7.5",
+                                 "-3.5", "0.25",  "2",  "-0.5", "4.5",   "-1",  "1.5"};
 
 // What markov-batch writes on standard output for `arguments`; fails the test on any failure.
 QByteArray batch(const QStringList& arguments) {
@@ -567,6 +575,104 @@ class tst_analysis : public QObject, WindowPair {
         QCOMPARE(markov::parseNumber(form_->Edit4->text().toStdString(), '.'), suggested.bounds.w3);
     }
 
+    // The walk's increments from the data: the drift is the stationary shares times the states' means, the
+    // first line names the choice, and the midpoints come back with their figures.
+    void incrementsFromTheData() {
+        store_access::setLines(form_->Memo1, kEveryState);
+        form_->Button2->click();
+        form_->Button3->click();
+        openAnalysis();
+        struct Choice {
+            int index;
+            QString named;
+            std::array<double, 10> increments;  // [state]
+        };
+        const Choice midpoints = {0,
+                                  QStringLiteral("the midpoints of the states' intervals"),
+                                  {0, -10, -6.5, -3.5, -1.25, 0, 1.25, 3.5, 6.5, 10}};
+        const Choice means = {1,
+                              QStringLiteral("each state's mean of the upper box's numbers"),
+                              {0, -9.5, -6.75, -3.25, -1, 0.125, 1.5, 3.75, 6.75, 10.5}};
+        auto* box = child<QComboBox>("incrementsBox");
+        QCOMPARE(box->currentIndex(), 0);
+        QCOMPARE(box->count(), 2);
+        QCOMPARE(box->itemText(0), QStringLiteral("środki przedziałów"));
+        QCOMPARE(box->itemText(1), QStringLiteral("średnie z danych"));
+        std::vector<double> drifts;
+        for (const Choice& choice : {midpoints, means, midpoints}) {
+            if (box->currentIndex() != choice.index) {
+                box->setCurrentIndex(choice.index);
+                // The choice alone starts the analysis.
+                QVERIFY(analysis()->isComputing());
+                waitForAnalysis();
+            }
+            const markov::SeriesAnalysis* shown = analysis()->shownAnalysis();
+            QVERIFY(shown && shown->description && shown->description->longRun);
+            const markov::LongRun& run = *shown->description->longRun;
+            double drift = 0;
+            for (std::size_t s = 1; s <= 9; ++s)
+                drift += run.stationary[s] * choice.increments[s];
+            QVERIFY(std::abs(run.drift - drift) < 1e-12);
+            QVERIFY(shown->midpointStates.empty());
+            // The fan's expectation steps alike, up to the walk's draws of 2^-32.
+            QVERIFY(std::abs(shown->expected.back() - run.expectedSum) < 1e-6);
+            const QString first = child<QLabel>("sourceLabel")->text();
+            QVERIFY2(first.contains(choice.named), qPrintable(first));
+            // The long run's table shows the increments the drift is taken with.
+            auto* table = child<QTableWidget>("longRunTable");
+            QCOMPARE(table->item(4, 0)->text(), QStringLiteral("przyrost"));
+            for (int k = 1; k <= 9; ++k) {
+                QCOMPARE(table->item(4, k)->data(Qt::UserRole).toString(),
+                         QString::fromStdString(markov::printNumber(choice.increments[std::size_t(k)], '.')));
+            }
+            drifts.push_back(run.drift);
+        }
+        QCOMPARE(drifts[2], drifts[0]);
+        QVERIFY(drifts[1] != drifts[0]);
+    }
+
+    // An analysis of the other increments that ends without figures leaves the box at the choice of the
+    // figures shown.
+    void cancelledChoiceGoesBack() {
+        loadConvertEstimate();
+        openAnalysis();
+        const double drift = analysis()->shownAnalysis()->description->longRun->drift;
+        form_->LabeledEdit1->setText(QStringLiteral("1000000"));
+        child<QSpinBox>("pathsBox")->setValue(10000);
+        QSignalSpy ended(analysis(), &AnalysisWindow::analysisEnded);
+        auto* box = child<QComboBox>("incrementsBox");
+        box->setCurrentIndex(1);
+        QVERIFY(analysis()->isComputing());
+        child<QPushButton>("cancelButton")->click();
+        QVERIFY(ended.wait(60000));
+        QCOMPARE(box->currentIndex(), 0);
+        QCOMPARE(analysis()->shownAnalysis()->incrementChoice, markov::IncrementChoice::kMidpoints);
+        QCOMPARE(analysis()->shownAnalysis()->description->longRun->drift, drift);
+        QVERIFY(child<QLabel>("sourceLabel")->text().contains(QStringLiteral("midpoints")));
+    }
+
+    // A state without numbers, because the upper box changed after the conversion, is said to keep its
+    // midpoint.
+    void warnsOfAStateWithoutNumbers() {
+        store_access::setLines(form_->Memo1, kEveryState);
+        form_->Button2->click();
+        form_->Button3->click();
+        QStringList noW4 = kEveryState;
+        noW4.removeAll(QStringLiteral("9"));
+        noW4.removeAll(QStringLiteral("12"));
+        store_access::setLines(form_->Memo1, noW4);
+        openAnalysis();
+        child<QComboBox>("incrementsBox")->setCurrentIndex(1);
+        waitForAnalysis();
+        const markov::SeriesAnalysis* shown = analysis()->shownAnalysis();
+        QCOMPARE(shown->midpointStates, std::vector<std::int32_t>{9});
+        QCOMPARE(shown->increments[9], 10.0);
+        QCOMPARE(shown->increments[6], 1.5);
+        auto* warning = child<QLabel>("warningLabel");
+        QVERIFY(warning->isVisible());
+        QVERIFY2(warning->text().contains(QStringLiteral("no number of W4")), qPrintable(warning->text()));
+    }
+
     void reachedFromTheMenuBarByKeyboard() {
         QVERIFY(activateMainWindow());
         const QList<QAction*> entries = form_->INFO->actions();
@@ -586,9 +692,9 @@ class tst_analysis : public QObject, WindowPair {
         QVERIFY(form_->isEnabled());
 
         // Every control has a name a screen reader says.
-        for (const char* name :
-             {"levelBox", "pathsBox", "seedEdit", "refreshButton", "progressBar", "cancelButton", "cellsBox",
-              "countsTable", "longRunTable", "fanChart", "orderTable", "chainLabel", "boundsButton"}) {
+        for (const char* name : {"levelBox", "pathsBox", "seedEdit", "incrementsBox", "refreshButton",
+                                 "progressBar", "cancelButton", "cellsBox", "countsTable", "longRunTable",
+                                 "fanChart", "orderTable", "chainLabel", "boundsButton"}) {
             auto* widget = analysis()->findChild<QWidget*>(QString::fromLatin1(name));
             QVERIFY2(widget, name);
             QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
