@@ -102,7 +102,8 @@ AnalysisWindow::AnalysisWindow(std::function<AnalysisSnapshot()> snapshot, QWidg
     prepareTable(*ui_->countsTable, 1 + markov::kStateCount, 2 + markov::kStateCount);
     prepareTable(*ui_->longRunTable, 5, 1 + markov::kStateCount);
     prepareTable(*ui_->orderTable, 5, 8);
-    ui_->splitter->setSizes({640, 640});
+    // The long run's table, nine columns after its row names, fits the left pane beside its scroll bar.
+    ui_->splitter->setSizes({700, 580});
     ui_->legendLabel->setText(legendText());
     connectControls();
 }
