@@ -24,8 +24,9 @@ namespace {
 constexpr std::int64_t kLargestTotal = std::int64_t{1} << 53;
 
 // Below this variance a hypergeometric draw searches outwards from the mode, which takes about 1.6
-// standard deviations of steps; above it the ratio of uniforms, whose cost does not grow.
-constexpr double kSearchVariance = 100.0;
+// standard deviations of steps; above it the ratio of uniforms, whose cost does not grow. Both cost
+// about the same here.
+constexpr double kSearchVariance = 400.0;
 
 std::uint64_t splitmix64(std::uint64_t x) {
     x += 0x9e3779b97f4a7c15ULL;
@@ -62,11 +63,12 @@ double stirlingError(double n) {
     }();
     if (n < 16) return kSmall[static_cast<std::size_t>(n)];
     constexpr double s0 = 1.0 / 12, s1 = 1.0 / 360, s2 = 1.0 / 1260, s3 = 1.0 / 1680, s4 = 1.0 / 1188;
-    const double nn = n * n;
-    if (n > 500) return (s0 - s1 / nn) / n;
-    if (n > 80) return (s0 - (s1 - s2 / nn) / nn) / n;
-    if (n > 35) return (s0 - (s1 - (s2 - s3 / nn) / nn) / nn) / n;
-    return (s0 - (s1 - (s2 - (s3 - s4 / nn) / nn) / nn) / nn) / n;
+    const double r = 1.0 / n;
+    const double rr = r * r;
+    if (n > 500) return r * (s0 - s1 * rr);
+    if (n > 80) return r * (s0 - rr * (s1 - s2 * rr));
+    if (n > 35) return r * (s0 - rr * (s1 - rr * (s2 - s3 * rr)));
+    return r * (s0 - rr * (s1 - rr * (s2 - rr * (s3 - s4 * rr))));
 }
 
 // x ln(x / m) + m - x without its cancellation near x = m (Loader's deviance).
@@ -77,9 +79,16 @@ double deviance(double x, double m) {
         double sum = (x - m) * v;
         double term = 2.0 * x * v;
         v *= v;
-        for (int j = 1; j < 1000; ++j) {
+        // |v| < 0.1, so each term is below a hundredth of the one before: sixteen are past 1e-32.
+        static constexpr auto kOdd = [] {
+            std::array<double, 17> reciprocals{};
+            for (std::size_t j = 1; j < reciprocals.size(); ++j)
+                reciprocals[j] = 1.0 / static_cast<double>(2 * j + 1);
+            return reciprocals;
+        }();
+        for (std::size_t j = 1; j < kOdd.size(); ++j) {
             term *= v;
-            const double next = sum + term / (2 * j + 1);
+            const double next = sum + term * kOdd[j];
             if (next == sum) break;
             sum = next;
         }
