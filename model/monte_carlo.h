@@ -38,9 +38,9 @@ struct MonteCarloTest {
 MonteCarloTest monteCarloTest(const std::vector<CountTable>& strata, std::int64_t draws, std::uint64_t seed,
                               int threads = 1, const std::atomic<bool>* cancel = nullptr);
 
-// The table that draw `draw` (from 0) of `seed` puts in place of `table` when it is the first stratum of
-// monteCarloTest: the same shape and margins, its empty rows and columns left empty, `table` itself when
-// it has no degree of freedom. Throws MarkovError as monteCarloTest does.
+// The table that draw `draw` (from 0) of `seed` puts in place of `table` when it is the first stratum with a
+// degree of freedom of monteCarloTest: the same shape and margins, its empty rows and columns left empty;
+// `table` itself when it has no degree of freedom. Throws MarkovError as monteCarloTest does.
 CountTable drawnTable(const CountTable& table, std::uint64_t seed, std::int64_t draw);
 
 }  // namespace markov

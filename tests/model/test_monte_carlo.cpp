@@ -351,6 +351,37 @@ TEST(MonteCarlo, ASeedGivesTheSameResultOnAnyNumberOfThreads) {
     EXPECT_NE(std::count(pValues.begin(), pValues.end(), pValues.front()), 4);
 }
 
+// What a seed means is fixed: these counts of draws reaching the observed statistics are the same on
+// every platform (the Windows build runs this too), and change only with the way draws are made.
+struct PinnedCase {
+    std::string name;
+    std::vector<CountTable> strata;
+    std::uint64_t seed;
+    std::int64_t pearsonReached;
+    std::int64_t g2Reached;
+};
+
+TEST(MonteCarlo, ASeedMeansTheSameDrawsEverywhere) {
+    constexpr std::int64_t k7 = 10'000'000;
+    const std::vector<PinnedCase> cases = {
+        {"small counts", {{{3, 1, 0}, {1, 2, 4}, {0, 3, 1}}}, 1, 113, 220},
+        {"two strata", {{{12, 5}, {7, 11}}, {{20, 14, 9}, {15, 12, 8}}}, 2026, 633, 632},
+        {"counts of 10^7",
+         {{{2 * k7 + 2500, k7 - 1800, k7 + 700},
+           {4 * k7 - 3000, 2 * k7 + 4100, 2 * k7 - 900},
+           {k7 + 600, k7 / 2 - 2200, k7 / 2 + 1500}}},
+         77,
+         1024,
+         1024},
+    };
+    constexpr std::int64_t kDraws = 2000;
+    for (const PinnedCase& c : cases) {
+        const MonteCarloTest test = monteCarloTest(c.strata, kDraws, c.seed, 2);
+        EXPECT_EQ(std::llround(test.pPearson * (kDraws + 1)) - 1, c.pearsonReached) << c.name;
+        EXPECT_EQ(std::llround(test.pG2 * (kDraws + 1)) - 1, c.g2Reached) << c.name;
+    }
+}
+
 TEST(MonteCarlo, RefusesWhatItCannotDraw) {
     const std::vector<CountTable> fair = {{{3, 1}, {1, 3}}};
     const std::string drawsMessage = "The number of Monte Carlo draws must be from 1 to 10000000";
