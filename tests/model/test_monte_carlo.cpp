@@ -14,6 +14,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "model/chain_statistics.h"
@@ -420,6 +421,15 @@ TEST(MonteCarlo, ACancelledTestThrowsOnceItsThreadsStop) {
         EXPECT_THROW(monteCarloTest(strata, 1000, 1, threads, &cancel), MonteCarloCancelled) << threads;
         const std::atomic<bool> goOn{false};
         EXPECT_NO_THROW(monteCarloTest(strata, 1000, 1, threads, &goOn)) << threads;
+    }
+    // Set while the draws run: the most draws of a table of 10^8 take far longer than the flag takes.
+    const std::vector<CountTable> large = {{{50'000'000, 20'000'000}, {20'000'000, 10'000'000}}};
+    for (const int threads : {1, 3}) {
+        std::atomic<bool> cancel{false};
+        std::thread canceller([&] { cancel = true; });
+        EXPECT_THROW(monteCarloTest(large, kMostMonteCarloDraws, 1, threads, &cancel), MonteCarloCancelled)
+            << threads;
+        canceller.join();
     }
 }
 
