@@ -38,6 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     request.threads = 1 + (data[1] & 1U);
     request.separator = (data[1] & 2U) != 0 ? ',' : '.';
     request.level = (data[1] >> 2) / 64.0 + 1.0 / 128.0;
+    // Half the inputs step by the upper box's means.
+    if ((data[0] & 0x80U) != 0) request.increments = markov::IncrementChoice::kMeans;
     bool estimated = (data[1] & 0x80U) == 0;
     std::string_view rest(reinterpret_cast<const char*>(data) + 2, size - 2);
     request.symbols = std::string(nextPart(rest));
@@ -77,6 +79,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(result.description.has_value() == result.noDescription.empty());
     if (result.description) check(result.description->observations == result.lines);
     if (estimated) check(!result.tableStale);
+    // The increments used are the midpoints, or each state's mean where the upper box gives one; the
+    // description steps by them.
+    check(result.incrementChoice == request.increments);
+    const markov::Increments midpoints = markov::increments(request.bounds);
+    for (std::int32_t state = 1; state <= markov::kStateCount; ++state) {
+        const double used = result.increments[static_cast<std::size_t>(state)];
+        if (request.increments == markov::IncrementChoice::kMidpoints) {
+            check(used == midpoints[static_cast<std::size_t>(state)]);
+        } else if (used != midpoints[static_cast<std::size_t>(state)]) {
+            check(markov::stateOf(used, request.bounds) == state);
+        }
+    }
+    if (result.description) check(result.description->increments == result.increments);
 
     const markov::MemoryLines observationLines(request.observations);
     if (result.noRunningSum.empty()) {
