@@ -2,6 +2,7 @@
 
 #include <array>
 #include <charconv>
+#include <string>
 #include <vector>
 
 #include "batch/table_text.h"
@@ -26,24 +27,36 @@ void simulateFan(std::int32_t steps, std::int32_t paths, ByteInput& tableInput, 
     std::size_t done = 0;
     constexpr std::size_t kLineLength =
         12 + (kMaxNumberTextLength + 1) + (kMaxDecimalTextLength + 1) * kFanPercents.size() + 1;
-    const auto writeFigures = [&] {
-        for (const FanOrderStep& step : figures) {
-            ++done;
-            out.writeWith(kLineLength, [&](char* line) {
-                std::size_t length =
-                    static_cast<std::size_t>(std::to_chars(line, line + 12, done).ptr - line);
-                line[length++] = '\t';
-                length += printNumberTo(line + length, step.mean, separator);
-                // Each quantile exactly in decimal, from the two values it lies between.
-                for (std::size_t q = 0; q < kFanPercents.size(); ++q) {
-                    line[length++] = '\t';
-                    length += printInterpolationTo(line + length, step.around[q][0], step.around[q][1],
-                                                   hundredths[q], separator);
-                }
-                line[length++] = '\n';
-                return length;
-            });
+    // Step `number`'s line into `line` (at least kLineLength bytes); returns its length.
+    const auto printLine = [&](char* line, std::size_t number, const FanOrderStep& step) {
+        std::size_t length = static_cast<std::size_t>(std::to_chars(line, line + 12, number).ptr - line);
+        line[length++] = '\t';
+        length += printNumberTo(line + length, step.mean, separator);
+        // Each quantile exactly in decimal, from the two values it lies between.
+        for (std::size_t q = 0; q < kFanPercents.size(); ++q) {
+            line[length++] = '\t';
+            length += printInterpolationTo(line + length, step.around[q][0], step.around[q][1], hundredths[q],
+                                           separator);
         }
+        line[length++] = '\n';
+        return length;
+    };
+    // The exact decimals cost as much as the walk: each of the fan's threads writes the lines of its part
+    // of the block, then they go out in order.
+    std::vector<std::string> texts;
+    const auto writeFigures = [&] {
+        texts.resize(fan.parts());
+        fan.runInParts(figures.size(), [&](std::size_t part, std::size_t begin, std::size_t end) {
+            std::string& text = texts[part];
+            text.resize((end - begin) * kLineLength);
+            std::size_t length = 0;
+            for (std::size_t i = begin; i < end; ++i)
+                length += printLine(text.data() + length, done + i + 1, figures[i]);
+            text.resize(length);
+        });
+        for (const std::string& text : texts)
+            out.write(text);
+        done += figures.size();
         figures.clear();
     };
     try {

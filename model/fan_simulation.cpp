@@ -247,6 +247,17 @@ FanSimulation::FanSimulation(const CellGrid& table, char separator, const Increm
 
 FanSimulation::~FanSimulation() = default;
 
+std::size_t FanSimulation::parts() const {
+    return workers_ ? workers_->count() : 1;
+}
+
+void FanSimulation::runInParts(std::size_t count,
+                               const std::function<void(std::size_t, std::size_t, std::size_t)>& work) {
+    const std::size_t n = parts();
+    if (n == 1) return work(0, 0, count);
+    workers_->run([&](std::size_t w) { work(w, count * w / n, count * (w + 1) / n); });
+}
+
 std::size_t FanSimulation::advance(std::size_t limit, int threads, std::vector<FanStep>& out) {
     return advanceInto(limit, threads, out);
 }

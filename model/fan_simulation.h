@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -69,6 +70,14 @@ class FanSimulation {
     std::size_t advance(std::size_t limit, int threads, std::vector<FanOrderStep>& out);
 
     std::int32_t paths() const { return static_cast<std::int32_t>(paths_.size()); }
+
+    // Runs work(part, begin, end) over parts() consecutive parts of [0, count) at once on the threads
+    // advance() last used (one part on the caller's thread before the first advance), so that what the
+    // caller makes of a block's figures, such as their text, runs beside it too. Returns once every part is
+    // done, then throws the exception of the lowest part that threw.
+    void runInParts(std::size_t count,
+                    const std::function<void(std::size_t, std::size_t, std::size_t)>& work);
+    std::size_t parts() const;
 
   private:
     class Workers;
