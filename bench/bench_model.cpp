@@ -10,10 +10,12 @@
 
 #include "bench/bench_data.h"
 #include "model/core_count.h"
+#include "model/exact_sum.h"
 #include "model/markov_model.h"
 #include "model/memory_stores.h"
 #include "model/number_text.h"
 #include "model/series_analysis.h"
+#include "tests/model/plain_exact_sum.h"
 
 namespace {
 
@@ -223,6 +225,28 @@ void BM_Fan(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0) * state.range(1));
 }
 
+// Changes as the generated series holds them (two decimals) and one sum of them and of their squares, as
+// `bounds --sigma` takes them: the exact sum against the plain one that adds each value into its digits.
+template <class Sum>
+void BM_ExactSumOfValuesAndSquares(benchmark::State& state) {
+    std::mt19937_64 random(3);
+    std::normal_distribution<double> change(0.0, 2.5);
+    std::vector<double> values(static_cast<std::size_t>(state.range(0)));
+    for (double& x : values)
+        x = static_cast<double>(static_cast<long long>(change(random) * 100.0)) / 100.0;
+    for (auto _ : state) {
+        Sum sum;
+        Sum squares;
+        for (const double x : values) {
+            sum.add(x);
+            squares.addProduct(x, x);
+        }
+        benchmark::DoNotOptimize(sum.digits());
+        benchmark::DoNotOptimize(squares.digits());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
 void sizes(benchmark::internal::Benchmark* b) {
     b->Arg(100'000)->Arg(1'000'000)->Arg(10'000'000)->Unit(benchmark::kMillisecond)->Repetitions(3);
 }
@@ -233,6 +257,8 @@ BENCHMARK(BM_Estimation)->Apply(sizes);
 BENCHMARK(BM_Simulation)->Apply(sizes);
 BENCHMARK(BM_HandWrittenCount)->Apply(sizes);
 BENCHMARK(BM_HandWrittenWalk)->Apply(sizes);
+BENCHMARK(BM_ExactSumOfValuesAndSquares<markov::ExactSum>)->Arg(1'000'000)->Repetitions(3);
+BENCHMARK(BM_ExactSumOfValuesAndSquares<markov::testing::PlainExactSum>)->Arg(1'000'000)->Repetitions(3);
 // 10^6 lines with a fan of 500 x 1,000 steps; 1,000 lines with 1,000 x 10^5 steps.
 BENCHMARK(BM_AnalyseSeries)
     ->Args({1'000'000, 1'000, 500})

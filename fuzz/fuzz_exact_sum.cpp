@@ -1,7 +1,8 @@
 // Any doubles summed exactly: the sum of consecutive parts added is that of the whole in any grouping and
 // order, one value sums to itself, two to their correctly rounded sum, a value and its negation to zero,
 // a product to its rounded product, and the digits read back as the same sum. NaNs and infinities are
-// left out, as the sum's contract says.
+// left out, as the sum's contract says. And all of it digit for digit as the plain sum that adds each value
+// straight into the digits: values, products of neighbours and squares, merged at the cut.
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -10,6 +11,7 @@
 
 #include "fuzz/fuzz_check.h"
 #include "model/exact_sum.h"
+#include "tests/model/plain_exact_sum.h"
 
 using markov::fuzz::check;
 
@@ -34,6 +36,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     joined.add(front);
     check(joined == whole && backwards == whole && finite == whole);
     check(markov::ExactSum::fromDigits(whole.digits()) == whole);
+
+    markov::ExactSum fastFront;
+    markov::ExactSum fastBack;
+    markov::testing::PlainExactSum plainFront;
+    markov::testing::PlainExactSum plainBack;
+    for (std::size_t k = 0; k < values.size(); ++k) {
+        const double x = values[k];
+        const double y = values[(k + 1) % values.size()];
+        markov::ExactSum& fast = k < cut ? fastFront : fastBack;
+        markov::testing::PlainExactSum& plain = k < cut ? plainFront : plainBack;
+        fast.add(x);
+        plain.add(x);
+        fast.addProduct(x, y);
+        plain.addProduct(x, y);
+        fast.addProduct(x, x);
+        plain.addProduct(x, x);
+        if (k == cut / 2) check(markov::testing::sameDigits(fast.digits(), plain.digits()));
+    }
+    check(markov::testing::sameDigits(fastBack.digits(), plainBack.digits()));
+    fastFront.add(fastBack);
+    plainFront.add(plainBack);
+    check(markov::testing::sameDigits(fastFront.digits(), plainFront.digits()));
     const double total = whole.value();
     check(!std::isnan(total));
     check(markov::ExactSum::fromDigits(whole.digits()).value() == total);

@@ -1,58 +1,59 @@
 #include "model/exact_sum.h"
 
-#include <bit>
 #include <cmath>
 #include <cstddef>
-#include <limits>
 
 namespace markov {
 
 namespace {
 
 constexpr std::int64_t kBase = std::int64_t{1} << 32;
-constexpr std::int64_t kSettleAfter = std::int64_t{1} << 30;
-// GCC's and Clang's 128-bit integer, for a mantissa moved across digits and for rounding.
+// GCC's and Clang's 128-bit integer, for a front accumulator moved across digits and for rounding.
 __extension__ using Unsigned128 = unsigned __int128;
 
 }  // namespace
 
-void ExactSum::addScaled(std::uint64_t mantissa, int shift, bool negative) {
-    const auto word = static_cast<std::size_t>(shift / 32);
-    const int offset = shift % 32;
-    // The mantissa of 53 bits moved by up to 31 spans three digits.
-    const Unsigned128 moved = static_cast<Unsigned128>(mantissa) << offset;
-    const std::int64_t sign = negative ? -1 : 1;
-    words_[word] += sign * static_cast<std::int64_t>(static_cast<std::uint64_t>(moved) & 0xffffffffU);
-    words_[word + 1] +=
-        sign * static_cast<std::int64_t>(static_cast<std::uint64_t>(moved >> 32) & 0xffffffffU);
-    words_[word + 2] += sign * static_cast<std::int64_t>(static_cast<std::uint64_t>(moved >> 64));
-    if (++pending_ >= kSettleAfter) settle();
-}
-
-void ExactSum::add(double x) {
+void ExactSum::addUnusual(double x) {
     if (!std::isfinite(x) || x == 0.0) return;
+    // A subnormal number: its mantissa times 2^-1074.
     const auto bits = std::bit_cast<std::uint64_t>(x);
-    const auto exponent = static_cast<int>((bits >> 52) & 0x7ff);
-    std::uint64_t mantissa = bits & ((std::uint64_t{1} << 52) - 1);
-    // x = mantissa * 2^(exponent - 1075) for normal numbers, mantissa * 2^-1074 for subnormal ones.
-    int shift = 0;
-    if (exponent != 0) {
-        mantissa |= std::uint64_t{1} << 52;
-        shift = exponent - 1;
-    }
-    addScaled(mantissa, shift, (bits >> 63) != 0);
+    const auto mantissa = static_cast<std::int64_t>(bits & kFraction);
+    addAt((bits >> 63) != 0 ? -mantissa : mantissa, 0);
 }
 
-void ExactSum::addProduct(double x, double y) {
+void ExactSum::addProductSlowly(double x, double y) {
     const double product = x * y;
     if (!std::isfinite(product)) return;
     add(product);
     add(std::fma(x, y, -product));
 }
 
-void ExactSum::add(const ExactSum& other) {
-    other.settle();
+void ExactSum::fold() const {
+    for (std::size_t place = 0; place < front_.size(); ++place) {
+        const Int128 value = front_[place];
+        if (value == 0) continue;
+        front_[place] = 0;
+        // The magnitude (below 2^127) moved to its bit within a digit spans at most five digits.
+        const auto magnitude = static_cast<Unsigned128>(value < 0 ? -value : value);
+        const std::size_t bit = place * 8;
+        const std::size_t word = bit / 32;
+        const auto offset = static_cast<unsigned>(bit % 32);
+        const Unsigned128 shifted = magnitude << offset;
+        const std::array<std::uint64_t, 3> moved = {
+            static_cast<std::uint64_t>(shifted), static_cast<std::uint64_t>(shifted >> 64),
+            offset == 0 ? 0 : static_cast<std::uint64_t>(magnitude >> (128 - offset))};
+        const std::int64_t sign = value < 0 ? -1 : 1;
+        for (std::size_t k = 0; k < 5; ++k) {
+            const std::uint64_t digit = (moved[k / 2] >> (32 * (k % 2))) & 0xffffffffU;
+            words_[word + k] += sign * static_cast<std::int64_t>(digit);
+        }
+    }
     settle();
+}
+
+void ExactSum::add(const ExactSum& other) {
+    other.fold();
+    fold();
     for (std::size_t i = 0; i < words_.size(); ++i)
         words_[i] += other.words_[i];
     settle();
@@ -67,13 +68,12 @@ void ExactSum::settle() const {
         words_[i] = word - carry * kBase;
     }
     words_.back() += carry;
-    pending_ = 0;
 }
 
 ExactSum::Digits ExactSum::digits() const {
-    settle();
+    fold();
     Digits result;
-    std::array<std::int64_t, kDigits> magnitude = words_;
+    std::array<std::int64_t, kWords> magnitude = words_;
     result.negative = magnitude.back() < 0;
     if (result.negative) {
         // The two's complement over the digits: negate every digit, then carry as settle does.
@@ -84,7 +84,8 @@ ExactSum::Digits ExactSum::digits() const {
             magnitude[i] = i + 1 < magnitude.size() ? word - (word >> 32) * kBase : word;
         }
     }
-    for (std::size_t i = 0; i < magnitude.size(); ++i)
+    // The sum is below 2^1024 times the number of additions, far below the digits' 2^2112.
+    for (std::size_t i = 0; i < result.digits.size(); ++i)
         result.digits[i] = static_cast<std::uint32_t>(magnitude[i]);
     return result;
 }
@@ -99,8 +100,8 @@ ExactSum ExactSum::fromDigits(const Digits& digits) {
 }
 
 bool ExactSum::operator==(const ExactSum& other) const {
-    settle();
-    other.settle();
+    fold();
+    other.fold();
     return words_ == other.words_;
 }
 
