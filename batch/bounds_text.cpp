@@ -2,21 +2,46 @@
 
 #include <charconv>
 #include <nlohmann/json.hpp>
+#include <span>
 #include <vector>
 
 #include "batch/line_reader.h"
 #include "batch/observation_value.h"
+#include "model/markov_error.h"
 #include "model/state_alphabet.h"
 
 namespace markov::batch {
 
 namespace {
 
-void readObservations(ByteInput& input, char separator, const std::function<void(double)>& each) {
+constexpr std::size_t kRunLength = 4096;  // observations parsed before they are handed over
+
+// Parses the observations of `input` and hands them to `each` a run at a time; at a line that fails, the
+// values before it first, so that a fault `each` finds in them comes first, as in the file's order.
+// `keep` also holds every value, when it is given.
+void readObservations(ByteInput& input, char separator,
+                      const std::function<void(std::span<const double>)>& each, std::vector<double>* keep) {
     LineReader reader(input);
-    std::string_view line;
-    while (reader.next(line))
-        each(observationValue(reader, line, separator));
+    std::array<double, kRunLength> run{};
+    std::size_t held = 0;
+    const auto handOver = [&] {
+        if (keep != nullptr)
+            keep->insert(keep->end(), run.begin(), run.begin() + static_cast<std::ptrdiff_t>(held));
+        const std::size_t count = held;
+        held = 0;
+        each(std::span<const double>(run.data(), count));
+    };
+    try {
+        std::string_view line;
+        while (reader.next(line)) {
+            run[held++] = observationValue(reader, line, separator);
+            if (held == run.size()) handOver();
+        }
+    } catch (const MarkovError&) {
+        handOver();
+        throw;
+    }
+    handOver();
 }
 
 // The shortest text that reads back as `x`, with the decimal separator asked for.
@@ -39,26 +64,22 @@ double shareOf(const SuggestedBounds& suggested, std::size_t state) {
 }  // namespace
 
 SuggestedBounds suggestBounds(FileInput& file, const BoundsMethod& method, char separator) {
-    SeriesReading reading;
+    SeriesRuns reading;
     std::vector<double> kept;
     bool read = false;
     if (file.regularSize() >= 0) {
-        reading = [&file, separator](const std::function<void(double)>& each) {
+        reading = [&file, separator](const std::function<void(std::span<const double>)>& each) {
             FileRangeInput range(file, 0, file.regularSize());
-            readObservations(range, separator, each);
+            readObservations(range, separator, each, nullptr);
             file.checkUnchanged();
         };
     } else {
-        reading = [&](const std::function<void(double)>& each) {
+        reading = [&](const std::function<void(std::span<const double>)>& each) {
             if (!read) {
-                readObservations(file, separator, [&](double x) {
-                    kept.push_back(x);
-                    each(x);
-                });
+                readObservations(file, separator, each, &kept);
                 read = true;
             } else {
-                for (const double x : kept)
-                    each(x);
+                each(kept);
             }
         };
     }

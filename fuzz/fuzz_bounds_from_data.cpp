@@ -1,11 +1,12 @@
 // Any doubles, or small decimals full of ties, as a series: the bounds from the data must be those of a
 // full sort (R's type 7 over the sorted magnitudes) and the states they count those of the classification;
 // the sigma bounds' spread that of a two-pass sum in long double; a series they cannot take refused with
-// its message.
+// its message. Read in runs of any lengths, the same bounds, counts and failures as read value by value.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -66,8 +67,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     };
     const bool finite = std::all_of(values.begin(), values.end(), [](double x) { return std::isfinite(x); });
 
+    // Runs whose lengths the first byte sets, some of them empty.
+    const std::size_t step = data[0] / 2 % 7;
+    const markov::SeriesRuns runs = [&values,
+                                     step](const std::function<void(std::span<const double>)>& each) {
+        std::size_t length = 0;
+        for (std::size_t at = 0; at < values.size(); at += length) {
+            if (at % 5 == step % 5) each(std::span<const double>());
+            length = std::min(values.size() - at, 1 + (at / 3 + step) % 9);
+            each(std::span<const double>(values.data() + at, length));
+        }
+    };
+
     markov::SuggestedBounds quantiles;
     const std::string quantileFailure = failureOf([&] { quantiles = markov::quantileBounds(reading); });
+    markov::SuggestedBounds quantilesInRuns;
+    check(failureOf([&] { quantilesInRuns = markov::quantileBounds(runs); }) == quantileFailure);
+    check(quantilesInRuns.bounds == quantiles.bounds && quantilesInRuns.stateCounts == quantiles.stateCounts);
     if (values.empty()) {
         check(quantileFailure == "there is no observation to take bounds from");
     } else if (!finite) {
@@ -89,6 +105,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string sigmaFailure = failureOf([&] {
         sigma = markov::sigmaBounds(reading, {0.25, 1, 2, 3});
     });
+    markov::SuggestedBounds sigmaInRuns;
+    check(failureOf([&] { sigmaInRuns = markov::sigmaBounds(runs, {0.25, 1, 2, 3}); }) == sigmaFailure);
+    check(sigmaInRuns.standardDeviation == sigma.standardDeviation &&
+          sigmaInRuns.stateCounts == sigma.stateCounts);
     const bool squarable =
         std::all_of(values.begin(), values.end(), [](double x) { return std::isfinite(x * x); });
     double largest = 0;

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstddef>
+#include <span>
 #include <vector>
 
 #include "model/exact_sum.h"
@@ -18,6 +19,9 @@ namespace {
 constexpr int kBucketBits = 19;
 constexpr std::size_t kBuckets = std::size_t{1} << kBucketBits;
 constexpr std::size_t kRawLimit = std::size_t{1} << 20;  // values collected before they are compacted
+constexpr std::uint64_t kSignBit = std::uint64_t{1} << 63;
+constexpr std::uint64_t kExponentBits = std::uint64_t{0x7ff} << 52;
+constexpr std::size_t kRunLength = 2048;  // values handed over at once by a reading of single values
 
 std::size_t bucketOf(double magnitude) {
     return static_cast<std::size_t>(std::bit_cast<std::uint64_t>(magnitude) >> (63 - kBucketBits));
@@ -25,6 +29,28 @@ std::size_t bucketOf(double magnitude) {
 
 void requireFinite(double x) {
     if (!std::isfinite(x)) throw MarkovError("an observation is not a finite number");
+}
+
+// A reading of single values as one of runs: the values gathered and handed over a run at a time, and
+// those before a failure of the reading handed over before it goes on.
+SeriesRuns runsOf(const SeriesReading& read) {
+    return [&read](const std::function<void(std::span<const double>)>& each) {
+        std::array<double, kRunLength> run{};
+        std::size_t held = 0;
+        try {
+            read([&](double x) {
+                run[held++] = x;
+                if (held == run.size()) {
+                    held = 0;
+                    each(run);
+                }
+            });
+        } catch (...) {
+            each(std::span<const double>(run.data(), held));
+            throw;
+        }
+        each(std::span<const double>(run.data(), held));
+    };
 }
 
 // The values near the quantiles: each magnitude once, with how many of its values are above zero and how
@@ -39,8 +65,12 @@ struct Near {
 class NearValues {
   public:
     NearValues() { raw_.reserve(kRawLimit); }
+    // Kept as the magnitude's pattern above a bit that says "not above zero", so that the integers sort
+    // as the magnitudes do.
     void add(double x) {
-        raw_.push_back(x);
+        const auto bits = std::bit_cast<std::uint64_t>(x);
+        const std::uint64_t magnitude = bits & ~kSignBit;
+        raw_.push_back(magnitude << 1 | bits >> 63 | std::uint64_t{magnitude == 0});
         if (raw_.size() >= kRawLimit) compact();
     }
     const std::vector<Near>& sorted() {
@@ -53,7 +83,7 @@ class NearValues {
     // those kept: with the ties of prices and rounded changes, far fewer entries than values.
     void compact() {
         if (raw_.empty()) return;
-        std::sort(raw_.begin(), raw_.end(), [](double a, double b) { return std::abs(a) < std::abs(b); });
+        std::sort(raw_.begin(), raw_.end());
         std::vector<Near> merged;
         merged.reserve(near_.size() + 1024);
         std::size_t kept = 0;
@@ -66,10 +96,11 @@ class NearValues {
             }
         };
         for (std::size_t i = 0; i < raw_.size();) {
-            const double magnitude = std::abs(raw_[i]);
+            const std::uint64_t pattern = raw_[i] >> 1;
+            const double magnitude = std::bit_cast<double>(pattern);
             Near run{magnitude, 0, 0};
-            for (; i < raw_.size() && std::abs(raw_[i]) == magnitude; ++i)
-                ++(raw_[i] > 0 ? run.positive : run.other);
+            for (; i < raw_.size() && raw_[i] >> 1 == pattern; ++i)
+                ++((raw_[i] & 1) == 0 ? run.positive : run.other);
             while (kept < near_.size() && near_[kept].magnitude <= magnitude)
                 push(near_[kept++]);
             push(run);
@@ -79,7 +110,7 @@ class NearValues {
         near_ = std::move(merged);
         raw_.clear();
     }
-    std::vector<double> raw_;
+    std::vector<std::uint64_t> raw_;
     std::vector<Near> near_;
 };
 
@@ -113,16 +144,31 @@ std::array<std::int64_t, kTableSize> statesOf(const std::array<std::int64_t, 4>&
 
 }  // namespace
 
-SuggestedBounds quantileBounds(const SeriesReading& read) {
-    std::vector<std::int64_t> positive(kBuckets, 0);
-    std::vector<std::int64_t> other(kBuckets, 0);
+SuggestedBounds quantileBounds(const SeriesRuns& read) {
+    // Counted by the sign and the magnitude's bucket at once: the top bits of the pattern. +0 counts
+    // among the values not above zero.
+    std::vector<std::int64_t> counts(2 * kBuckets, 0);
+    std::int64_t positiveZeros = 0;
     std::int64_t n = 0;
-    read([&](double x) {
-        requireFinite(x);
-        ++(x > 0 ? positive : other)[bucketOf(std::abs(x))];
-        ++n;
+    read([&](std::span<const double> run) {
+        // Locals, so that the counts' stores cannot make them be read again at every value.
+        std::int64_t* const count = counts.data();
+        std::int64_t zeros = 0;
+        for (const double x : run) {
+            const auto bits = std::bit_cast<std::uint64_t>(x);
+            if ((bits & kExponentBits) == kExponentBits) [[unlikely]]
+                requireFinite(x);
+            ++count[bits >> (63 - kBucketBits)];
+            zeros += bits == 0 ? 1 : 0;
+        }
+        positiveZeros += zeros;
+        n += static_cast<std::int64_t>(run.size());
     });
     if (n == 0) throw MarkovError("there is no observation to take bounds from");
+    counts[0] -= positiveZeros;
+    counts[kBuckets] += positiveZeros;
+    const std::span<std::int64_t> positive(counts.data(), kBuckets);
+    const std::span<const std::int64_t> other(counts.data() + kBuckets, kBuckets);
 
     constexpr std::array<double, 4> kProbabilities = {1.0 / 9.0, 3.0 / 9.0, 5.0 / 9.0, 7.0 / 9.0};
     std::array<Position, 4> positions{};
@@ -132,21 +178,24 @@ SuggestedBounds quantileBounds(const SeriesReading& read) {
     std::vector<std::int64_t> before(kBuckets + 1, 0);
     for (std::size_t b = 0; b < kBuckets; ++b)
         before[b + 1] = before[b] + positive[b] + other[b];
-    // The rest of a bucket's counts are those ranks less its positives.
-    std::vector<std::int64_t>().swap(other);
     const auto bucketOfRank = [&before](std::int64_t rank) {
         return static_cast<std::size_t>(std::upper_bound(before.begin(), before.end(), rank) -
                                         before.begin() - 1);
     };
-    std::vector<bool> wanted(kBuckets, false);
+    std::vector<std::uint64_t> wanted(kBuckets / 64, 0);
     for (const Position& p : positions) {
-        wanted[bucketOfRank(p.lo)] = true;
-        wanted[bucketOfRank(p.hi)] = true;
+        for (const std::size_t bucket : {bucketOfRank(p.lo), bucketOfRank(p.hi)})
+            wanted[bucket / 64] |= std::uint64_t{1} << (bucket % 64);
     }
 
     NearValues near;
-    read([&](double x) {
-        if (wanted[bucketOf(std::abs(x))]) near.add(x);
+    read([&](std::span<const double> run) {
+        const std::uint64_t* const isWanted = wanted.data();
+        for (const double x : run) {
+            const std::size_t bucket = bucketOf(std::abs(x));
+            if ((isWanted[bucket / 64] >> (bucket % 64) & 1) != 0) [[unlikely]]
+                near.add(x);
+        }
     });
     const std::vector<Near>& values = near.sorted();
     // The magnitude of rank r: the bucket's first rank, then the collected values of that bucket in order.
@@ -185,7 +234,7 @@ SuggestedBounds quantileBounds(const SeriesReading& read) {
         positive[b] = positives;
         positives += here;
     }
-    const std::vector<std::int64_t>& positiveBefore = positive;
+    const std::span<const std::int64_t> positiveBefore = positive;
     for (std::size_t k = 0; k < 4; ++k) {
         const std::size_t bucket = bucketOf(bounds[k]);
         positiveWithin[k] = positiveBefore[bucket];
@@ -235,7 +284,7 @@ Wide wideOf(const ExactSum& sum) {
 
 }  // namespace
 
-SuggestedBounds sigmaBounds(const SeriesReading& read, const std::array<double, 4>& multiples) {
+SuggestedBounds sigmaBounds(const SeriesRuns& read, const std::array<double, 4>& multiples) {
     for (std::size_t k = 0; k < 4; ++k) {
         if (!(multiples[k] >= 0) || (k > 0 && multiples[k] < multiples[k - 1]))
             throw MarkovError("the multiples of the standard deviation must be ascending and not negative");
@@ -244,15 +293,23 @@ SuggestedBounds sigmaBounds(const SeriesReading& read, const std::array<double, 
     ExactSum squares;
     std::int64_t n = 0;
     double largest = 0.0;
-    read([&](double x) {
-        requireFinite(x);
-        // A square past the doubles' range would drop out of the sum and leave a wrong spread.
-        if (!std::isfinite(x * x))
-            throw MarkovError("an observation is too large to square for the standard deviation");
-        sum.add(x);
-        squares.addProduct(x, x);
-        largest = std::max(largest, std::abs(x));
-        ++n;
+    read([&](std::span<const double> run) {
+        // Locals, so that the sums' stores cannot make them be read again at every value.
+        ExactSum& values = sum;
+        ExactSum& valueSquares = squares;
+        double top = largest;
+        for (const double x : run) {
+            // A square past the doubles' range would drop out of the sum and leave a wrong spread.
+            if (!std::isfinite(x * x)) [[unlikely]] {
+                requireFinite(x);
+                throw MarkovError("an observation is too large to square for the standard deviation");
+            }
+            values.add(x);
+            valueSquares.addProduct(x, x);
+            top = std::max(top, std::abs(x));
+        }
+        largest = top;
+        n += static_cast<std::int64_t>(run.size());
     });
     if (n < 2) throw MarkovError("the standard deviation needs at least two observations");
     // Squares below the doubles' range are lost; they matter only where every value is that small.
@@ -275,12 +332,23 @@ SuggestedBounds sigmaBounds(const SeriesReading& read, const std::array<double, 
         .r0 = multiples[0] * sd, .w1 = multiples[1] * sd, .w2 = multiples[2] * sd, .w3 = multiples[3] * sd};
     const Classifier classify(result.bounds);
     std::int64_t counted = 0;
-    read([&](double x) {
-        ++result.stateCounts[static_cast<std::size_t>(classify(x))];
-        ++counted;
+    read([&](std::span<const double> run) {
+        std::array<std::int64_t, kTableSize> states = result.stateCounts;
+        for (const double x : run)
+            ++states[static_cast<std::size_t>(classify(x))];
+        result.stateCounts = states;
+        counted += static_cast<std::int64_t>(run.size());
     });
     if (counted != n) throw MarkovError("the series changed between its two readings");
     return result;
+}
+
+SuggestedBounds quantileBounds(const SeriesReading& read) {
+    return quantileBounds(runsOf(read));
+}
+
+SuggestedBounds sigmaBounds(const SeriesReading& read, const std::array<double, 4>& multiples) {
+    return sigmaBounds(runsOf(read), multiples);
 }
 
 }  // namespace markov

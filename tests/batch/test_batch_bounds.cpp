@@ -98,4 +98,46 @@ TEST(BatchBounds, FailuresNameTheLine) {
               "there is no observation to take bounds from");
 }
 
+// Values are parsed a run at a time before the bounds look at them: a value they refuse still fails
+// before a line further on that is no number, as when each was looked at as it was read.
+TEST(BatchBounds, TheFirstFaultInTheFileIsTold) {
+    const auto lines = [](int count) {
+        std::string text;
+        for (int i = 0; i < count; ++i)
+            text += std::to_string(i % 7 - 3) + "\n";
+        return text;
+    };
+    const std::string tooLarge = "an observation is too large to square for the standard deviation";
+    struct Case {
+        const char* what;
+        std::string text;
+        bool sigma;
+        std::string message;  // "" for the invalid line's message
+        std::int64_t line;    // of the invalid line, when that is the fault
+    };
+    const std::vector<Case> cases = {
+        {"a square too large, then no number", "1\n1e200\n2\nabc\n", true, tooLarge, 0},
+        {"both far into a run", lines(3000) + "1e200\n" + lines(500) + "abc\n", true, tooLarge, 0},
+        {"in runs apart", "1e200\n" + lines(9000) + "abc\n", true, tooLarge, 0},
+        {"no number first", "1\nabc\n1e200\n", true, "", 2},
+        {"the quantiles take the square", "1\n1e200\n2\nabc\n", false, "", 4},
+    };
+    for (const Case& c : cases) {
+        const TempFile file(c.text);
+        FileInput input(file.path.string());
+        try {
+            markov::batch::suggestBounds(input, BoundsMethod{.sigma = c.sigma}, '.');
+            ADD_FAILURE() << c.what << ": no failure";
+        } catch (const markov::MarkovError& error) {
+            if (c.message.empty()) {
+                EXPECT_NE(error.message().find("abc"), std::string::npos)
+                    << c.what << ": " << error.message();
+                EXPECT_EQ(error.line(), c.line) << c.what;
+            } else {
+                EXPECT_EQ(error.message(), c.message) << c.what;
+            }
+        }
+    }
+}
+
 }  // namespace
