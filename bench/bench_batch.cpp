@@ -1,6 +1,7 @@
-// Helpers of the markov-batch benchmark (run_batch_bench.sh): a series generator, the hand-written
-// parse + classify + count loop that markov-batch estimate is compared with, and the model's simulation
-// per step that markov-batch simulate is compared with.
+// Helpers of the markov-batch benchmarks (run_batch_bench.sh, run_choose_bench.sh): a series generator,
+// the hand-written parse + classify + count loop that markov-batch estimate is compared with, a newline
+// count by memchr (the floor of any reading of the lines), and the model's simulation per step that
+// markov-batch simulate is compared with.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -121,6 +122,29 @@ int handLoop(const char* path) {
     return 0;
 }
 
+// Counts the LFs of the file with memchr over 1 MiB blocks, as fast as the lines can be found; prints the
+// count.
+int memchrCount(const char* path) {
+    const int fd = ::open(path, O_RDONLY);
+    if (fd < 0) return 1;
+    std::vector<char> buffer(std::size_t{1} << 20);
+    std::int64_t lines = 0;
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer.data(), buffer.size());
+        if (got < 0) return 1;
+        if (got == 0) break;
+        const char* p = buffer.data();
+        const char* stop = p + got;
+        while (const void* found = std::memchr(p, '\n', static_cast<std::size_t>(stop - p))) {
+            ++lines;
+            p = static_cast<const char*>(found) + 1;
+        }
+    }
+    ::close(fd);
+    std::printf("%lld\n", static_cast<long long>(lines));
+    return 0;
+}
+
 // The model's WyznaczTrajektorie on in-memory stores, as bench_model's BM_Simulation measures it: the
 // table estimated from a generated series, `steps` steps, the median of `repetitions` runs. Prints
 // nanoseconds per step.
@@ -161,10 +185,11 @@ int main(int argc, char** argv) {
     if (mode == "generate" && argc == 4) return generate(std::atoll(argv[2]), argv[3]);
     if (mode == "generate-heavy" && argc == 4) return generateHeavyTailed(std::atoll(argv[2]), argv[3]);
     if (mode == "handloop" && argc == 3) return handLoop(argv[2]);
+    if (mode == "memchr-count" && argc == 3) return memchrCount(argv[2]);
     if (mode == "model-simulation" && argc == 4)
         return modelSimulation(static_cast<std::int32_t>(std::atol(argv[2])), std::atoi(argv[3]));
     std::fprintf(stderr,
                  "usage: bench_batch generate LINES FILE | generate-heavy LINES FILE | handloop FILE |"
-                 " model-simulation STEPS REPETITIONS\n");
+                 " memchr-count FILE | model-simulation STEPS REPETITIONS\n");
     return 2;
 }
