@@ -1,5 +1,7 @@
 #include "model/exact_sum.h"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 
@@ -23,7 +25,25 @@ void ExactSum::addUnusual(double x) {
 
 void ExactSum::addProductSlowly(double x, double y) {
     const double product = x * y;
-    if (!std::isfinite(product)) return;
+    if (!std::isfinite(product) || product == 0.0) return;
+    const auto xExponent = static_cast<int>(std::bit_cast<std::uint64_t>(x) >> 52) & 0x7ff;
+    const auto yExponent = static_cast<int>(std::bit_cast<std::uint64_t>(y) >> 52) & 0x7ff;
+    // With a subnormal number, the mantissas' product may still be exact above 2^-1074.
+    const int place = std::max(xExponent, 1) + std::max(yExponent, 1) - 2 - 1074;
+    if (place >= 0) {
+        const auto mantissaOf = [](double v) {
+            const auto bits = std::bit_cast<std::uint64_t>(v);
+            return (bits & kFraction) | (((bits >> 52) & 0x7ff) != 0 ? std::uint64_t{1} << 52 : 0);
+        };
+        const Unsigned128 whole = static_cast<Unsigned128>(mantissaOf(x)) * mantissaOf(y);
+        const bool negative = std::signbit(x) != std::signbit(y);
+        const auto low =
+            static_cast<std::int64_t>(static_cast<std::uint64_t>(whole) & ((std::uint64_t{1} << 53) - 1));
+        const auto high = static_cast<std::int64_t>(whole >> 53);
+        addAt(negative ? -low : low, static_cast<unsigned>(place));
+        addAt(negative ? -high : high, static_cast<unsigned>(place) + 53);
+        return;
+    }
     add(product);
     add(std::fma(x, y, -product));
 }

@@ -79,16 +79,18 @@ inline void ExactSum::addProduct(double x, double y) {
     const auto yBits = std::bit_cast<std::uint64_t>(y);
     const auto xExponent = static_cast<int>(xBits >> 52) & 0x7ff;
     const auto yExponent = static_cast<int>(yBits >> 52) & 0x7ff;
-    // The product of the mantissas is exact, its last bit at 2^(place - 1074). Below 2^-1074, or where the
-    // rounded product is past the doubles' range, the rounded product and its error decide what is kept.
-    const int place = (xExponent == 0 ? 1 : xExponent) + (yExponent == 0 ? 1 : yExponent) - 2 - 1074;
+    // Of two normal numbers, the product of the mantissas is exact, its last bit at 2^(place - 1074).
+    // Below 2^-1074, or where the rounded product is past the doubles' range (an infinity or a NaN among
+    // the two too), the rounded product and its error decide what is kept; zeros and subnormal numbers
+    // go that way as well.
+    const int place = xExponent + yExponent - 2 - 1074;
     const double product = x * y;
-    if (place < 0 || xExponent == 0x7ff || yExponent == 0x7ff || !std::isfinite(product)) [[unlikely]] {
+    if (xExponent == 0 || yExponent == 0 || place < 0 || !std::isfinite(product)) [[unlikely]] {
         addProductSlowly(x, y);
         return;
     }
-    const std::uint64_t xMantissa = (xBits & kFraction) | (std::uint64_t{xExponent != 0} << 52);
-    const std::uint64_t yMantissa = (yBits & kFraction) | (std::uint64_t{yExponent != 0} << 52);
+    const std::uint64_t xMantissa = (xBits & kFraction) | (std::uint64_t{1} << 52);
+    const std::uint64_t yMantissa = (yBits & kFraction) | (std::uint64_t{1} << 52);
     __extension__ const unsigned __int128 whole = static_cast<unsigned __int128>(xMantissa) * yMantissa;
     const std::int64_t sign = static_cast<std::int64_t>(xBits ^ yBits) >> 63;
     const auto low =

@@ -44,6 +44,11 @@ std::vector<Kind> kinds() {
         {"raw bit patterns, infinities and NaNs among them",
          [](std::mt19937_64& random) { return std::bit_cast<double>(random()); }},
         {"one exponent, either sign", scaled(3, 3)},
+        // Products of a subnormal number and a large one are exact above 2^-1074 or not, by a hair.
+        {"subnormals among large ones",
+         [subnormal = scaled(-1074, -1022), large = scaled(0, 1024)](std::mt19937_64& random) {
+             return random() % 2 == 0 ? subnormal(random) : large(random);
+         }},
     };
 }
 
