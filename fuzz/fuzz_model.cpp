@@ -234,7 +234,7 @@ void checkCommandAgrees(const Window& window, std::int32_t steps, std::uint32_t 
         markov::batch::TextInput input(tableText);
         markov::batch::Output out(points.descriptor());
         commandFailure = failureOf([&] {
-            markov::batch::simulateTrajectory(steps, input, seed, window.model.bounds(),
+            markov::batch::simulateTrajectory(steps, input, seed, markov::increments(window.model.bounds()),
                                               window.model.decimalSeparator(), out);
         });
         out.flush();
