@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "batch/commands.h"
+#include "batch/decimal_difference.h"
 #include "batch/shown_cell.h"
 #include "model/markov_error.h"
 #include "model/number_text.h"
@@ -21,16 +22,13 @@ namespace markov::batch {
 
 namespace {
 
-// Aligned to a common scale, two 18-digit decimals need more than 64 bits.
-__extension__ typedef __int128 Wide;
-
-// A level as read: its double, and where its text is in fixed notation of at most 18 digits, the exact
-// decimal digits * 10^-scale.
+// A level as read: its double, and where its text is in fixed notation of at most 18 digits, its exact
+// decimal.
 struct Level {
     double number = 0.0;
-    std::int64_t digits = 0;
-    int scale = 0;
-    bool decimal = false;
+    Decimal exact{.digits = 0, .scale = -1};  // a scale of -1: no such decimal
+
+    bool decimal() const { return exact.scale >= 0; }
 };
 
 // A level held for --reverse, with the line it came from for the messages.
@@ -39,7 +37,14 @@ struct HeldLevel {
     std::int64_t line = 0;
 };
 
-constexpr int kMostDecimalDigits = 18;
+// A change's text and its line end.
+constexpr std::size_t kMostChangeBytes = std::max(kMostDecimalDifferenceLength, kMaxNumberTextLength) + 1;
+
+// Decimals whose digits and power of ten are both exact doubles: their quotient is the correctly rounded
+// value, as parseNumber gives it.
+constexpr std::int64_t kMostExactDigits = std::int64_t{1} << 53;
+constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8, 1e9,
+                                        1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18};
 
 std::string_view trimmed(std::string_view text) {
     while (!text.empty() && static_cast<unsigned char>(text.front()) <= 32)
@@ -49,61 +54,99 @@ std::string_view trimmed(std::string_view text) {
     return text;
 }
 
-// The exact decimal of a fixed-notation text ([+|-] digits [. digits], at most 18 digits), if it is one.
-bool readDecimal(std::string_view text, char separator, Level& level) {
+// Whether a trimmed text has parseNumber's grammar, its first `separator` read as the point: only such
+// texts need parseNumber, whose refusal is an exception with a message.
+bool hasNumberGrammar(std::string_view text, char separator) {
+    const std::size_t point = separator == '.' ? std::string_view::npos : text.find(separator);
+    const auto at = [&](std::size_t i) { return i == point ? '.' : text[i]; };
+    const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
     std::size_t i = 0;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-    std::int64_t digits = 0;
-    int count = 0;
-    int scale = -1;
-    for (; i < text.size(); ++i) {
-        const char c = text[i];
-        if ((c == '.' || c == separator) && scale < 0) {
-            scale = 0;
-            continue;
+    const std::size_t n = text.size();
+    if (i < n && (at(i) == '+' || at(i) == '-')) ++i;
+    std::size_t digits = 0;
+    for (; i < n && isDigit(at(i)); ++i)
+        ++digits;
+    if (i < n && at(i) == '.') {
+        for (++i; i < n && isDigit(at(i)); ++i)
+            ++digits;
+    }
+    if (digits == 0) return false;
+    if (i < n && (at(i) == 'e' || at(i) == 'E')) {
+        ++i;
+        if (i < n && (at(i) == '+' || at(i) == '-')) ++i;
+        if (i == n || !isDigit(at(i))) return false;
+        while (i < n && isDigit(at(i)))
+            ++i;
+    }
+    return i == n;
+}
+
+// How many lines a field's line ends make: LF, CR LF and a lone CR each one.
+std::int64_t lineEndsIn(std::string_view text) {
+    // Nearly every field has none: first a test of 8 bytes at a time for any byte below 14, exact for
+    // whether there is one.
+    constexpr std::uint64_t kOnes = 0x0101010101010101;
+    constexpr std::uint64_t kHighBits = 0x8080808080808080;
+    std::uint64_t below = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, text.data() + i, 8);
+        below |= (word - kOnes * 14) & ~word & kHighBits;
+    }
+    for (; i < text.size(); ++i)
+        below |= static_cast<unsigned char>(text[i]) < 14;
+    if (below == 0) return 0;
+    std::int64_t count = 0;
+    for (std::size_t k = 0; k < text.size(); ++k) {
+        if (text[k] == '\n' || (text[k] == '\r' && (k + 1 == text.size() || text[k + 1] != '\n'))) ++count;
+    }
+    return count;
+}
+
+// The cells of the row being read, held in one buffer that keeps its capacity from row to row. Every cell
+// is kept until the column is chosen; after that only the first and the column's, which are all that the
+// changes and their messages read, while the others are only counted.
+class RowCells {
+  public:
+    // From the next row on, only the first cell and cell `column` are kept.
+    void keepOnlyFromNextRow(std::size_t column) { chosen_ = column; }
+    void add(std::string_view text) {
+        if (keepAll_ || count_ == 0 || count_ == column_) {
+            kept_.push_back(Span{.begin = bytes_.size(), .size = text.size()});
+            bytes_.append(text);
         }
-        if (c < '0' || c > '9') return false;
-        if (++count > kMostDecimalDigits) return false;
-        digits = digits * 10 + (c - '0');
-        if (scale >= 0) ++scale;
+        ++count_;
     }
-    if (count == 0) return false;
-    level.decimal = true;
-    level.digits = negative ? -digits : digits;
-    level.scale = scale < 0 ? 0 : scale;
-    return true;
-}
-
-Wide powerOfTen(int n) {
-    Wide p = 1;
-    for (int k = 0; k < n; ++k)
-        p *= 10;
-    return p;
-}
-
-// a - b exactly, as the decimal text of the window's separator, trailing zeros dropped.
-std::string decimalDifference(const Level& a, const Level& b, char separator) {
-    const int scale = std::max(a.scale, b.scale);
-    const Wide difference = static_cast<Wide>(a.digits) * powerOfTen(scale - a.scale) -
-                            static_cast<Wide>(b.digits) * powerOfTen(scale - b.scale);
-    Wide magnitude = difference < 0 ? -difference : difference;
-    std::string fraction;
-    for (int k = 0; k < scale; ++k) {
-        fraction.insert(fraction.begin(), static_cast<char>('0' + static_cast<int>(magnitude % 10)));
-        magnitude /= 10;
+    void clear() {
+        bytes_.clear();
+        kept_.clear();
+        count_ = 0;
+        if (chosen_) {
+            keepAll_ = false;
+            column_ = *chosen_;
+        }
     }
-    while (!fraction.empty() && fraction.back() == '0')
-        fraction.pop_back();
-    std::string whole;
-    do {
-        whole.insert(whole.begin(), static_cast<char>('0' + static_cast<int>(magnitude % 10)));
-        magnitude /= 10;
-    } while (magnitude != 0);
-    std::string text = difference < 0 ? "-" + whole : whole;
-    if (!fraction.empty()) text += separator + fraction;
-    return text;
-}
+    std::size_t size() const { return count_; }
+    bool empty() const { return count_ == 0; }
+    // Cell k: any while every cell is kept, else the first or the column's.
+    std::string_view operator[](std::size_t k) const {
+        const Span& span = kept_[keepAll_ || k == 0 ? k : 1];
+        return std::string_view(bytes_).substr(span.begin, span.size);
+    }
+
+  private:
+    struct Span {
+        std::size_t begin = 0;
+        std::size_t size = 0;
+    };
+    std::string bytes_;
+    std::vector<Span> kept_;
+    std::size_t count_ = 0;
+    bool keepAll_ = true;
+    std::size_t column_ = 0;
+    std::optional<std::size_t> chosen_;
+};
 
 // A header's name as --list-columns prints it: whole, its quotes gone, and only what a terminal would obey
 // or hide escaped, as in messages (controls, bytes of no UTF-8 character, the mark, direction overrides).
@@ -177,16 +220,13 @@ class ChangesReader {
     void field(std::string_view text) {
         if (failure_) return;
         try {
-            cells_.emplace_back(text);
+            cells_.add(text);
         } catch (...) {
             failure_ = std::current_exception();
             return;
         }
         // A line end inside a quoted field is a line of the file too.
-        for (std::size_t i = 0; i < text.size(); ++i) {
-            if (text[i] == '\n' || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n')))
-                ++embeddedLines_;
-        }
+        embeddedLines_ += lineEndsIn(text);
     }
 
     void row(int terminator) {
@@ -194,20 +234,20 @@ class ChangesReader {
         previousTerminator_ = terminator;
         if (secondHalfOfCrLf) return;
         ++line_;
-        std::vector<std::string> cells;
-        cells.swap(cells_);
         const std::int64_t line = line_;
         line_ += embeddedLines_;
         embeddedLines_ = 0;
-        if (failure_ || finished_) return;
-        try {
-            take(cells, line);
-        } catch (...) {
-            failure_ = std::current_exception();
+        if (!failure_ && !finished_) {
+            try {
+                take(cells_, line);
+            } catch (...) {
+                failure_ = std::current_exception();
+            }
         }
+        cells_.clear();
     }
 
-    void take(const std::vector<std::string>& cells, std::int64_t line) {
+    void take(const RowCells& cells, std::int64_t line) {
         if (options_.listColumns) {
             listColumns(cells, line);
             finished_ = true;
@@ -255,7 +295,7 @@ class ChangesReader {
     void accept(const Level& level, std::int64_t line) {
         ++levels_;
         if (previous_) {
-            out_.write(change(*previous_, level, line) + "\n");
+            writeChange(*previous_, level, line);
             ++written_;
         }
         previous_ = level;
@@ -271,25 +311,27 @@ class ChangesReader {
 
     // --list-columns: the first row's names, one per line, trimmed as --column matches them; an empty name
     // keeps its line, so that line N names column N.
-    void listColumns(const std::vector<std::string>& cells, std::int64_t line) {
+    void listColumns(const RowCells& cells, std::int64_t line) {
         if (cells.empty()) throw MarkovError::atLine(line, "there is no header: the line is empty");
         if (options_.header == ChangesOptions::Header::No)
             throw MarkovError::atLine(
                 line, "there is no header (--header no); the first row has " + columnsToChoose(cells.size()));
-        if (options_.header == ChangesOptions::Header::Auto &&
-            std::none_of(cells.begin(), cells.end(), [this](const std::string& cell) {
-                const std::string_view text = trimmed(cell);
-                return !text.empty() && text != "NA" && !read(text);
-            })) {
+        if (options_.header == ChangesOptions::Header::Auto && [&] {
+                for (std::size_t k = 0; k < cells.size(); ++k) {
+                    const std::string_view text = trimmed(cells[k]);
+                    if (!text.empty() && text != "NA" && !read(text)) return false;
+                }
+                return true;
+            }()) {
             throw MarkovError::atLine(line,
                                       "there is no header: the first row is numbers, not names; it has " +
                                           columnsToChoose(cells.size()));
         }
-        for (const std::string& cell : cells)
-            out_.write(listedName(trimmed(cell)) + "\n");
+        for (std::size_t k = 0; k < cells.size(); ++k)
+            out_.write(listedName(trimmed(cells[k])) + "\n");
     }
 
-    void chooseColumn(const std::vector<std::string>& cells, std::int64_t line) {
+    void chooseColumn(const RowCells& cells, std::int64_t line) {
         const std::string& wanted = options_.column;
         bool byName = false;
         std::size_t index = 0;
@@ -328,6 +370,7 @@ class ChangesReader {
             index = found;
         }
         columnIndex_ = index;
+        cells_.keepOnlyFromNextRow(index);
         columnName_ = std::to_string(index + 1);
         if (header && index < cells.size()) columnName_ += " (" + shownCell(trimmed(cells[index])) + ")";
         headerRow_ = header;
@@ -335,11 +378,11 @@ class ChangesReader {
     }
 
     // What to type instead where a row that did not split at the delimiter holds ';' or tabs.
-    std::string delimiterHint(const std::vector<std::string>& cells) const {
+    std::string delimiterHint(const RowCells& cells) const {
         if (cells.size() != 1) return {};
         for (const auto& [c, holds, option] :
              {std::tuple{';', "';'", "';'"}, std::tuple{'\t', "tabs", "tab"}}) {
-            if (c != options_.delimiter && cells[0].find(c) != std::string::npos)
+            if (c != options_.delimiter && cells[0].find(c) != std::string_view::npos)
                 return std::string(" (the row holds ") + holds + ": try --delimiter " + option + ")";
         }
         return {};
@@ -359,7 +402,7 @@ class ChangesReader {
     }
 
     // The header's name that differs from --column only in the case of its letters, if one does.
-    std::string caseHint(const std::vector<std::string>& cells) const {
+    std::string caseHint(const RowCells& cells) const {
         const auto lower = [](std::string_view text) {
             std::string folded(text);
             std::transform(folded.begin(), folded.end(), folded.begin(), [](char c) {
@@ -368,15 +411,15 @@ class ChangesReader {
             return folded;
         };
         const std::string wanted = lower(options_.column);
-        for (const std::string& cell : cells) {
-            if (lower(trimmed(cell)) == wanted)
-                return " (did you mean --column " + quotedCell(trimmed(cell)) + "?)";
+        for (std::size_t k = 0; k < cells.size(); ++k) {
+            if (lower(trimmed(cells[k])) == wanted)
+                return " (did you mean --column " + quotedCell(trimmed(cells[k])) + "?)";
         }
         return {};
     }
 
     // The header's names as a message lists them: the first few, and how many more.
-    static std::string columnList(const std::vector<std::string>& cells) {
+    static std::string columnList(const RowCells& cells) {
         constexpr std::size_t kMostListed = 10;
         std::string list;
         for (std::size_t k = 0; k < cells.size() && k < kMostListed; ++k)
@@ -389,26 +432,43 @@ class ChangesReader {
     std::optional<Level> read(std::string_view cell) const {
         if (cell.empty() || cell == "NA") return std::nullopt;
         Level level;
+        bool negative = false;
+        const bool decimal = readDecimal(cell, options_.separator, level.exact, negative);
+        const std::int64_t magnitude = level.exact.digits < 0 ? -level.exact.digits : level.exact.digits;
+        if (decimal && magnitude <= kMostExactDigits) {
+            const double value = static_cast<double>(magnitude) / kExactPowersOfTen[level.exact.scale];
+            level.number = negative ? -value : value;
+            return level;
+        }
+        if (!hasNumberGrammar(cell, options_.separator)) return std::nullopt;
         try {
             level.number = parseNumber(cell, options_.separator);
         } catch (const MarkovError&) {
             return std::nullopt;
         }
-        readDecimal(cell, options_.separator, level);
         return level;
     }
 
-    std::string change(const Level& before, const Level& now, std::int64_t line) const {
-        if (options_.change == ChangesOptions::Change::Difference && before.decimal && now.decimal)
-            return decimalDifference(now, before, options_.separator);
-        const double value = changeThroughDoubles(before.number, now.number, line);
-        if (!std::isfinite(value)) {
-            throw MarkovError::atLine(line, "column " + columnName_ + ": the change from " +
-                                                printNumber(before.number, options_.separator) + " to " +
-                                                printNumber(now.number, options_.separator) +
-                                                " is past the largest number");
+    // The change from `before` to `now` with its line end, formatted on the stack and written as one text,
+    // so that the output's blocks end where they always did.
+    void writeChange(const Level& before, const Level& now, std::int64_t line) {
+        const char separator = options_.separator;
+        char text[kMostChangeBytes];
+        std::size_t length = 0;
+        if (options_.change == ChangesOptions::Change::Difference && before.decimal() && now.decimal()) {
+            length = writeDecimalDifference(text, now.exact, before.exact, separator);
+        } else {
+            const double value = changeThroughDoubles(before.number, now.number, line);
+            if (!std::isfinite(value)) {
+                throw MarkovError::atLine(line, "column " + columnName_ + ": the change from " +
+                                                    printNumber(before.number, separator) + " to " +
+                                                    printNumber(now.number, separator) +
+                                                    " is past the largest number");
+            }
+            length = printNumberTo(text, value, separator);
         }
-        return printNumber(value, options_.separator);
+        text[length] = '\n';
+        out_.write(std::string_view(text, length + 1));
     }
 
     double changeThroughDoubles(double before, double now, std::int64_t line) const {
@@ -434,7 +494,7 @@ class ChangesReader {
 
     const ChangesOptions& options_;
     Output& out_;
-    std::vector<std::string> cells_;
+    RowCells cells_;
     int previousTerminator_ = 0;
     std::int64_t line_ = 0;
     std::int64_t embeddedLines_ = 0;

@@ -1,5 +1,6 @@
 // Any bytes as a delimited file of levels, under several option sets: changes written (or why none was),
-// or a failure at a line or a clear message of one short line; nothing else.
+// or a failure at a line or a clear message of one short line; nothing else. Every change written is a
+// number that reads back, and the same whatever pieces the input comes in.
 #include <unistd.h>
 
 #include <cstdint>
@@ -10,7 +11,9 @@
 #include "batch/changes.h"
 #include "batch/output.h"
 #include "fuzz/fuzz_check.h"
+#include "fuzz/memory_file.h"
 #include "model/markov_error.h"
+#include "model/number_text.h"
 
 using markov::fuzz::check;
 
@@ -50,6 +53,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           Options{.column = "2", .delimiter = '\t', .header = Options::Header::Yes},
           Options{.listColumns = true},
           Options{.delimiter = ';', .header = Options::Header::Yes, .listColumns = true}}) {
+        // What is written before a failure too, read in pieces of 7 bytes or at once.
+        const auto writtenIn = [&](std::size_t chunk) {
+            markov::fuzz::MemoryFile file;
+            {
+                markov::batch::TextInput input(bytes, chunk);
+                markov::batch::Output out(file.descriptor());
+                try {
+                    markov::batch::writeChanges(input, options, out);
+                } catch (const markov::MarkovError&) {
+                }
+                out.flush();
+            }
+            return file.text();
+        };
+        const std::string written = writtenIn(7);
+        check(written == writtenIn(bytes.size() + 1));
+        if (!options.listColumns) {
+            for (std::size_t begin = 0; begin < written.size();) {
+                const std::size_t end = written.find('\n', begin);
+                check(end != std::string::npos);
+                markov::parseNumber(std::string_view(written).substr(begin, end - begin), options.separator);
+                begin = end + 1;
+            }
+        }
         markov::batch::TextInput input(bytes, 7);
         // The changes go nowhere: only what reading them does matters here.
         markov::batch::Output out(-1);

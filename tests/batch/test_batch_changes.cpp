@@ -5,10 +5,12 @@
 #include <cmath>
 #include <cstdio>
 #include <optional>
+#include <random>
 
 #include "batch/byte_input.h"
 #include "batch/changes.h"
 #include "batch/commands.h"
+#include "batch/decimal_difference.h"
 #include "batch/output.h"
 #include "model/markov_error.h"
 #include "model/number_text.h"
@@ -178,6 +180,29 @@ INSTANTIATE_TEST_SUITE_P(
              "x,y\n\"a\nb\",1\nc,2\n\"d,3\n",
              "1\n",
              "the quote opened at line 5 is not closed.\n",
+             1},
+        // Longer than the 8 bytes tested at a time for line ends, with other controls that are none.
+        Case{"ALongQuotedFieldCountsEachOfItsLineEnds",
+             {"--column", "2"},
+             "x,y\n\"a long name, with\nline ends\r\nand a lone\rCR\",1\n\"tab\tand \x01 are no line "
+             "ends\",2\n"
+             "z,NA\n",
+             "1\n",
+             "line 7: column 2 (y): the cell is NA (--skip-missing skips such rows).\n",
+             1},
+        // Past the first row only the first cell and the column's are kept: the hint reads the first.
+        Case{"ALaterRowOfOneFieldNamesItsDelimiter",
+             {"--column", "Close"},
+             "Date,Close\n2024-01-02,5\n2024-01-03;6\n",
+             "",
+             "line 3: column 2 (Close): the row has no such column (the row holds ';': try --delimiter "
+             "';').\n",
+             1},
+        Case{"ALaterRowOfOneFieldNamesItsDelimiterWithoutAHeader",
+             {"--column", "2"},
+             "2024-01-02,5\n2024-01-03,6\n2024-01-04;7\n",
+             "1\n",
+             "line 3: column 2: the row has no such column (the row holds ';': try --delimiter ';').\n",
              1},
         Case{"TheMarkOfAUtf8FileIsNoPartOfTheFirstCell",
              {"--column", "1"},
@@ -557,6 +582,159 @@ std::string fileOf(const std::vector<std::string>& levels, bool header, const Op
         text += "d" + std::to_string(k) + d + level + lineEnd;
     }
     return text;
+}
+
+// a - b as the decimals were written before: digits peeled one by one off a 128-bit magnitude.
+std::string plainDecimalDifference(const batch::Decimal& a, const batch::Decimal& b, char separator) {
+    __extension__ typedef __int128 Wide;
+    const auto power = [](int n) {
+        Wide p = 1;
+        for (int k = 0; k < n; ++k)
+            p *= 10;
+        return p;
+    };
+    const int scale = std::max(a.scale, b.scale);
+    const Wide difference = static_cast<Wide>(a.digits) * power(scale - a.scale) -
+                            static_cast<Wide>(b.digits) * power(scale - b.scale);
+    Wide magnitude = difference < 0 ? -difference : difference;
+    std::string fraction;
+    for (int k = 0; k < scale; ++k) {
+        fraction.insert(fraction.begin(), static_cast<char>('0' + static_cast<int>(magnitude % 10)));
+        magnitude /= 10;
+    }
+    while (!fraction.empty() && fraction.back() == '0')
+        fraction.pop_back();
+    std::string whole;
+    do {
+        whole.insert(whole.begin(), static_cast<char>('0' + static_cast<int>(magnitude % 10)));
+        magnitude /= 10;
+    } while (magnitude != 0);
+    std::string text = difference < 0 ? "-" + whole : whole;
+    if (!fraction.empty()) text += separator + fraction;
+    return text;
+}
+
+// The formatter against the plain one: at every scale, near zero, and past 64 bits, where two 18-digit
+// decimals of far scales meet.
+TEST(DecimalDifferenceTest, WritesWhatThePlainDigitByDigitFormGives) {
+    constexpr std::int64_t kLargest = 999999999999999999;
+    std::vector<std::pair<batch::Decimal, batch::Decimal>> pairs = {
+        {{0, 0}, {0, 0}},
+        {{162875, 2}, {161363, 2}},
+        {{1, 18}, {0, 0}},
+        {{-1, 18}, {1, 0}},
+        {{kLargest, 0}, {-kLargest, 18}},
+        {{-kLargest, 0}, {kLargest, 18}},
+        {{kLargest, 0}, {-kLargest, 0}},
+        {{100, 2}, {100, 2}},
+        {{1000000, 3}, {1, 3}},
+        {{5, 1}, {50, 2}},
+        {{-5, 1}, {-4, 1}},
+    };
+    std::mt19937_64 random(3);
+    for (int k = 0; k < 100000; ++k) {
+        const auto decimal = [&] {
+            const int digits = static_cast<int>(random() % 19);
+            std::int64_t value = 0;
+            for (int d = 0; d < digits; ++d)
+                value = value * 10 + static_cast<std::int64_t>(random() % 10);
+            return batch::Decimal{.digits = random() % 2 == 0 ? value : -value,
+                                  .scale = static_cast<int>(random() % 19)};
+        };
+        pairs.emplace_back(decimal(), decimal());
+    }
+    for (const auto& [a, b] : pairs) {
+        for (const char separator : {'.', ','}) {
+            char text[batch::kMostDecimalDifferenceLength];
+            const std::size_t length = batch::writeDecimalDifference(text, a, b, separator);
+            ASSERT_LE(length, sizeof text);
+            ASSERT_EQ(std::string(text, length), plainDecimalDifference(a, b, separator))
+                << a.digits << "e-" << a.scale << " - " << b.digits << "e-" << b.scale;
+        }
+    }
+}
+
+// Whether parseNumber reads `text`.
+bool parseNumberReads(const std::string& text, char separator) {
+    try {
+        parseNumber(text, separator);
+        return true;
+    } catch (const MarkovError&) {
+        return false;
+    }
+}
+
+// Every short text of number characters and others: a cell is a level, and skipped otherwise, exactly
+// when parseNumber reads it, though most are judged without it.
+TEST(ChangesTest, ACellIsALevelExactlyWhenParseNumberReadsIt) {
+    const std::string alphabet = "1.,e+- x";
+    std::vector<std::string> texts = {"1e400",   "-1e400", "1.79769313486232E308",
+                                      "1.8e308", "1e-400", "12345678901234567890",
+                                      "0x1p3",   "inf",    "nan",
+                                      "NA",      "1,5.3"};
+    std::vector<std::string> shorter = {""};
+    for (int length = 1; length <= 4; ++length) {
+        std::vector<std::string> longer;
+        for (const std::string& text : shorter) {
+            for (const char c : alphabet)
+                longer.push_back(text + c);
+        }
+        texts.insert(texts.end(), longer.begin(), longer.end());
+        shorter = std::move(longer);
+    }
+    for (const char separator : {'.', ','}) {
+        Options options = optionsOf("2", Options::Header::No, ';');
+        options.skipMissing = true;
+        options.separator = separator;
+        for (const std::string& text : texts) {
+            const Written written = outcomeOf("a;1\nb;" + text + "\nc;2\n", options);
+            ASSERT_FALSE(written.failure) << text << ": " << written.failure->message();
+            const bool level = parseNumberReads(text, separator);
+            EXPECT_EQ(written.result.skipped, level ? 0 : 1) << "\"" << text << "\" with " << separator;
+        }
+    }
+}
+
+// A level's double is parseNumber's, as far as a change's 15 digits show, whether it comes from the exact
+// decimal or not: plain decimals of every length up to 18 digits and past it.
+TEST(ChangesTest, ALevelIsTheDoubleParseNumberGivesIt) {
+    std::vector<std::string> texts = {"9007199254740993",
+                                      "9007199254740992",
+                                      "90071992547409.93",
+                                      "0.000000000000000001",
+                                      "123456789012345678",
+                                      "1234567890123456789",
+                                      ".5",
+                                      "5.",
+                                      "+7.25"};
+    std::mt19937_64 random(5);
+    for (int k = 0; k < 20000; ++k) {
+        const int digits = 1 + static_cast<int>(random() % 20);
+        std::string text;
+        const int point = static_cast<int>(random() % static_cast<std::uint64_t>(digits + 1));
+        for (int d = 0; d < digits; ++d) {
+            if (d == point && d > 0) text += '.';
+            text += static_cast<char>('0' + random() % 10);
+        }
+        texts.push_back(text);
+    }
+    struct Way {
+        Options::Change change;
+        double (*of)(double before, double now);
+    };
+    for (const Way& way :
+         {Way{Options::Change::Log, [](double before, double now) { return std::log(now / before); }},
+          Way{Options::Change::Percent,
+              [](double before, double now) { return 100.0 * (now / before - 1.0); }}}) {
+        Options options = optionsOf("1", Options::Header::No);
+        options.change = way.change;
+        for (const std::string& text : texts) {
+            const double now = parseNumber(text, '.');
+            if (!(now > 0)) continue;
+            const Written result = changesOf("3\n" + text + "\n", options);
+            EXPECT_EQ(result.out, printNumber(way.of(3.0, now), '.') + "\n") << text;
+        }
+    }
 }
 
 // --reverse on a file newest first gives what the file in time order gives: the same changes, the same
