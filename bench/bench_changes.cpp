@@ -40,7 +40,8 @@ int generate(std::int64_t rows, const char* path) {
     for (std::int64_t i = 0; i < rows; ++i) {
         const int places = decimals(random);
         const double open = close;
-        close = open * std::exp(step(random));
+        // Pulled back towards the first close, so that 10^7 days stay far from 0 and from huge prices.
+        close = open * std::exp(0.001 * std::log(1628.75 / open) + step(random));
         const double spread = std::fabs(step(random)) * open;
         const bool quotedDate = i % 16 == 0;
         if (quotedDate) block += '"';
