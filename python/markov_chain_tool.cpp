@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -101,11 +102,24 @@ Bounds boundsOf(const std::array<double, 4>& b) {
     return {.r0 = b[0], .w1 = b[1], .w2 = b[2], .w3 = b[3]};
 }
 
+// A whole number of the command's option `option`, refused in the command's words.
+std::int64_t wholeNumber(const std::string& option, std::int64_t value, std::int64_t least,
+                         std::int64_t most) {
+    if (value < least || value > most) {
+        throw UsageError(option + " takes a whole number from " + std::to_string(least) + " to " +
+                         std::to_string(most) + ", not \"" + std::to_string(value) + "\"");
+    }
+    return value;
+}
+
 int jobsOf(const std::optional<int>& jobs) {
     if (!jobs) return std::min(coreCount(), 64);
-    if (*jobs < 1 || *jobs > 64)
-        throw ArgumentError("jobs takes 1 to 64 parts, not " + std::to_string(*jobs));
-    return *jobs;
+    return static_cast<int>(wholeNumber("--jobs", *jobs, 1, 64));
+}
+
+std::int32_t stepsOf(std::int64_t steps) {
+    return static_cast<std::int32_t>(
+        wholeNumber("--steps", steps, 0, std::numeric_limits<std::int32_t>::max()));
 }
 
 // What `write` sends to an Output, as text: written to an unnamed temporary file, then read back.
@@ -194,9 +208,8 @@ Increments walkIncrements(const py::object& choice, const std::array<double, 4>&
 }
 
 std::uint32_t seedOf(std::int64_t seed) {
-    if (seed < 0 || seed > 0xFFFFFFFFll)
-        throw ArgumentError("seed takes a whole number from 0 to 4294967295, not " + std::to_string(seed));
-    return static_cast<std::uint32_t>(seed);
+    return static_cast<std::uint32_t>(
+        wholeNumber("--seed", seed, 0, std::numeric_limits<std::uint32_t>::max()));
 }
 
 // A table as the simulation reads it: a Counts estimated as estimate prints it, the text of a table (it
@@ -303,7 +316,7 @@ std::string describeJsonOf(const Counts& counts, double level, std::int64_t step
     if (!(level > 0.0 && level < 1.0))
         throw UsageError("--level takes a number between 0 and 1, such as 0.95, not \"" +
                          printNumber(level, kSeparator) + "\"");
-    const std::int32_t walkSteps = parseSteps(std::to_string(steps));
+    const std::int32_t walkSteps = stepsOf(steps);
     const IncrementsChoice choice = incrementsOf(incrementsChoice);
     const CountsFile& file = counts.file;
     if (file.bounds) warn(levelsNote(tallyOf(file.counts)));
@@ -334,8 +347,7 @@ std::string describeJsonOf(const Counts& counts, double level, std::int64_t step
 }
 
 std::string orderJsonOf(const Counts& counts, int maxOrder) {
-    if (maxOrder < 1 || maxOrder > 4)
-        throw ArgumentError("max_order takes 1 to 4, not " + std::to_string(maxOrder));
+    wholeNumber("--max-order", maxOrder, 1, TupleCounts::kLongestTuple - 1);
     if (!counts.file.runs) {
         throw MarkovError(
             "the counts files hold no runs of five lines: count them again with this "
@@ -581,7 +593,7 @@ PYBIND11_MODULE(markov_chain_tool, m) {
         [](const py::object& table, std::int64_t steps, std::int64_t seed, const py::object& choice,
            const std::array<double, 4>& bounds) {
             const Increments walk = walkIncrements(choice, bounds);
-            const std::int32_t length = parseSteps(std::to_string(steps));
+            const std::int32_t length = stepsOf(steps);
             std::string text;
             std::unique_ptr<ByteInput> input = tableInput(table, text);
             std::vector<double> points;
@@ -605,11 +617,9 @@ PYBIND11_MODULE(markov_chain_tool, m) {
         "fan",
         [](const py::object& table, std::int64_t paths, std::int64_t steps, std::int64_t seed,
            const py::object& choice, const std::array<double, 4>& bounds, const std::optional<int>& threads) {
-            if (paths < 1 || paths > kMaxPaths)
-                throw ArgumentError("paths takes 1 to " + std::to_string(kMaxPaths) + ", not " +
-                                    std::to_string(paths));
+            wholeNumber("--paths", paths, 1, kMaxPaths);
             const Increments walk = walkIncrements(choice, bounds);
-            const std::int32_t length = parseSteps(std::to_string(steps));
+            const std::int32_t length = stepsOf(steps);
             const int workers = threads ? std::max(*threads, 1) : coreCount();
             std::string text;
             std::unique_ptr<ByteInput> input = tableInput(table, text);
