@@ -12,6 +12,7 @@ packages=(
   xvfb xauth x11-utils imagemagick desktop-file-utils appstream dpkg-dev file lintian
   strace valgrind
   fonts-dejavu-core
+  pybind11-dev python3-dev python3-numpy python3-pytest python3-distributed python3-dask
   g++-mingw-w64-x86-64-posix wine wine64 googletest zip unzip
 )
 

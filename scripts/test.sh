@@ -10,12 +10,14 @@ export QT_QPA_PLATFORM=offscreen
 
 echo "== format"
 # Every source as the project's .clang-format lays it out.
-find "$root/model" "$root/batch" "$root/ui" "$root/app" "$root/tests" "$root/bench" "$root/fuzz" \
+find "$root/model" "$root/batch" "$root/ui" "$root/app" "$root/tests" "$root/bench" "$root/fuzz" "$root/python" \
   \( -name '*.cpp' -o -name '*.h' \) -print0 | xargs -0 clang-format --dry-run --Werror
 
 echo "== build and test"
+# The Python module against Debian's interpreter, whatever python3 comes first on PATH; ctest runs its
+# tests (python_module) and its package's (python_deb_package).
 cmake -S "$root" -B "$root/build/test" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMARKOV_WERROR=ON \
-  -DMARKOV_PACKAGE_TESTS=ON -DMARKOV_BUILD_BENCH=ON
+  -DMARKOV_PACKAGE_TESTS=ON -DMARKOV_BUILD_BENCH=ON -DMARKOV_BUILD_PYTHON=ON -DPython_EXECUTABLE=/usr/bin/python3
 cmake --build "$root/build/test" --parallel "$jobs"
 ctest --test-dir "$root/build/test" --output-on-failure --timeout 600
 "$root/scripts/test_windows.sh" "$root/build/test"
