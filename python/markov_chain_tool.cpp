@@ -479,7 +479,7 @@ PYBIND11_MODULE(markov_chain_tool, m) {
                              std::to_string(counts.span->end);
                  return text + ">";
              })
-        .def("__add__", &merged, py::arg("next"),
+        .def("__add__", &merged, py::arg("next"), py::is_operator(),
              "The counts of this part followed by `next`, as --from-counts merges files in order. Raises "
              "ValueError for bounds that differ, for counts that do not fit, and for parts of one file out "
              "of its order.")
@@ -491,10 +491,12 @@ PYBIND11_MODULE(markov_chain_tool, m) {
                 return counts;
             },
             "0 + counts: so that sum(parts) works without a start.")
-        .def("__eq__",
-             [](const Counts& a, const Counts& b) {
-                 return countsText(a.file, kSeparator) == countsText(b.file, kSeparator);
-             })
+        .def(
+            "__eq__",
+            [](const Counts& a, const Counts& b) {
+                return countsText(a.file, kSeparator) == countsText(b.file, kSeparator);
+            },
+            py::is_operator(), "Whether both hold the same figures: the same counts file.")
         .def_property_readonly(
             "lines", [](const Counts& counts) { return counts.file.counts.lines(); },
             "How many lines are counted.")

@@ -136,6 +136,37 @@ def test_parts_without_ranges_out_of_order_give_other_counts(series):
     assert b + a != a + b
 
 
+@pytest.mark.parametrize("start", [0, 1, 999_999])
+def test_a_range_in_parts_is_the_range_at_once(tmp_path, start):
+    values = np.random.default_rng(8).normal(0.0, 4.0, 400_000)
+    path = write_values(tmp_path / "long.txt", values)  # about 7 MB: a part per MiB
+    stop = path.stat().st_size - 12345
+    at_once = mct.Counts.from_file(path, start=start, stop=stop, jobs=1)
+    assert mct.Counts.from_file(path, start=start, stop=stop, jobs=5) == at_once
+    assert at_once.lines < len(values)
+
+
+def test_a_failure_in_a_later_part_of_a_range_is_at_its_line_of_the_file(command, tmp_path):
+    lines = [f"{x!r}\n" for x in np.random.default_rng(9).normal(0.0, 4.0, 300_000)]
+    lines[250_000] = "12 apples\n"
+    path = tmp_path / "bad.txt"
+    path.write_text("".join(lines))
+    expected = command.message("estimate", "--counts", "--jobs", "4", path)
+    assert "line 250001" in expected
+    for start in [0, 17]:
+        with pytest.raises(ValueError) as raised:
+            mct.Counts.from_file(path, start=start, jobs=4)
+        assert str(raised.value) == expected
+
+
+def test_comparing_with_other_values_is_no_failure(series):
+    path, _ = series
+    counts = mct.Counts.from_file(path, stop=1000)
+    assert counts != None and counts != str(counts)  # noqa: E711
+    with pytest.raises(TypeError):
+        counts + 1
+
+
 def test_merging_is_that_of_from_counts(command, series, tmp_path):
     path, values = series
     names = []
