@@ -1,5 +1,9 @@
-# Installs the program as a desktop application and packs it as a .deb whose dependencies are computed.
+# Installs the program as a desktop application and packs it as a .deb whose dependencies are computed;
+# the Python module, where it is built, as a second .deb of the same build, python3-markov-chain-tool.
 include(GNUInstallDirs)
+
+# Everything installed here is the program's package; python/ names its own component.
+set(CMAKE_INSTALL_DEFAULT_COMPONENT_NAME program)
 
 set(MARKOV_APP_ID org.markovtool.Markov)
 
@@ -56,7 +60,34 @@ install(FILES ${CMAKE_SOURCE_DIR}/packaging/copyright ${MARKOV_PACKAGE_DOC_DIR}/
               ${CMAKE_SOURCE_DIR}/README.md
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${MARKOV_PACKAGE_NAME})
 
+# The module's package has the same copyright and changelog, in a folder of its own name, as Debian asks.
+if(TARGET markov_chain_tool)
+  install(FILES ${CMAKE_SOURCE_DIR}/packaging/copyright ${MARKOV_PACKAGE_DOC_DIR}/changelog.Debian.gz
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/python3-${MARKOV_PACKAGE_NAME} COMPONENT python)
+endif()
+
 set(CPACK_GENERATOR DEB)
+# A package per component: the program's, and the module's where it is built.
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_ALL program)
+set(CPACK_DEBIAN_PROGRAM_PACKAGE_NAME ${MARKOV_PACKAGE_NAME})
+if(TARGET markov_chain_tool)
+  list(APPEND CPACK_COMPONENTS_ALL python)
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME python3-${MARKOV_PACKAGE_NAME})
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
+  # The interpreter the module was built for, and the arrays it returns; the C++ libraries are computed.
+  math(EXPR _next_minor "${Python_VERSION_MINOR} + 1")
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS
+      "python3 (>= ${Python_VERSION_MAJOR}.${Python_VERSION_MINOR}~), python3 (<< ${Python_VERSION_MAJOR}.${_next_minor}), python3-numpy")
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_RECOMMENDS "")
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_SUGGESTS "python3-distributed")
+  # The summary above comes first, then this.
+  set(CPACK_COMPONENT_PYTHON_DESCRIPTION
+      "The Python 3 module markov_chain_tool gives markov-batch's counting,
+description, order and simulation to Python programs, with the command's
+figures to the byte. Counts of parts of a series merge in order, for Dask,
+Spark or a job array; arrays of float64 are counted in place.")
+endif()
 set(CPACK_PACKAGE_NAME ${MARKOV_PACKAGE_NAME})
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 # The packaging's own revision: the changelog's top entry is this version.
@@ -75,5 +106,5 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Dialogs and context menus in the desktop's language; without them they are English.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n, libqscintilla2-qt6-l10n")
+set(CPACK_DEBIAN_PROGRAM_PACKAGE_RECOMMENDS "qt6-translations-l10n, libqscintilla2-qt6-l10n")
 include(CPack)

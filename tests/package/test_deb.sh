@@ -15,7 +15,7 @@ cleanup() {
 trap cleanup EXIT
 
 (cd "$scratch" && cpack --config "$build/CPackConfig.cmake" -B "$scratch/out" >/dev/null)
-deb="$(ls "$scratch"/out/*.deb)"
+deb="$(ls "$scratch"/out/markov-chain-tool_*.deb)"
 depends="$(dpkg-deb -f "$deb" Depends)"
 echo "Depends: $depends"
 grep -q "libqt6widgets6" <<<"$depends"
