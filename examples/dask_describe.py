@@ -7,14 +7,16 @@
 
 Cuts FILE into P byte ranges, counts the lines that begin in each on a worker (Counts.from_file with
 start and stop: a line belongs to the range its first byte is in, so the ranges split the lines between
-them), gathers the parts in the file's order, merges them left to right and prints what
-`markov-batch describe --json FILE` prints. Parts of one file merge only in its order: Counts refuses any
-other, so an unordered reduction fails rather than giving the figures of another series.
+them), merges neighbouring parts on the workers, each earlier part before the later, until one is left,
+and prints what `markov-batch describe --json FILE` prints. Parts of one file merge only in its order:
+Counts refuses any other, so an unordered reduction fails rather than giving the figures of another
+series.
 
 Without --scheduler it starts a local cluster of N worker processes on the loopback interface.
 """
 
 import argparse
+import operator
 import os
 import sys
 import warnings
@@ -35,13 +37,17 @@ def byte_ranges(size, parts):
 
 
 def counts_on(client, path, parts, bounds, symbols):
-    """The counts of the whole file: its ranges counted on the cluster, gathered in order, merged left to
-    right."""
+    """The counts of the whole file: its ranges counted on the cluster and merged on the workers in a
+    tree of neighbours, each merge the earlier part + the later, so the order holds by construction and
+    only the whole comes back to the client."""
     ranges = byte_ranges(os.path.getsize(path), parts)
-    futures = [
+    level = [
         client.submit(count_range, path, start, stop, bounds, symbols, pure=False) for start, stop in ranges
     ]
-    return sum(client.gather(futures), mct.Counts())
+    while len(level) > 1:
+        merged = [client.submit(operator.add, a, b, pure=False) for a, b in zip(level[0::2], level[1::2])]
+        level = merged + level[len(merged) * 2:]
+    return level[0].result()
 
 
 def parse_bounds(text):
