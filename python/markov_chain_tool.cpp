@@ -66,9 +66,10 @@ struct FileSpan {
     std::int64_t begin = 0;
     std::int64_t end = 0;
 
+    // Not by the device: one file of a network file system has another device number on each machine
+    // that mounts it, but the server's inode.
     bool sameFile(const FileSpan& other) const {
-        return device == other.device && inode == other.inode && size == other.size &&
-               modified == other.modified;
+        return inode == other.inode && size == other.size && modified == other.modified;
     }
 };
 
