@@ -3,6 +3,7 @@
 import array
 import json
 import pickle
+import warnings
 
 import numpy as np
 import pytest
@@ -249,3 +250,23 @@ def test_order_is_order_json(command, series, max_order):
     path, _ = series
     text = command.text("order", "--json", "--max-order", max_order, path)
     assert mct.Counts.from_file(path).order(max_order) == json.loads(text)
+
+
+@pytest.mark.parametrize(
+    "lines",
+    [
+        pytest.param([str(100 + k) for k in range(60)], id="levels"),  # all W4: the levels note, no long run
+        pytest.param(["1", "-1"] * 30, id="two states"),
+    ],
+)
+def test_describe_notes_are_the_commands_as_warnings(command, tmp_path, lines):
+    path = tmp_path / "series.txt"
+    path.write_text("\n".join(lines) + "\n")
+    done = command.run("describe", "--json", path)
+    notes = [line.removeprefix("markov-batch: ") for line in done.stderr.decode().splitlines()]
+    with pytest.warns(UserWarning) if notes else warnings.catch_warnings() as caught:
+        if not notes:
+            warnings.simplefilter("error")
+        text = mct.Counts.from_file(path).describe_json()
+    assert text == done.stdout.decode()
+    assert [str(w.message) for w in (caught or [])] == notes
