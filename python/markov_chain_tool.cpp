@@ -441,7 +441,9 @@ PYBIND11_MODULE(markov_chain_tool, m) {
                     "Counts of the series `values`, any one-dimensional buffer of float64 (a numpy array, "
                     "pandas' Series.to_numpy(), Arrow's Array.to_numpy(zero_copy_only=True)), read in place "
                     "without the GIL, on `jobs` threads; the counts of a file of the same numbers. Raises "
-                    "ValueError for another buffer and for a NaN or infinity, which no line can hold.")
+                    "ValueError for another buffer and for a NaN or infinity, which no line can hold. A "
+                    "buffer with a "
+                    "stride (a column of a 2-D array) is gathered into a copy first.")
         .def_static(
             "from_symbols", &fromSymbols, py::arg("lines"),
             "Counts of a series of symbols, one str a line (\"S4\" ... \"W4\"; any other text is a line "
