@@ -208,8 +208,8 @@ void checkEstimateAndSimulate(const markov::TransitionCounts& counts, char separ
     {
         markov::batch::TextInput input(tableText);
         markov::batch::Output out(trajectory.descriptor());
-        markov::batch::simulateTrajectory(steps, input, seed, markov::increments(markov::kDefaultBounds), separator,
-                                              out);
+        markov::batch::simulateTrajectory(steps, input, seed, markov::increments(markov::kDefaultBounds),
+                                          separator, out);
         out.flush();
     }
     markov::FanSimulation fan(table, separator, markov::increments(markov::kDefaultBounds), 1, seed);

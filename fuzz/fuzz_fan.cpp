@@ -70,8 +70,8 @@ std::string printedFan(std::string_view tableText, std::int32_t paths, std::uint
         markov::batch::Output out(fd);
         failed = false;
         try {
-            markov::batch::simulateFan(steps, paths, input, seed, markov::increments(markov::kDefaultBounds), '.', 2,
-                                      out);
+            markov::batch::simulateFan(steps, paths, input, seed, markov::increments(markov::kDefaultBounds),
+                                       '.', 2, out);
         } catch (const markov::MarkovError&) {
             failed = true;
         }
@@ -92,8 +92,8 @@ std::string printedTrajectory(std::string_view tableText, std::uint32_t seed, st
         markov::batch::Output out(file.descriptor());
         failedAt = 0;
         try {
-            markov::batch::simulateTrajectory(steps, input, seed, markov::increments(markov::kDefaultBounds), '.',
-                                              out);
+            markov::batch::simulateTrajectory(steps, input, seed, markov::increments(markov::kDefaultBounds),
+                                              '.', out);
         } catch (const markov::MarkovError& error) {
             check(error.kind() == markov::FailureKind::AtLine);
             failedAt = error.line();

@@ -304,7 +304,10 @@ TEST(CountsTextTest, MalformedTextsAreRefusedAtTheirLine) {
     constexpr std::string_view kPastInt64 = "9223372036854775808";
     constexpr std::string_view kInt64Max = "9223372036854775807";
     const std::vector<CountsEdit> edits = {
-        {"another version", {{1, "markov-batch counts 1"}}, 1, "expected \"markov-batch counts 2\" or \"markov-batch counts 3\""},
+        {"another version",
+         {{1, "markov-batch counts 1"}},
+         1,
+         "expected \"markov-batch counts 2\" or \"markov-batch counts 3\""},
         {"a misspelt key", {{2, "line\t3"}}, 2, "expected \"lines\" and a tab"},
         {"a key without a tab", {{2, "lines 3"}}, 2, "expected \"lines\" and a tab"},
         {"a key alone", {{2, "lines"}}, 2, "expected \"lines\" and a tab"},
