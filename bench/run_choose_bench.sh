@@ -2,7 +2,7 @@
 # Benchmarks the commands that help choose bounds and an order against estimate, in Release: over a
 # generated file of LINES lines (10^8 by default, about 600 MB) and a heavy-tailed series of as many lines
 # (about 940 MB), both written to a temporary folder and removed afterwards, a newline count by memchr
-# (the floor of any reading), estimate --jobs 1, bounds, bounds --sigma, order --max-order 3 and
+# (the floor of any reading), estimate --jobs 1, bounds, bounds --sigma, order --jobs 1 --max-order 3 and
 # compare --split 2. The commands run in turn, once each per round, for REPS rounds (5 by default), so
 # that the load of a shared machine falls on all of them alike. Prints the median wall time, the largest
 # resident size of all rounds and the ratio to estimate's median, for each file.
@@ -27,7 +27,7 @@ heavy="$work/heavy.txt"
 "$helper" generate-heavy "$lines" "$heavy"
 echo "heavy-tailed series: $lines lines, $(( $(stat -c %s -- "$heavy") / 1000000 )) MB" >&2
 
-names=("memchr newline count" "estimate --jobs 1" "bounds" "bounds --sigma" "order --max-order 3"
+names=("memchr newline count" "estimate --jobs 1" "bounds" "bounds --sigma" "order --jobs 1 --max-order 3"
        "compare --split 2")
 # Sets `cmd` to the command of row $1 over the file $2.
 set_command() {
@@ -36,7 +36,7 @@ set_command() {
         1) cmd=("$batch" estimate --jobs 1 "$2") ;;
         2) cmd=("$batch" bounds "$2") ;;
         3) cmd=("$batch" bounds --sigma "$2") ;;
-        4) cmd=("$batch" order --max-order 3 "$2") ;;
+        4) cmd=("$batch" order --jobs 1 --max-order 3 "$2") ;;
         5) cmd=("$batch" compare --split 2 "$2") ;;
     esac
 }
