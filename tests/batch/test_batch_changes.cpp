@@ -402,8 +402,12 @@ struct Written {
 
 Written outcomeOf(const std::string& text, const batch::ChangesOptions& options,
                   std::size_t chunk = 1 << 16) {
-    std::FILE* file = std::tmpfile();
+    // One file for every call, each call's output after the last's: Windows' tmpfile gives out after some
+    // thousands of files.
+    static std::FILE* const file = std::tmpfile();
     if (file == nullptr) throw std::runtime_error("no temporary file");
+    std::fseek(file, 0, SEEK_END);
+    const long start = std::ftell(file);
     Written written;
     {
         batch::Output out(fileno(file));
@@ -415,10 +419,9 @@ Written outcomeOf(const std::string& text, const batch::ChangesOptions& options,
         }
         out.flush();
     }
-    std::rewind(file);
+    std::fseek(file, start, SEEK_SET);
     for (int c; (c = std::fgetc(file)) != EOF;)
         written.out += static_cast<char>(c);
-    std::fclose(file);
     return written;
 }
 

@@ -10,9 +10,27 @@
 
 namespace markov::testing {
 
+// Whether Dekker's split gives x y exactly: no part of it overflows or falls below the normal doubles.
+inline bool splitIsExact(double x, double y) {
+    const auto safe = [](double v) { return std::abs(v) > 0x1p-900 && std::abs(v) < 0x1p900; };
+    return safe(x) && safe(y) && safe(x * y);
+}
+
+// Whether the plain sum's product is exact: everywhere with a fused multiply-add, only where the split is
+// exact with MinGW's, which is not fused (one call in twenty differs).
+inline bool plainProductIsExact(double x, double y) {
+#ifdef _WIN32
+    return splitIsExact(x, y);
+#else
+    (void)x;
+    (void)y;
+    return true;
+#endif
+}
+
 // The exact sum the plain way, for checking the fast one against: every finite double added straight
-// into 32-bit digits of 64-bit words at its own bit, a product as its rounded value and the error of a
-// fused multiply-add, the carries moved before each reading.
+// into 32-bit digits of 64-bit words at its own bit, a product as its rounded value and its error (by
+// Dekker's split, else a fused multiply-add), the carries moved before each reading.
 class PlainExactSum {
   public:
     void add(double x) {
@@ -37,7 +55,7 @@ class PlainExactSum {
         const double product = x * y;
         if (!std::isfinite(product)) return;
         add(product);
-        add(std::fma(x, y, -product));
+        add(productError(x, y, product));
     }
     void add(const PlainExactSum& other) {
         PlainExactSum copy = other;
@@ -68,6 +86,21 @@ class PlainExactSum {
     }
 
   private:
+    // x y - product exactly: Dekker's split products where no part can overflow or fall below the normal
+    // doubles, as an algorithm of its own; the fused multiply-add elsewhere, as the sum's own slow path.
+    // MinGW's std::fma is not fused (one call in twenty differs), so Windows needs the split.
+    static double productError(double x, double y, double product) {
+        if (!splitIsExact(x, y)) return std::fma(x, y, -product);
+        constexpr double kSplit = 134217729.0;  // 2^27 + 1
+        const double xs = x * kSplit;
+        const double xh = xs - (xs - x);
+        const double xl = x - xh;
+        const double ys = y * kSplit;
+        const double yh = ys - (ys - y);
+        const double yl = y - yh;
+        return ((xh * yh - product) + xh * yl + xl * yh) + xl * yl;
+    }
+
     void settle() {
         std::int64_t carry = 0;
         for (std::size_t i = 0; i + 1 < words_.size(); ++i) {
