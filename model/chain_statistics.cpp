@@ -404,4 +404,20 @@ ChainDescription describeChain(const TransitionCounts& counts, const Bounds& bou
     return d;
 }
 
+std::optional<LongRun> longRunOfTable(const WalkTable& table, const Increments& stepIncrements,
+                                      std::int64_t steps) {
+    StateSet hasRow{};
+    for (std::int32_t i = 1; i <= kStateCount; ++i) {
+        for (std::int32_t j = 1; j <= kStateCount; ++j)
+            hasRow[index(i)] = hasRow[index(i)] || table[index(i)][index(j)] > 0;
+    }
+    // Only the classes the walk from R0 reaches count, so those are the nodes.
+    StateSet fromR0 = reachable(table, kStateR0, 0);
+    fromR0[index(kStateR0)] = true;
+    for (std::int32_t s = 1; s <= kStateCount; ++s) {
+        if (fromR0[index(s)] && !hasRow[index(s)]) return std::nullopt;
+    }
+    return longRunOf(table, stepIncrements, fromR0, classesOf(table, fromR0, hasRow), steps);
+}
+
 }  // namespace markov

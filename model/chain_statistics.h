@@ -105,6 +105,16 @@ ChainDescription describeChain(const TransitionCounts& counts, const Bounds& bou
 ChainDescription describeChain(const TransitionCounts& counts, const Bounds& bounds,
                                const Increments& increments, double level, std::int64_t steps);
 
+// A walk's probabilities, [from][to] for states 1..9 ([0] unused); a row of zeros is a state no line
+// follows.
+using WalkTable = std::array<std::array<double, kTableSize>, kTableSize>;
+
+// The long run of the walk from R0 by `table`, as describeChain forms it from its counts' walk matrix:
+// the same classes, shares, recurrence, first passages, drift by `increments` and expected sum after
+// `steps` steps. None when R0, or a state the walk from R0 can reach, has no row.
+std::optional<LongRun> longRunOfTable(const WalkTable& table, const Increments& increments,
+                                      std::int64_t steps);
+
 // A contingency table: rows of counts, every row of one length.
 using CountTable = std::vector<std::vector<std::int64_t>>;
 
