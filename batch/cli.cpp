@@ -9,6 +9,7 @@
 #include "batch/fan.h"
 #include "model/markov_error.h"
 #include "model/monte_carlo.h"
+#include "model/posterior.h"
 
 namespace markov::batch {
 
@@ -75,6 +76,13 @@ chisq.test(simulate.p.value = TRUE), summed over the tables the test sums over),
 approximation is doubtful; --seed S (0 to 18446744073709551615) repeats them, else the seed is the
 clock's and goes to standard error as "seed: S". The same seed gives the same p-values on any number
 of cores and from merged counts.
+--posterior D (1 to 1000000) adds how sure the long run is: D tables drawn from the Dirichlet
+posterior of each row's counts plus --prior A (above 0, 0.5 by default) on every cell (Jeffreys'),
+a row's lines that are no symbol counted as a tenth cell whose mass goes to W4, rows without
+successors left without; for each long-run figure its posterior mean and the equal-tailed interval at
+--level (R's quantile type 7) over the draws where it exists, with their number (a draw that can
+reach a state without a row has none). --seed S serves it as for --monte-carlo, with the same
+repeatability.
 Reads like estimate (--symbols, --from-counts, --jobs); with --symbols the increments come from
 --bounds, and mean needs numbers. --from-counts takes no FILE, --symbols or --jobs.)";
 
@@ -408,6 +416,13 @@ void addDescribe(CLI::App& app, Arguments& arguments) {
                          "significant digits of the text form (the window's texts)");
     describe->add_flag("--json", arguments.json, "one JSON object instead of tab-separated sections");
     addMonteCarloOptions(describe, arguments);
+    // The long run's posterior; describe checks itself that --seed comes with it or with --monte-carlo.
+    addWholeNumberOption(describe, "--posterior", arguments.posterior, std::int64_t{1}, kMostPosteriorDraws,
+                         "also the long run's posterior mean and interval from D drawn tables")
+        ->type_name("D");
+    describe->add_option("--prior", arguments.priorText, "Dirichlet prior on each cell of --posterior (0.5)")
+        ->type_name("A");
+    describe->get_option("--seed")->remove_needs(describe->get_option("--monte-carlo"));
     addOutputOption(describe, arguments);
     addSeriesOptions(describe, arguments);
 }

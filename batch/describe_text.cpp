@@ -1,10 +1,13 @@
 #include "batch/describe_text.h"
 
+#include <cmath>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <optional>
 
+#include "batch/commands.h"
 #include "model/decimal_text.h"
+#include "model/markov_error.h"
 #include "model/number_text.h"
 #include "model/state_alphabet.h"
 
@@ -119,7 +122,88 @@ json testJson(const OrderTest& test) {
 
 }  // namespace
 
-std::string describeText(const ChainDescription& d, char separator, int digits) {
+namespace {
+
+// The posterior's figures: for each, its mean, lower and upper bound and the draws where it exists.
+void posteriorLines(Sections& out, const PosteriorLongRun& p, std::int64_t steps) {
+    out.blankLine();
+    out.cell("posterior");
+    out.cell("draws");
+    out.count(p.draws);
+    out.cell("prior");
+    out.number(p.prior);
+    out.cell("seed");
+    out.cell(std::to_string(p.seed));
+    out.cell("level");
+    out.number(p.level);
+    out.cell("with long run");
+    out.count(p.withLongRun);
+    out.endLine();
+    out.symbolHeader("posterior");
+    out.endLine();
+    const auto perState = [&](const std::string& name, const std::array<PosteriorFigure, kTableSize>& f) {
+        stateLine(out, "posterior " + name + " mean", [&](std::int32_t s) { return f[index(s)].mean; });
+        stateLine(out, "posterior " + name + " lower", [&](std::int32_t s) { return f[index(s)].lower; });
+        stateLine(out, "posterior " + name + " upper", [&](std::int32_t s) { return f[index(s)].upper; });
+        out.cell("posterior " + name + " draws");
+        for (std::int32_t s = 1; s <= kStateCount; ++s)
+            out.count(f[index(s)].draws);
+        out.endLine();
+    };
+    const auto single = [&](const std::string& name, const PosteriorFigure& f) {
+        for (const auto& [part, value] :
+             {std::pair{"mean", f.mean}, {"lower", f.lower}, {"upper", f.upper}}) {
+            out.cell("posterior " + name + " " + part);
+            out.number(value);
+            out.endLine();
+        }
+        out.cell("posterior " + name + " draws");
+        out.count(f.draws);
+        out.endLine();
+    };
+    perState("stationary", p.stationary);
+    perState("recurrence", p.recurrence);
+    perState("first passage from R0", p.firstPassageFromR0);
+    single("drift", p.drift);
+    single("expected sum after " + std::to_string(steps) + " steps", p.expectedSum);
+}
+
+json posteriorJson(const PosteriorLongRun& p) {
+    const auto single = [](const PosteriorFigure& f) {
+        return json{{"mean", optionalJson(f.mean)},
+                    {"lower", optionalJson(f.lower)},
+                    {"upper", optionalJson(f.upper)},
+                    {"draws", f.draws}};
+    };
+    const auto perState = [](const std::array<PosteriorFigure, kTableSize>& f) {
+        json mean = json::array();
+        json lower = json::array();
+        json upper = json::array();
+        json draws = json::array();
+        for (std::int32_t s = 1; s <= kStateCount; ++s) {
+            mean.push_back(optionalJson(f[index(s)].mean));
+            lower.push_back(optionalJson(f[index(s)].lower));
+            upper.push_back(optionalJson(f[index(s)].upper));
+            draws.push_back(f[index(s)].draws);
+        }
+        return json{{"mean", mean}, {"lower", lower}, {"upper", upper}, {"draws", draws}};
+    };
+    return json{{"draws", p.draws},
+                {"prior", p.prior},
+                {"seed", p.seed},
+                {"level", p.level},
+                {"with_long_run", p.withLongRun},
+                {"stationary", perState(p.stationary)},
+                {"drift", single(p.drift)},
+                {"recurrence", perState(p.recurrence)},
+                {"first_passage_from_R0", perState(p.firstPassageFromR0)},
+                {"expected_sum", single(p.expectedSum)}};
+}
+
+}  // namespace
+
+std::string describeText(const ChainDescription& d, char separator, int digits,
+                         const PosteriorLongRun* posterior) {
     Sections out(separator, digits);
     out.symbolHeader("states");
     out.endLine();
@@ -199,6 +283,7 @@ std::string describeText(const ChainDescription& d, char separator, int digits) 
     out.cell("expected sum after " + std::to_string(d.steps) + " steps");
     out.number(run ? std::optional<double>(run->expectedSum) : std::nullopt);
     out.endLine();
+    if (posterior) posteriorLines(out, *posterior, d.steps);
 
     out.blankLine();
     for (const char* name : {"test", "pearson", "g2", "df", "p_pearson", "p_g2", "approximation"})
@@ -213,7 +298,7 @@ std::string describeText(const ChainDescription& d, char separator, int digits) 
     return out.text();
 }
 
-std::string describeJson(const ChainDescription& d) {
+std::string describeJson(const ChainDescription& d, const PosteriorLongRun* posterior) {
     json states = json::array();
     for (const std::string_view symbol : kSymbols)
         states.push_back(std::string(symbol));
@@ -282,6 +367,7 @@ std::string describeJson(const ChainDescription& d) {
         {"independence", testJson(d.independence)},
         {"second_order", testJson(d.secondOrder)},
     };
+    if (posterior) result["posterior"] = posteriorJson(*posterior);
     return result.dump(2) + "\n";
 }
 
@@ -294,6 +380,18 @@ std::string longRunNote(const ChainDescription& d) {
     }
     return "note: the walk from R0 can reach " + names +
            ", which no line ever follows, so the long-run figures are null";
+}
+
+double parsePrior(const std::string& text, char separator) {
+    if (text.empty()) return 0.5;
+    double prior = 0.0;
+    try {
+        prior = parseNumber(text, separator);
+    } catch (const MarkovError&) {
+    }
+    if (!(prior > 0.0) || !std::isfinite(prior))
+        throw UsageError("--prior takes a number above 0, such as 0.5, not \"" + text + "\"");
+    return prior;
 }
 
 }  // namespace markov::batch

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "model/chain_statistics.h"
+#include "model/posterior.h"
 
 namespace markov::batch {
 
@@ -10,13 +11,20 @@ namespace markov::batch {
 // `separator`, "-" for a figure that is none; with `digits` from 1 to 17, numbers to that many significant
 // digits instead (printSignificantTo). P-values are always in exponent form, to 15 significant digits or
 // `digits`; one that underflowed to 0 reads "<4.9E-324".
-std::string describeText(const ChainDescription& description, char separator, int digits = 0);
+// With `posterior`, a section of its figures follows the long run.
+std::string describeText(const ChainDescription& description, char separator, int digits = 0,
+                         const PosteriorLongRun* posterior = nullptr);
 
 // The description as one JSON object with the keys of `describe --json`; none is null.
-std::string describeJson(const ChainDescription& description);
+// With `posterior`, its figures under the key "posterior".
+std::string describeJson(const ChainDescription& description, const PosteriorLongRun* posterior = nullptr);
 
 // The note for standard error when the long-run figures are none, naming the states without a row; empty
 // when there are figures.
 std::string longRunNote(const ChainDescription& description);
+
+// The value of --prior: a positive finite number in the number texts with `separator`; 0.5 for an empty
+// text. Throws UsageError naming --prior otherwise.
+double parsePrior(const std::string& text, char separator);
 
 }  // namespace markov::batch

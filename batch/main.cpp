@@ -26,6 +26,7 @@
 #include "model/markov_error.h"
 #include "model/monte_carlo.h"
 #include "model/number_text.h"
+#include "model/posterior.h"
 
 namespace {
 
@@ -134,6 +135,11 @@ void runDescribe(const Arguments& arguments, Output& out) {
         throw UsageError("--level takes a number between 0 and 1, such as 0.95, not \"" + arguments.level +
                          "\"" + (rounded ? " (which rounds to 1)" : ""));
     }
+    if (arguments.monteCarloSeeded && arguments.monteCarlo == 0 && arguments.posterior == 0)
+        throw UsageError("--seed takes effect with --monte-carlo or --posterior: give one of them");
+    if (!arguments.priorText.empty() && arguments.posterior == 0)
+        throw UsageError("--prior takes effect with --posterior: give it the number of draws");
+    const double prior = parsePrior(arguments.priorText, separator);
     const std::int32_t steps = parseSteps(arguments.steps.empty() ? "20" : arguments.steps);
     const IncrementsChoice choice =
         parseIncrements(arguments.incrementsText.empty() ? "midpoints" : arguments.incrementsText, separator);
@@ -161,14 +167,22 @@ void runDescribe(const Arguments& arguments, Output& out) {
         stepIncrements = meanIncrements(*counts.sums, stepIncrements);
     }
     ChainDescription description = describeChain(counts.counts, bounds, stepIncrements, level, steps);
+    // One seed serves both kinds of draws, said once.
+    const std::uint64_t seed =
+        arguments.monteCarlo > 0 || arguments.posterior > 0 ? monteCarloSeed(arguments) : 0;
     if (arguments.monteCarlo > 0) {
-        const std::uint64_t seed = monteCarloSeed(arguments);
         simulateTest(description.independence, independenceStrata(counts.counts), arguments.monteCarlo, seed);
         simulateTest(description.secondOrder, secondOrderStrata(counts.counts), arguments.monteCarlo, seed);
     }
+    std::optional<PosteriorLongRun> posterior;
+    if (arguments.posterior > 0) {
+        posterior = posteriorLongRun(counts.counts, stepIncrements, steps, arguments.posterior, prior, seed,
+                                     level, coreCount());
+    }
     if (const std::string note = longRunNote(description); !note.empty()) writeMessage(note);
-    out.write(arguments.json ? describeJson(description)
-                             : describeText(description, separator, arguments.digits));
+    const PosteriorLongRun* shown = posterior ? &*posterior : nullptr;
+    out.write(arguments.json ? describeJson(description, shown)
+                             : describeText(description, separator, arguments.digits, shown));
 }
 
 void runSimulate(const Arguments& arguments, Output& out) {
