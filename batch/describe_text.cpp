@@ -382,6 +382,19 @@ std::string longRunNote(const ChainDescription& d) {
            ", which no line ever follows, so the long-run figures are null";
 }
 
+std::string posteriorNote(const ChainDescription& d, const PosteriorLongRun& p) {
+    if (p.withLongRun == p.draws) return {};
+    std::string names;
+    for (std::int32_t s = 1; s <= kStateCount; ++s) {
+        if (d.successors[index(s)] > 0) continue;
+        if (!names.empty()) names += ", ";
+        names += symbolOfState(s);
+    }
+    return "note: " + std::to_string(p.draws - p.withLongRun) + " of " + std::to_string(p.draws) +
+           " posterior draws can reach " + names +
+           ", which no line ever follows, so their long-run figures are left out";
+}
+
 double parsePrior(const std::string& text, char separator) {
     if (text.empty()) return 0.5;
     double prior = 0.0;

@@ -23,6 +23,10 @@ std::string describeJson(const ChainDescription& description, const PosteriorLon
 // when there are figures.
 std::string longRunNote(const ChainDescription& description);
 
+// The note for standard error when some posterior draws have no long run: those can reach a state that no
+// line follows (the prior gives every row's draw a way to each), named here; empty when every draw has one.
+std::string posteriorNote(const ChainDescription& description, const PosteriorLongRun& posterior);
+
 // The value of --prior: a positive finite number in the number texts with `separator`; 0.5 for an empty
 // text. Throws UsageError naming --prior otherwise.
 double parsePrior(const std::string& text, char separator);

@@ -180,6 +180,10 @@ void runDescribe(const Arguments& arguments, Output& out) {
                                      level, coreCount());
     }
     if (const std::string note = longRunNote(description); !note.empty()) writeMessage(note);
+    if (posterior) {
+        if (const std::string note = posteriorNote(description, *posterior); !note.empty())
+            writeMessage(note);
+    }
     const PosteriorLongRun* shown = posterior ? &*posterior : nullptr;
     out.write(arguments.json ? describeJson(description, shown)
                              : describeText(description, separator, arguments.digits, shown));

@@ -135,6 +135,22 @@ TEST(PosteriorTest, AClockSeedIsWrittenOnceSoThatTheRunCanBeRepeated) {
     EXPECT_EQ(again.err, "");
 }
 
+// The estimate's walk never meets S4, but the prior gives every drawn row a way to it.
+TEST(PosteriorTest, DrawsThatReachAStateWithoutARowAreLeftOutWithANote) {
+    const RunResult result = runBatch({"describe", "--json", "--symbols", "--posterior", "20", "--seed", "1"},
+                                      "R0\nW1\nR0\nR0\nW1\nR0\n");
+    ASSERT_EQ(result.status, 0) << result.err;
+    const json d = json::parse(result.out);
+    EXPECT_FALSE(d["drift"].is_null());
+    EXPECT_EQ(d["posterior"]["with_long_run"], 0);
+    EXPECT_EQ(d["posterior"]["drift"]["draws"], 0);
+    EXPECT_TRUE(d["posterior"]["drift"]["mean"].is_null());
+    EXPECT_TRUE(d["posterior"]["stationary"]["upper"][4].is_null());
+    EXPECT_NE(result.err.find("20 of 20 posterior draws can reach S4, S3, S2, S1, W2, W3, W4"),
+              std::string::npos)
+        << result.err;
+}
+
 TEST(PosteriorTest, BadUsageNamesTheOption) {
     struct Case {
         std::vector<std::string> arguments;
