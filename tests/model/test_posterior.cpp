@@ -245,6 +245,10 @@ TEST(QuantileType7, MatchesRsQuantile) {
 // drift hold the true value in 93 to 97 % of them. 300 draws a series keep it quick under sanitizers;
 // order statistics of 300 draws alone hold a further draw 94.4 % of the time, not 95 %.
 TEST(PosteriorLongRun, IntervalsCoverTheTrueLongRun) {
+#if defined(__SANITIZE_ADDRESS__)
+    // Some minutes under the sanitizers, for a statistical check; the tests above run the same code.
+    GTEST_SKIP() << "the coverage study runs without the sanitizers";
+#endif
     constexpr int kSeries = 1000;
     constexpr std::int64_t kSteps = 2000;
     constexpr std::int64_t kDraws = 300;
