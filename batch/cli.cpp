@@ -136,6 +136,24 @@ lines, or with --from-counts FILE FILE... one counts file per series (each may b
 beforehand with estimate --counts --from-counts), all of one bounds. --monte-carlo N [--seed S] adds
 p-values from N drawn tables, as in describe. --json: {"g2", "pearson", "df", "p_g2", "p_pearson", "rows": [{"state", "g2", "pearson", "df"}]}.)text";
 
+constexpr const char* kBacktestText =
+    R"text(Whether the fan holds the real series: the table is estimated on the first floor(F L) of the L lines
+(--train-fraction F, 0.5 by default; the pairs inside them only, as estimate would print it), and from
+each origin, a line t after them with --horizon H lines after it (--origins every, the default, or N
+evenly spaced), --paths K paths (1000) of H steps start at 0 in line t's state. Per step h (with
+--summary step H only): the share of origins whose real sum of lines t + 1 .. t + h lies inside the
+central 50 % and 90 % bands of their paths (R's type 7 quantiles, bounds included) with 95 % Wilson
+intervals, the mean PIT (the share of paths below the real sum, ties half) and the Kolmogorov-Smirnov
+distance of the PIT values from uniform with its asymptotic p-value. --loss L adds the model's
+probability that the running sum reaches -L or below within H steps, averaged over the origins, against
+the share of origins whose real sum did: exact when the increments lie on a common grid (a dynamic
+program over state and sum), else from the paths with its standard error. --increments midpoints, mean
+(each state's mean observation in the training lines) or nine values. --seed S: origin i's paths draw
+from the generator seeded with S + i, so any number of threads gives the same figures; without it the
+clock's seed goes to standard error. --json: {"origins", "horizon", "paths", "training_lines", "steps":
+[{"step", "inside_50", "inside_50_wilson", "inside_90", "inside_90_wilson", "pit_mean", "ks", "p_ks"}],
+"fall": {"loss", "model", "method", "standard_error", "observed"}}, fall null without --loss.)text";
+
 constexpr const char* kFooter =
     R"(Input: FILE, or standard input when FILE is - or missing. Files are read as the window loads them:
 UTF-8, a leading byte-order mark dropped, lines ended by CR LF, LF or CR; numbers are read as in the
@@ -519,6 +537,72 @@ void addCompare(CLI::App& app, Arguments& arguments) {
     });
 }
 
+// A positive number from the C locale's text: backtest's fractions and losses are no observations.
+double positiveNumber(const std::string& option, const std::string& text, const std::string& takes,
+                      double below) {
+    double value = 0.0;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    if (text.empty() || error != std::errc{} || stop != end || !(value > 0.0) || !(value < below))
+        refuse(option, takes, text);
+    return value;
+}
+
+void addBacktest(CLI::App& app, Arguments& arguments) {
+    CLI::App* backtest = app.add_subcommand("backtest", kBacktestText);
+    addBoundsOption(backtest, arguments);
+    addIncrementsOption(backtest, arguments, "midpoints, mean (the training lines' means) or nine values");
+    addWholeNumberOption(backtest, "--horizon", arguments.horizon, 1, 100'000, "steps of each origin's paths")
+        ->type_name("H")
+        ->required();
+    addWholeNumberOption(backtest, "--paths", arguments.paths, 1, kMaxPaths, "paths of each origin (1000)")
+        ->type_name("K");
+    backtest
+        ->add_option_function<std::string>(
+            "--origins",
+            [&arguments](const std::string& text) {
+                arguments.origins = text == "every" ? 0
+                                                    : wholeNumber("--origins", text, std::int64_t{1},
+                                                                  std::numeric_limits<std::int64_t>::max());
+            },
+            "every line after the training lines (the default), or N evenly spaced")
+        ->type_name("every|N");
+    backtest
+        ->add_option_function<std::string>(
+            "--train-fraction",
+            [&arguments](const std::string& text) {
+                arguments.trainFraction =
+                    positiveNumber("--train-fraction", text, "a number between 0 and 1", 1.0);
+            },
+            "share of the lines the table is estimated on (0.5)")
+        ->type_name("F");
+    backtest
+        ->add_option_function<std::string>(
+            "--loss",
+            [&arguments](const std::string& text) {
+                arguments.loss = positiveNumber("--loss", text, "a positive number",
+                                                std::numeric_limits<double>::infinity());
+            },
+            "also the probability of a fall to -L or below within H steps")
+        ->type_name("L");
+    CLI::Option* seed = addWholeNumberOption(backtest, "--seed", arguments.seed, std::uint32_t{0},
+                                             std::numeric_limits<std::uint32_t>::max(),
+                                             "seed of the paths, 0..4294967295 (default: the clock)")
+                            ->type_name("S");
+    backtest->add_flag("--summary", arguments.summary, "step H only");
+    backtest->add_flag("--json", arguments.json, "one JSON object instead of tab-separated lines");
+    addCommaOption(backtest, arguments);
+    addOutputOption(backtest, arguments);
+    backtest
+        ->add_option("FILE", arguments.file, "observations, one number per line (- or none: standard input)")
+        ->type_name("");
+    // As simulate: without a seed the command takes the clock's and says which.
+    backtest->callback([&arguments, seed] {
+        arguments.command = Command::kBacktest;
+        arguments.seeded = seed->count() > 0;
+    });
+}
+
 }  // namespace
 
 void defineCommandLine(CLI::App& app, Arguments& arguments) {
@@ -539,6 +623,7 @@ void defineCommandLine(CLI::App& app, Arguments& arguments) {
     addBounds(app, arguments);
     addOrder(app, arguments);
     addCompare(app, arguments);
+    addBacktest(app, arguments);
     // Set after the commands, which would take it over too: a command's help is its own.
     app.footer(kFooter);
 }

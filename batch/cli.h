@@ -3,6 +3,7 @@
 // markov-batch's command line: its commands, their options and the help made from them.
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,7 +19,17 @@ class App;
 namespace markov::batch {
 
 // The commands, in the order the help lists them.
-enum class Command { kConvert, kChanges, kEstimate, kDescribe, kSimulate, kBounds, kOrder, kCompare };
+enum class Command {
+    kConvert,
+    kChanges,
+    kEstimate,
+    kDescribe,
+    kSimulate,
+    kBounds,
+    kOrder,
+    kCompare,
+    kBacktest
+};
 
 // What the command line says: the command it names and its options' values, each command reading its part.
 struct Arguments {
@@ -56,6 +67,13 @@ struct Arguments {
     int maxOrder = 3;
     int split = 0;       // compare --split N: N consecutive parts of one series
     std::string output;  // --output: the file that gets the result when whole; empty for standard output
+    // backtest's: the steps of each origin, the origins (0 for every one), the share the table is estimated
+    // on, the loss of the fall probability (none for no fall) and whether only the last step is printed.
+    std::int32_t horizon = 0;
+    std::int64_t origins = 0;
+    double trainFraction = 0.5;
+    std::optional<double> loss;
+    bool summary = false;
 
     char separator() const { return decimalComma ? ',' : '.'; }
     // --bounds read with the separator, or the window's bounds without it; throws as parseBounds.

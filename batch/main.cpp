@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "batch/backtest_text.h"
 #include "batch/bounds_text.h"
 #include "batch/byte_input.h"
 #include "batch/changes.h"
@@ -19,6 +20,7 @@
 #include "batch/fan.h"
 #include "batch/order_text.h"
 #include "batch/output.h"
+#include "model/backtest.h"
 #include "model/chain_statistics.h"
 #include "model/clock_seed.h"
 #include "model/core_count.h"
@@ -27,6 +29,7 @@
 #include "model/monte_carlo.h"
 #include "model/number_text.h"
 #include "model/posterior.h"
+#include "model/state_sums.h"
 
 namespace {
 
@@ -343,6 +346,42 @@ void runCompare(const Arguments& arguments, Output& out) {
     out.write(arguments.json ? compareJson(test) : compareText(test, separator));
 }
 
+// backtest: the table of the training lines against the lines after them.
+void runBacktest(const Arguments& arguments, Output& out) {
+    const std::uint32_t seed = arguments.seeded ? arguments.seed : clockSeed();
+    if (!arguments.seeded) writeError("seed: " + std::to_string(seed) + "\n");
+    const char separator = arguments.separator();
+    const Bounds bounds = arguments.bounds();
+    const IncrementsChoice choice =
+        parseIncrements(arguments.incrementsText.empty() ? "midpoints" : arguments.incrementsText, separator);
+    FileInput input(arguments.file);
+    const BacktestSeries series = readBacktestSeries(input, bounds, separator);
+    BacktestOptions options{.horizon = arguments.horizon,
+                            .paths = arguments.paths > 0 ? arguments.paths : 1000,
+                            .origins = arguments.origins,
+                            .trainFraction = arguments.trainFraction,
+                            .loss = arguments.loss,
+                            .seed = seed,
+                            .threads = coreCount()};
+    const std::int64_t training =
+        trainingLineCount(static_cast<std::int64_t>(series.values.size()), options.trainFraction);
+    Increments stepIncrements = increments(bounds);
+    if (choice.kind == IncrementsChoice::Kind::kGiven) stepIncrements = choice.given;
+    if (choice.kind == IncrementsChoice::Kind::kMeans) {
+        StateSums sums;
+        for (std::size_t i = 0; i < static_cast<std::size_t>(training); ++i)
+            sums.add(series.states[i], series.values[i]);
+        stepIncrements = meanIncrements(sums, stepIncrements);
+    }
+    // The origins are checked first: a file too short says so rather than what its few lines lack.
+    requireBacktestOrigin(static_cast<std::int64_t>(series.values.size()), training, options.horizon);
+    const MemoryGrid table = estimateTraining(series, training, separator);
+    const Backtest backtest =
+        markov::runBacktest(table, separator, stepIncrements, series.values, series.states, options);
+    out.write(arguments.json ? backtestJson(backtest, arguments.summary)
+                             : backtestText(backtest, arguments.summary, separator));
+}
+
 // Runs the command that the command line names.
 void runCommand(const Arguments& arguments, Output& out) {
     switch (arguments.command) {
@@ -362,6 +401,8 @@ void runCommand(const Arguments& arguments, Output& out) {
             return runOrder(arguments, out);
         case Command::kCompare:
             return runCompare(arguments, out);
+        case Command::kBacktest:
+            return runBacktest(arguments, out);
     }
 }
 

@@ -26,13 +26,14 @@ std::int32_t drawColumn(TransitionRows& rows, std::int32_t row, Draws& draws) {
 }
 
 // The random walk of the trajectory one point at a time, for callers that use each point as it comes: it
-// starts in R0 at 0, and each step draws the successor from the current state's row (looked up by its
-// header) and adds that state's increment. Holds only the current state and value; `table` must outlive
-// it and stay unchanged.
+// starts at 0 in `start` (1..9; R0 unless told), and each step draws the successor from the current state's
+// row (looked up by its header) and adds that state's increment. Holds only the current state and value;
+// `table` must outlive it and stay unchanged.
 class TrajectoryWalk {
   public:
-    TrajectoryWalk(const CellGrid& table, char separator, const Increments& increments)
-        : rows_(table, separator), increments_(increments) {
+    TrajectoryWalk(const CellGrid& table, char separator, const Increments& increments,
+                   std::int32_t start = kStateR0)
+        : rows_(table, separator), increments_(increments), state_(start) {
         // The headers cannot change during a walk, so each state's row is looked up once.
         for (std::int32_t k = 1; k <= kStateCount; ++k)
             rowOfState_[static_cast<std::size_t>(k)] = rows_.rowOf(symbolOfState(k));
@@ -45,6 +46,13 @@ class TrajectoryWalk {
         state_ = drawColumn(rows_, currentRow(), draws);
         value_ = storedSum(increments_[static_cast<std::size_t>(state_)], value_);
         return value_;
+    }
+
+    // Starts the walk again at 0 in `start` (1..9), keeping the rows it has parsed: many walks from one
+    // table cost one parse.
+    void restart(std::int32_t start) {
+        state_ = start;
+        value_ = 0.0;
     }
 
     // The table row the next step draws from (0 if no header matches the current state).

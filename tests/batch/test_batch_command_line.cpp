@@ -17,8 +17,8 @@ const std::string& table() {
     return text;
 }
 
-const std::vector<std::string> kCommands = {"convert",  "changes", "estimate", "describe",
-                                            "simulate", "bounds",  "order",    "compare"};
+const std::vector<std::string> kCommands = {"convert", "changes", "estimate", "describe", "simulate",
+                                            "bounds",  "order",   "compare",  "backtest"};
 
 // The usage line of a command, as every help and bad usage prints it.
 std::string usageLine(const std::string& command) {
@@ -172,7 +172,8 @@ TEST(CommandHelpTest, ACommandsHelpIsItsOwn) {
         {"simulate", "--seed S (0 to 4294967295) seeds the generator"},
         {"bounds", "the quantiles of |x| at 1/9, 3/9, 5/9 and 7/9"},
         {"order", "Which order of chain the symbols favour"},
-        {"compare", "share one\ntransition table"}};
+        {"compare", "share one\ntransition table"},
+        {"backtest", "Whether the fan holds the real series"}};
     for (const auto& [command, text] : texts) {
         SCOPED_TRACE(command);
         const RunResult help = runBatch({command, "--help"});
