@@ -561,9 +561,16 @@ void addBacktest(CLI::App& app, Arguments& arguments) {
         ->add_option_function<std::string>(
             "--origins",
             [&arguments](const std::string& text) {
-                arguments.origins = text == "every" ? 0
-                                                    : wholeNumber("--origins", text, std::int64_t{1},
-                                                                  std::numeric_limits<std::int64_t>::max());
+                if (text == "every") {
+                    arguments.origins = 0;
+                    return;
+                }
+                try {
+                    arguments.origins = wholeNumber("--origins", text, std::int64_t{1},
+                                                    std::numeric_limits<std::int64_t>::max());
+                } catch (const CLI::ValidationError&) {
+                    refuse("--origins", "every or a whole number from 1", text);
+                }
             },
             "every line after the training lines (the default), or N evenly spaced")
         ->type_name("every|N");
