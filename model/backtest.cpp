@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cmath>
 #include <exception>
+#include <limits>
 #include <mutex>
 #include <numbers>
 #include <numeric>
@@ -155,8 +156,6 @@ double kolmogorovSmirnovP(double d, std::int64_t n) {
 
 namespace {
 
-constexpr std::array<std::int32_t, 4> kBandPercents = {5, 25, 75, 95};
-
 // The figures of one origin: per step its PIT value and which bands held the real sum (bit 0: 50 %,
 // bit 1: 90 %); the share of its paths that fell, and whether the real sum did.
 struct OriginResult {
@@ -166,35 +165,54 @@ struct OriginResult {
     bool fell = false;
 };
 
-// R's type 7 quantiles of `v` at kBandPercents, found by successive partial sorts.
-std::array<double, 4> bandQuantiles(std::vector<double>& v) {
-    const std::size_t k = v.size();
-    std::array<std::size_t, 8> ranks{};
-    std::array<QuantilePosition, 4> positions{};
-    for (std::size_t q = 0; q < kBandPercents.size(); ++q) {
-        positions[q] = quantilePosition(k, kBandPercents[q]);
-        ranks[2 * q] = positions[q].low;
-        ranks[2 * q + 1] = std::min(positions[q].low + 1, k - 1);
-    }
-    std::array<double, 8> at{};
-    std::size_t begin = 0;
-    for (std::size_t r = 0; r < ranks.size(); ++r) {
-        const std::size_t rank = ranks[r];
-        if (rank >= begin) {
-            std::nth_element(v.begin() + static_cast<std::ptrdiff_t>(begin),
-                             v.begin() + static_cast<std::ptrdiff_t>(rank), v.end());
-            begin = rank + 1;
+// Where a real sum lies among the paths' values at one step: how many are below it and how many equal,
+// the largest below and the smallest above. Enough to place it against any quantile: a quantile's two
+// values at ranks low and low + 1 are each below, equal to or above the sum by their ranks, and the ones
+// whose side alone does not settle it are the largest below or the smallest above.
+struct Placement {
+    std::size_t below = 0;
+    std::size_t equal = 0;
+    double largestBelow = -std::numeric_limits<double>::infinity();
+    double smallestAbove = std::numeric_limits<double>::infinity();
+};
+
+Placement place(const double* values, std::size_t count, double real) {
+    Placement at;
+    for (std::size_t i = 0; i < count; ++i) {
+        const double x = values[i];
+        if (x < real) {
+            ++at.below;
+            at.largestBelow = std::max(at.largestBelow, x);
+        } else if (x == real) {
+            ++at.equal;
+        } else {
+            at.smallestAbove = std::min(at.smallestAbove, x);
         }
-        at[r] = v[rank];
     }
-    std::array<double, 4> quantiles{};
-    for (std::size_t q = 0; q < quantiles.size(); ++q) {
-        const double a = at[2 * q];
-        const double b = at[2 * q + 1];
-        const std::int32_t h = positions[q].hundredths;
-        quantiles[q] = h == 0 || a == b ? a : a + h / 100.0 * (b - a);
+    return at;
+}
+
+// The value at `rank` of the sorted paths as far as the placement knows it: the real sum itself for an
+// equal one, the largest below or smallest above for the ranks next to it, else an infinity on its side.
+double valueAt(const Placement& at, std::size_t rank, double real) {
+    if (rank < at.below) {
+        return rank + 1 == at.below ? at.largestBelow : -std::numeric_limits<double>::infinity();
     }
-    return quantiles;
+    if (rank < at.below + at.equal) return real;
+    return rank == at.below + at.equal ? at.smallestAbove : std::numeric_limits<double>::infinity();
+}
+
+// -1, 0 or 1 as R's type 7 quantile at `percent` of the paths lies below, at or above the real sum: the
+// double a + h (b - a) of its position, a where h = 0 or a = b.
+int sideOfQuantile(const Placement& at, std::size_t paths, std::int32_t percent, double real) {
+    const QuantilePosition position = quantilePosition(paths, percent);
+    const double a = valueAt(at, position.low, real);
+    const double b = valueAt(at, std::min(position.low + 1, paths - 1), real);
+    // Both on one side, the quantile is too; an infinity there stands for a value not kept.
+    if (b < real) return -1;
+    if (a > real) return 1;
+    const double q = position.hundredths == 0 || a == b ? a : a + position.hundredths / 100.0 * (b - a);
+    return q < real ? -1 : q > real ? 1 : 0;
 }
 
 }  // namespace
@@ -226,7 +244,6 @@ Backtest runBacktest(const CellGrid& table, char separator, const Increments& in
     const auto work = [&] {
         TrajectoryWalk walk(table, separator, increments);
         std::vector<double> sums(k * steps);  // [step][path]
-        std::vector<double> column(k);
         std::size_t o = 0;
         try {
             for (o = next++; o < origins.size() && !failed; o = next++) {
@@ -251,18 +268,14 @@ Backtest runBacktest(const CellGrid& table, char separator, const Increments& in
                 for (std::size_t j = 0; j < steps; ++j) {
                     real += values[t + 1 + j];
                     mine.fell = mine.fell || real <= -loss;
-                    std::copy_n(sums.begin() + static_cast<std::ptrdiff_t>(j * k), k, column.begin());
-                    std::size_t below = 0;
-                    std::size_t equal = 0;
-                    for (const double x : column) {
-                        below += x < real ? 1 : 0;
-                        equal += x == real ? 1 : 0;
-                    }
-                    mine.pit[j] = (static_cast<double>(below) + 0.5 * static_cast<double>(equal)) /
+                    const Placement at = place(sums.data() + j * k, k, real);
+                    mine.pit[j] = (static_cast<double>(at.below) + 0.5 * static_cast<double>(at.equal)) /
                                   static_cast<double>(k);
-                    const std::array<double, 4> q = bandQuantiles(column);
-                    mine.inside[j] = static_cast<std::uint8_t>((q[1] <= real && real <= q[2] ? 1 : 0) |
-                                                               (q[0] <= real && real <= q[3] ? 2 : 0));
+                    const bool in50 =
+                        sideOfQuantile(at, k, 25, real) <= 0 && sideOfQuantile(at, k, 75, real) >= 0;
+                    const bool in90 =
+                        sideOfQuantile(at, k, 5, real) <= 0 && sideOfQuantile(at, k, 95, real) >= 0;
+                    mine.inside[j] = static_cast<std::uint8_t>((in50 ? 1 : 0) | (in90 ? 2 : 0));
                 }
             }
         } catch (...) {
