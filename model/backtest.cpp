@@ -234,6 +234,12 @@ Backtest runBacktest(const CellGrid& table, char separator, const Increments& in
     const auto steps = static_cast<std::size_t>(horizon);
     const auto k = static_cast<std::size_t>(paths);
     const double loss = options.loss.value_or(0.0);
+    // Each thread holds one origin's paths whole: K H doubles.
+    if (k * steps > kMaxBacktestValues) {
+        throw MarkovError(std::to_string(paths) + " paths of " + std::to_string(horizon) +
+                          " steps are more values than a backtest holds at once (" +
+                          std::to_string(kMaxBacktestValues) + ")");
+    }
     std::vector<OriginResult> figures(origins.size());
 
     std::atomic<std::size_t> next{0};
@@ -288,7 +294,10 @@ Backtest runBacktest(const CellGrid& table, char separator, const Increments& in
             }
         }
     };
-    const int threads = std::max(1, std::min<int>(options.threads, static_cast<int>(origins.size())));
+    // Threads beyond what the memory of their paths allows would only take turns at it.
+    const auto memoryThreads = static_cast<int>(std::max<std::size_t>(1, kMaxBacktestValues / (k * steps)));
+    const int threads =
+        std::max(1, std::min({options.threads, static_cast<int>(origins.size()), memoryThreads}));
     std::vector<std::thread> pool;
     for (int i = 1; i < threads; ++i)
         pool.emplace_back(work);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -90,12 +91,17 @@ struct Backtest {
     std::optional<BacktestFall> fall;
 };
 
+// Most path values (paths times horizon) a backtest's threads hold together, 1 GiB of doubles: one origin's
+// paths at a time in each thread.
+inline constexpr std::size_t kMaxBacktestValues = std::size_t{1} << 27;
+
 // The backtest of the walk given by `table` (the estimate of the training lines) and `increments` on the
 // series `values` whose states are `states`: from each origin t, options.paths paths of options.horizon
 // steps from the state of line t, drawn by the generator seeded with seed + i (mod 2^32) for the i-th
 // origin, the paths one after another, so that the result does not depend on the threads; each step's
 // paths against the real sum of lines t + 1 .. t + h. Throws MarkovError "no origin: ..." when the
-// series has no line to start from, and a refused cell's MarkovError as the walk does.
+// series has no line to start from, a MarkovError when paths times horizon exceeds kMaxBacktestValues,
+// and a refused cell's MarkovError as the walk does.
 Backtest runBacktest(const CellGrid& table, char separator, const Increments& increments,
                      const std::vector<double>& values, const std::vector<std::int32_t>& states,
                      const BacktestOptions& options);

@@ -27,6 +27,12 @@ TEST(BatchBacktestTest, RefusesWhatItCannotDoAndWritesNothing) {
     const TempDir dir;
     const std::string shortFile = dir.write("short.txt", "1\n-2\n3\n0.5\n");
     const std::string badFile = dir.write("bad.txt", "1\n-2\n3\nthree\n0.5\n1\n-1\n2\n");
+    // Every state in turn, long enough for a horizon whose paths would not fit in memory.
+    const char* cycled[] = {"-10", "-6", "-3", "-1", "0", "1", "3", "6", "10"};
+    std::string cycle;
+    for (int i = 0; i < 30'000; ++i)
+        cycle += std::string(cycled[i % 9]) + "\n";
+    const std::string longFile = dir.write("long.txt", cycle);
     const struct {
         const char* name;
         std::vector<std::string> arguments;
@@ -52,6 +58,10 @@ TEST(BatchBacktestTest, RefusesWhatItCannotDoAndWritesNothing) {
         {"increments", quick({"--increments", "medians", kDaxPath}), 2, "--increments"},
         {"too short", {"backtest", "--horizon", "2", "--seed", "1", shortFile}, 1, "no origin"},
         {"no number", {"backtest", "--horizon", "2", "--seed", "1", badFile}, 1, "line 4"},
+        {"too many values",
+         {"backtest", "--horizon", "14000", "--paths", "10000", "--seed", "1", longFile},
+         1,
+         "more values than a backtest holds"},
     };
     for (const auto& one : cases) {
         SCOPED_TRACE(one.name);
