@@ -347,6 +347,13 @@ std::vector<CountTable> secondOrderStrata(const TransitionCounts& counts) {
     return strata;
 }
 
+WalkMatrix walkMatrixOf(const TransitionCounts& counts) {
+    StateSet hasRow{};
+    for (std::int32_t i = 1; i <= kStateCount; ++i)
+        hasRow[index(i)] = counts.singles(i) > 0;
+    return walkMatrix(counts, hasRow);
+}
+
 ChainDescription describeChain(const TransitionCounts& counts, const Bounds& bounds, double level,
                                std::int64_t steps) {
     return describeChain(counts, bounds, increments(bounds), level, steps);

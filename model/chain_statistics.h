@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "model/chain_spectrum.h"
 #include "model/classification.h"
 #include "model/state_alphabet.h"
 #include "model/transition_counts.h"
@@ -95,6 +96,8 @@ struct ChainDescription {
     std::vector<std::int32_t> missingRows;
     OrderTest independence;  // first order against independent draws
     OrderTest secondOrder;   // first order against second order
+    // How fast the walk mixes, where the command asks for it (describeChain leaves it none).
+    std::optional<ChainSpectrum> spectrum;
 };
 
 // The description of `counts` with the simulation's increments for `bounds`, intervals at `level` (in
@@ -114,6 +117,9 @@ using WalkTable = std::array<std::array<double, kTableSize>, kTableSize>;
 // `steps` steps. None when R0, or a state the walk from R0 can reach, has no row.
 std::optional<LongRun> longRunOfTable(const WalkTable& table, const Increments& increments,
                                       std::int64_t steps);
+// The walk's matrix that the long run of describeChain takes: row i the estimated probabilities of its
+// successors, the share of lines that are no symbol added to W4; zeros for a state without successors.
+WalkMatrix walkMatrixOf(const TransitionCounts& counts);
 
 // A contingency table: rows of counts, every row of one length.
 using CountTable = std::vector<std::vector<std::int64_t>>;
