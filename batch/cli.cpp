@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "batch/fan.h"
+#include "model/chain_spectrum.h"
 #include "model/markov_error.h"
 #include "model/monte_carlo.h"
 #include "model/posterior.h"
@@ -65,6 +66,12 @@ steps from R0 to each state, the drift per step and the expected running sum aft
 order against first: Pearson's X2, G2, degrees of freedom, chi-squared p-values and whether the
 approximation is doubtful (more than a fifth of the expected counts below 5, or any below 1). "-" (null) where
 a figure does not exist; where the walk can reach a symbol that no line follows, a note names it.
+How fast the walk from R0 mixes, over the states it reaches ("mixing over"): the second-largest
+eigenvalue modulus (slem) and the spectral gap 1 - slem, the mixing time (the least t with every
+start's total-variation distance from the long run at most 1/4; "-" with the reason for a periodic
+walk or one that can end in more than one closed class), the entropy rate in bits per step and
+Kemeny's constant. --n-step N (0 to 1000000) adds the N-step transition table from every state and
+the row from R0, by repeated squaring.
 --digits N (1 to 17) writes the text form's numbers to N significant digits instead of the window's
 texts; --json keeps full precision.
 --increments: what the walk steps by in each state: midpoints (the default; simulate's), mean (the
@@ -441,6 +448,8 @@ void addDescribe(CLI::App& app, Arguments& arguments) {
     describe->add_option("--prior", arguments.priorText, "Dirichlet prior on each cell of --posterior (0.5)")
         ->type_name("A");
     describe->get_option("--seed")->remove_needs(describe->get_option("--monte-carlo"));
+    addWholeNumberOption(describe, "--n-step", arguments.nStep, std::int64_t{0}, kMostNSteps,
+                         "also the N-step transition table from every state");
     addOutputOption(describe, arguments);
     addSeriesOptions(describe, arguments);
 }

@@ -64,6 +64,8 @@ struct Arguments {
     std::uint64_t monteCarloSeed = 0;
     std::int64_t posterior = 0;  // describe --posterior D: tables drawn from the posterior; 0 for none
     std::string priorText;       // describe --prior A; empty for 0.5
+    // describe --n-step N: the N-step table; -1 when not asked.
+    std::int64_t nStep = -1;
     int maxOrder = 3;
     int split = 0;       // compare --split N: N consecutive parts of one series
     std::string output;  // --output: the file that gets the result when whole; empty for standard output

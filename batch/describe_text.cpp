@@ -4,6 +4,7 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <utility>
 
 #include "batch/commands.h"
 #include "model/decimal_text.h"
@@ -118,6 +119,80 @@ json testJson(const OrderTest& test) {
                                  {"p_g2", test.monteCarloPG2}};
     }
     return result;
+}
+
+// The figures of mixing: the states they cover, one line each, the reason beside a mixing time that is
+// none; then the N-step table where asked for, "-" for a row that is none, and the row from R0 again.
+void spectrumSections(Sections& out, const ChainSpectrum& spectrum) {
+    out.blankLine();
+    out.cell("mixing over");
+    for (const std::int32_t s : spectrum.states)
+        out.cell(std::string(symbolOfState(s)));
+    out.endLine();
+    for (const auto& [name, figure] :
+         {std::pair{"slem", spectrum.slem}, {"spectral gap", spectrum.spectralGap}}) {
+        out.cell(name);
+        out.number(figure);
+        out.endLine();
+    }
+    out.cell("mixing time");
+    if (spectrum.mixingTime) {
+        out.count(*spectrum.mixingTime);
+    } else {
+        out.cell("-");
+        out.cell(spectrum.note);
+    }
+    out.endLine();
+    for (const auto& [name, figure] :
+         {std::pair{"entropy rate", spectrum.entropyRate}, {"kemeny", spectrum.kemeny}}) {
+        out.cell(name);
+        out.number(figure);
+        out.endLine();
+    }
+    if (!spectrum.nStep) return;
+    const NStepTable& n = *spectrum.nStep;
+    const auto rowLine = [&](const std::string& name, std::int32_t from) {
+        stateLine(out, name, [&](std::int32_t to) -> std::optional<double> {
+            if (!n.table[index(from)]) return std::nullopt;
+            return (*n.table[index(from)])[index(to)];
+        });
+    };
+    out.blankLine();
+    out.symbolHeader("n-step " + std::to_string(n.steps));
+    out.endLine();
+    for (std::int32_t i = 1; i <= kStateCount; ++i)
+        rowLine(std::string(symbolOfState(i)), i);
+    rowLine("from R0", kStateR0);
+}
+
+// The keys of the figures of mixing, after describe's others.
+void addSpectrumJson(json& result, const ChainSpectrum& spectrum) {
+    json states = json::array();
+    for (const std::int32_t s : spectrum.states)
+        states.push_back(std::string(symbolOfState(s)));
+    result["mixing_states"] = states;
+    result["slem"] = optionalJson(spectrum.slem);
+    result["spectral_gap"] = optionalJson(spectrum.spectralGap);
+    result["mixing_time"] = spectrum.mixingTime ? json(*spectrum.mixingTime) : json(nullptr);
+    result["mixing_note"] = spectrum.note.empty() ? json(nullptr) : json(spectrum.note);
+    result["entropy_rate"] = optionalJson(spectrum.entropyRate);
+    result["kemeny"] = optionalJson(spectrum.kemeny);
+    if (!spectrum.nStep) {
+        result["n_step"] = nullptr;
+        return;
+    }
+    const NStepTable& n = *spectrum.nStep;
+    const auto rowJson = [&](std::int32_t from) {
+        if (!n.table[index(from)]) return json(nullptr);
+        json row = json::array();
+        for (std::int32_t to = 1; to <= kStateCount; ++to)
+            row.push_back((*n.table[index(from)])[index(to)]);
+        return row;
+    };
+    json table = json::array();
+    for (std::int32_t i = 1; i <= kStateCount; ++i)
+        table.push_back(rowJson(i));
+    result["n_step"] = {{"steps", n.steps}, {"from_R0", rowJson(kStateR0)}, {"table", table}};
 }
 
 }  // namespace
@@ -295,6 +370,7 @@ std::string describeText(const ChainDescription& d, char separator, int digits,
     out.endLine();
     testLine(out, "independence", d.independence);
     testLine(out, "second order", d.secondOrder);
+    if (d.spectrum) spectrumSections(out, *d.spectrum);
     return out.text();
 }
 
@@ -368,7 +444,13 @@ std::string describeJson(const ChainDescription& d, const PosteriorLongRun* post
         {"second_order", testJson(d.secondOrder)},
     };
     if (posterior) result["posterior"] = posteriorJson(*posterior);
+    if (d.spectrum) addSpectrumJson(result, *d.spectrum);
     return result.dump(2) + "\n";
+}
+
+std::string mixingNote(const ChainDescription& d) {
+    if (!d.longRun || !d.spectrum) return {};
+    return d.spectrum->note.empty() ? std::string() : "note: " + d.spectrum->note;
 }
 
 std::string longRunNote(const ChainDescription& d) {

@@ -30,5 +30,8 @@ std::string posteriorNote(const ChainDescription& description, const PosteriorLo
 // The value of --prior: a positive finite number in the number texts with `separator`; 0.5 for an empty
 // text. Throws UsageError naming --prior otherwise.
 double parsePrior(const std::string& text, char separator);
+// The note for standard error when the figures of mixing lack a mixing time or more, saying why; empty
+// when they are whole, when none were asked for, and where longRunNote already speaks.
+std::string mixingNote(const ChainDescription& description);
 
 }  // namespace markov::batch

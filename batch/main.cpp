@@ -177,12 +177,15 @@ void runDescribe(const Arguments& arguments, Output& out) {
         simulateTest(description.independence, independenceStrata(counts.counts), arguments.monteCarlo, seed);
         simulateTest(description.secondOrder, secondOrderStrata(counts.counts), arguments.monteCarlo, seed);
     }
+    description.spectrum = chainSpectrum(
+        walkMatrixOf(counts.counts), arguments.nStep >= 0 ? std::optional(arguments.nStep) : std::nullopt);
     std::optional<PosteriorLongRun> posterior;
     if (arguments.posterior > 0) {
         posterior = posteriorLongRun(counts.counts, stepIncrements, steps, arguments.posterior, prior, seed,
                                      level, coreCount());
     }
     if (const std::string note = longRunNote(description); !note.empty()) writeMessage(note);
+    if (const std::string note = mixingNote(description); !note.empty()) writeMessage(note);
     if (posterior) {
         if (const std::string note = posteriorNote(description, *posterior); !note.empty())
             writeMessage(note);

@@ -44,6 +44,14 @@ TEST(DescribeTest, JsonHasExactlyTheDocumentedKeys) {
     std::vector<std::string> keys;
     for (const auto& item : d.items())
         keys.push_back(item.key());
+    // The figures of mixing come after the others.
+    const std::vector<std::string> mixingKeys = {"mixing_states", "slem",        "spectral_gap",
+                                                 "mixing_time",   "mixing_note", "entropy_rate",
+                                                 "kemeny",        "n_step"};
+    ASSERT_GT(keys.size(), mixingKeys.size());
+    EXPECT_EQ(std::vector(keys.end() - static_cast<std::ptrdiff_t>(mixingKeys.size()), keys.end()),
+              mixingKeys);
+    keys.resize(keys.size() - mixingKeys.size());
     EXPECT_EQ(keys,
               (std::vector<std::string>{"states", "bounds", "increments", "observations", "counts",
                                         "successors", "probabilities", "level", "lower", "upper", "classes",

@@ -57,6 +57,7 @@ complete_as "--digits|" markov-batch describe --di
 # Values that are numbers are the user's to type.
 complete_as "" markov-batch simulate --steps ""
 complete_as "" markov-batch describe --digits ""
+complete_as "" markov-batch describe --n-step ""
 complete_as "$dir/plan.txt|$dir/prices.csv|" markov-batch changes --column Close "$dir/p"
 # --output names a file, in every command.
 complete_as "$dir/plan.txt|$dir/prices.csv|" markov-batch simulate --output "$dir/p"
