@@ -29,6 +29,7 @@
 #include "batch/order_text.h"
 #include "batch/output.h"
 #include "batch/range_counts.h"
+#include "model/chain_spectrum.h"
 #include "model/chain_statistics.h"
 #include "model/core_count.h"
 #include "model/markov_error.h"
@@ -342,8 +343,11 @@ std::string describeJsonOf(const Counts& counts, double level, std::int64_t step
     {
         py::gil_scoped_release unlocked;
         description.emplace(describeChain(file.counts, bounds, walk, level, walkSteps));
+        // As describe gives them: the figures of mixing, without an n-step table.
+        description->spectrum = chainSpectrum(walkMatrixOf(file.counts), std::nullopt);
     }
     warn(longRunNote(*description));
+    warn(mixingNote(*description));
     return describeJson(*description);
 }
 
