@@ -28,6 +28,10 @@ Command commandNamed(const std::string& name) {
     if (name == "changes") return Command::kChanges;
     if (name == "estimate") return Command::kEstimate;
     if (name == "describe") return Command::kDescribe;
+    if (name == "bounds") return Command::kBounds;
+    if (name == "order") return Command::kOrder;
+    if (name == "compare") return Command::kCompare;
+    if (name == "backtest") return Command::kBacktest;
     check(name == "simulate");
     return Command::kSimulate;
 }
@@ -41,7 +45,8 @@ void checkParsed(const CLI::App& app, const markov::batch::Arguments& arguments)
     check(arguments.header == "yes" || arguments.header == "no" || arguments.header == "auto");
     check(!(arguments.logChanges && arguments.percentChanges));
     if (!arguments.fromCounts.empty()) check(!arguments.symbols && arguments.file == "-");
-    if (arguments.seeded) check(arguments.command == Command::kSimulate);
+    if (arguments.seeded)
+        check(arguments.command == Command::kSimulate || arguments.command == Command::kBacktest);
     // What the options leave to the command is read when it runs, with a message when it is refused.
     try {
         if (!arguments.steps.empty()) check(markov::batch::parseSteps(arguments.steps) >= 0);
