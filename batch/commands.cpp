@@ -296,6 +296,11 @@ TransitionCounts countFile(FileInput& file, const std::optional<Bounds>& bounds,
     });
 }
 
+CountsFile countPartFully(ByteInput& input, bool atStreamStart, const std::optional<Bounds>& bounds,
+                          char separator) {
+    return countStreamFully(input, atStreamStart, bounds, separator);
+}
+
 CountsFile countFileFully(FileInput& file, const std::optional<Bounds>& bounds, char separator, int jobs) {
     return countInParts<CountsFile>(file, jobs, [&](ByteInput& part, bool atStart) {
         return countStreamFully(part, atStart, bounds, separator);

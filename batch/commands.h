@@ -84,6 +84,11 @@ TransitionCounts countFile(FileInput& file, const std::optional<Bounds>& bounds,
 // of the series of `file`, counted as countFile counts.
 CountsFile countFileFully(FileInput& file, const std::optional<Bounds>& bounds, char separator, int jobs);
 
+// Every figure a counts file holds, of the lines of one part of a series read from `input`, which starts
+// the series when `atStreamStart`: the part that countFileFully counts on each of its threads.
+CountsFile countPartFully(ByteInput& input, bool atStreamStart, const std::optional<Bounds>& bounds,
+                          char separator);
+
 // The runs of up to five states of the series of `file`, counted as countFile counts.
 TupleCounts countFileRuns(FileInput& file, const std::optional<Bounds>& bounds, char separator, int jobs);
 

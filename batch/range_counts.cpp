@@ -7,8 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "batch/line_reader.h"
-#include "batch/observation_value.h"
+#include "batch/commands.h"
 #include "model/markov_error.h"
 #include "model/number_text.h"
 
@@ -63,32 +62,6 @@ std::int64_t linesBefore(const FileInput& file, std::int64_t end) {
         }
     }
     return lines;
-}
-
-// The figures of the lines of one part, as countFileFully counts each of its parts.
-CountsFile countPart(ByteInput& input, bool atStreamStart, const std::optional<Bounds>& bounds,
-                     char separator) {
-    LineReader reader(input, atStreamStart);
-    CountsFile result{.counts = {}, .bounds = bounds, .runs = TupleCounts{}};
-    std::string_view line;
-    if (!bounds) {
-        while (reader.next(line)) {
-            const std::int32_t state = reader.overlong() ? 0 : stateOfLine(line);
-            result.counts.add(state);
-            result.runs->add(state);
-        }
-        return result;
-    }
-    StateSums& sums = result.sums.emplace();
-    const Classifier classify(*bounds);
-    while (reader.next(line)) {
-        const double x = observationValue(reader, line, separator);
-        const std::int32_t state = classify(x);
-        result.counts.add(state);
-        result.runs->add(state);
-        sums.add(state, x);
-    }
-    return result;
 }
 
 // `count(k)` of parts 0..parts-1 on a thread each, appended in order; the first failure in the order of
@@ -148,7 +121,7 @@ CountsFile countFileRange(const FileInput& file, LineRange range, const std::opt
         counts = countInParts(parts, [&](std::size_t k) {
             FileRangeInput input(file, cuts[k], cuts[k + 1]);
             try {
-                return countPart(input, cuts[k] == 0, bounds, separator);
+                return countPartFully(input, cuts[k] == 0, bounds, separator);
             } catch (const MarkovError& failure) {
                 // At its line of the whole file; the lines before are counted only for a failure.
                 throw failure.kind() == FailureKind::AtLine ? failure.movedOn(linesBefore(file, cuts[k]))
