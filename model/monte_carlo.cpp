@@ -14,6 +14,7 @@
 #include <thread>
 #include <utility>
 
+#include "model/draw_seed.h"
 #include "model/markov_error.h"
 
 namespace markov {
@@ -28,19 +29,11 @@ constexpr std::int64_t kLargestTotal = std::int64_t{1} << 53;
 // about the same here.
 constexpr double kSearchVariance = 400.0;
 
-std::uint64_t splitmix64(std::uint64_t x) {
-    x += 0x9e3779b97f4a7c15ULL;
-    x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ULL;
-    x = (x ^ (x >> 27)) * 0x94d049bb133111ebULL;
-    return x ^ (x >> 31);
-}
-
 // The draws of one Monte Carlo draw: uniforms in [0, 1) from the top 53 bits of MT19937-64, which every
 // standard library computes alike, unlike its distributions.
 class Uniforms {
   public:
-    Uniforms(std::uint64_t seed, std::int64_t draw)
-        : generator_(splitmix64(splitmix64(seed) ^ static_cast<std::uint64_t>(draw))) {}
+    Uniforms(std::uint64_t seed, std::int64_t draw) : generator_(drawSeed(seed, draw)) {}
     double operator()() { return static_cast<double>(generator_() >> 11) * 0x1.0p-53; }
 
   private:

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "model/draw_seed.h"
 #include "model/markov_error.h"
 
 namespace markov {
@@ -17,13 +18,6 @@ namespace {
 
 std::size_t index(std::int32_t state) {
     return static_cast<std::size_t>(state);
-}
-
-std::uint64_t splitmix64(std::uint64_t x) {
-    x += 0x9e3779b97f4a7c15ULL;
-    x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ULL;
-    x = (x ^ (x >> 27)) * 0x94d049bb133111ebULL;
-    return x ^ (x >> 31);
 }
 
 // The figures of one draw in a row: stationary 1..9, drift, recurrence 1..9, first passage 1..9 and the
@@ -72,8 +66,7 @@ PosteriorFigure summarise(const std::vector<DrawFigures>& all, std::size_t figur
 
 }  // namespace
 
-PosteriorDraws::PosteriorDraws(std::uint64_t seed, std::int64_t draw)
-    : generator_(splitmix64(splitmix64(seed) ^ static_cast<std::uint64_t>(draw))) {}
+PosteriorDraws::PosteriorDraws(std::uint64_t seed, std::int64_t draw) : generator_(drawSeed(seed, draw)) {}
 
 double PosteriorDraws::normal() {
     if (spareNormal_) {
