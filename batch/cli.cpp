@@ -546,12 +546,17 @@ void addCompare(CLI::App& app, Arguments& arguments) {
     });
 }
 
-// A positive number from the C locale's text: backtest's fractions and losses are no observations.
+// A positive number, with a point or a comma before its decimals: backtest's fractions and losses are
+// single numbers, so a comma is no separator there, and a user of --decimal-comma types one.
 double positiveNumber(const std::string& option, const std::string& text, const std::string& takes,
                       double below) {
     double value = 0.0;
-    const char* end = text.data() + text.size();
-    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    std::string point = text;
+    if (const auto comma = point.find(',');
+        comma != std::string::npos && point.find('.') == std::string::npos)
+        point[comma] = '.';
+    const char* end = point.data() + point.size();
+    const auto [stop, error] = std::from_chars(point.data(), end, value);
     if (text.empty() || error != std::errc{} || stop != end || !(value > 0.0) || !(value < below))
         refuse(option, takes, text);
     return value;

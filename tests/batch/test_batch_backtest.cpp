@@ -46,6 +46,9 @@ TEST(BatchBacktestTest, RefusesWhatItCannotDoAndWritesNothing) {
         {"fraction 1", quick({"--train-fraction", "1", kDaxPath}), 2, "--train-fraction takes"},
         {"fraction 1.5", quick({"--train-fraction", "1.5", kDaxPath}), 2, "--train-fraction takes"},
         {"fraction text", quick({"--train-fraction", "half", kDaxPath}), 2, "--train-fraction takes"},
+        {"fraction two commas", quick({"--train-fraction", "0,5,1", kDaxPath}), 2, "--train-fraction takes"},
+        {"fraction point and comma", quick({"--train-fraction", "0.5,1", kDaxPath}), 2,
+         "--train-fraction takes"},
         {"origins 0",
          {"backtest", "--horizon", "5", "--origins", "0", kDaxPath},
          2,
@@ -151,6 +154,18 @@ TEST(BatchBacktestTest, TextHasAHeaderALinePerStepAndTheFall) {
               std::string::npos)
         << run.out;
     EXPECT_EQ(run.out.find('.'), std::string::npos) << run.out;
+}
+
+// A user of decimal commas types the fraction and the loss with one too.
+TEST(BatchBacktestTest, FractionAndLossTakeACommaBeforeTheirDecimals) {
+    const RunResult point =
+        runBatch(quick({"--seed", "3", "--train-fraction", "0.6", "--loss", "40.5", kDaxPath}));
+    ASSERT_EQ(point.status, 0) << point.err;
+    const RunResult comma =
+        runBatch(quick({"--seed", "3", "--train-fraction", "0,6", "--loss", "40,5", kDaxPath}));
+    ASSERT_EQ(comma.status, 0) << comma.err;
+    EXPECT_EQ(comma.out, point.out);
+    EXPECT_NE(point.out.find("training_lines\t1115\n"), std::string::npos) << point.out;
 }
 
 }  // namespace
