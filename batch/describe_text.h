@@ -3,6 +3,7 @@
 #include <string>
 
 #include "model/chain_statistics.h"
+#include "model/description_json.h"
 #include "model/posterior.h"
 
 namespace markov::batch {
@@ -15,9 +16,8 @@ namespace markov::batch {
 std::string describeText(const ChainDescription& description, char separator, int digits = 0,
                          const PosteriorLongRun* posterior = nullptr);
 
-// The description as one JSON object with the keys of `describe --json`; none is null.
-// With `posterior`, its figures under the key "posterior".
-std::string describeJson(const ChainDescription& description, const PosteriorLongRun* posterior = nullptr);
+// The JSON of `describe --json`, built in model/ so that the analysis window saves the same object.
+using markov::describeJson;
 
 // The note for standard error when the long-run figures are none, naming the states without a row; empty
 // when there are figures.
