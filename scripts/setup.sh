@@ -10,6 +10,7 @@ packages=(
   libjemalloc-dev
   libgtest-dev libbenchmark-dev
   xvfb xauth x11-utils imagemagick desktop-file-utils appstream dpkg-dev file lintian
+  libxml2-utils poppler-utils
   strace valgrind
   fonts-dejavu-core
   pybind11-dev python3-dev python3-numpy python3-pytest python3-distributed python3-dask

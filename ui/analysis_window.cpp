@@ -26,6 +26,7 @@
 #include "ui/charts/chart_picture.h"
 #include "ui/charts/picture_save.h"
 #include "ui/command_guard.h"
+#include "ui/results_dialogs.h"
 #include "ui/stores/grid_copy.h"
 #include "ui_analysis_window.h"
 
@@ -106,6 +107,7 @@ AnalysisWindow::AnalysisWindow(std::function<AnalysisSnapshot()> snapshot, QWidg
     ui_->splitter->setSizes({700, 580});
     ui_->legendLabel->setText(legendText());
     connectControls();
+    addResultsButtons();
 }
 
 AnalysisWindow::~AnalysisWindow() {
@@ -146,6 +148,24 @@ void AnalysisWindow::connectControls() {
                 return copySelection(*ui_->orderTable);
             copyFan();
         });
+    });
+}
+
+void AnalysisWindow::addResultsButtons() {
+    auto* save = new QPushButton(QStringLiteral("zapisz wyniki"), this);
+    save->setObjectName(QStringLiteral("saveResultsButton"));
+    auto* report = new QPushButton(QStringLiteral("raport"), this);
+    report->setObjectName(QStringLiteral("reportButton"));
+    for (QPushButton* button : {save, report}) {
+        button->setAccessibleName(button->text());
+        button->setEnabled(false);
+        ui_->controlsLayout->addWidget(button);
+    }
+    connect(save, &QPushButton::clicked, this, [this] { runGuarded([this] { saveResults(); }); });
+    connect(report, &QPushButton::clicked, this, [this] { runGuarded([this] { saveReport(); }); });
+    connect(this, &AnalysisWindow::analysisEnded, this, [this, save, report] {
+        save->setEnabled(shown_.has_value());
+        report->setEnabled(shown_.has_value());
     });
 }
 
@@ -452,6 +472,14 @@ void AnalysisWindow::saveFan() {
     }
     // The chart with its legend, as a paper shows it.
     saveChartAs(*this, saveDialog_, QStringLiteral("SaveFanDialog"), *ui_->fanPane, options);
+}
+
+void AnalysisWindow::saveResults() {
+    if (shown_) saveResultsAs(*this, ResultsInput{*shown_, shownSnapshot_, *ui_->fanPane});
+}
+
+void AnalysisWindow::saveReport() {
+    if (shown_) saveReportAs(*this, ResultsInput{*shown_, shownSnapshot_, *ui_->fanPane});
 }
 
 void AnalysisWindow::copyFan() {

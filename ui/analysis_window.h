@@ -39,6 +39,10 @@ class AnalysisWindow : public QWidget {
     // Asks for a file and saves the fan as a PNG or SVG picture; copies it to the clipboard as an image.
     void saveFan();
     void copyFan();
+    // "zapisz wyniki" and "raport": the figures shown as JSON or CSV tables, or as a report (HTML or
+    // PDF), each asked for in a file dialog.
+    void saveResults();
+    void saveReport();
 
     // The analysis shown, if any, and the seed of its fan.
     const markov::SeriesAnalysis* shownAnalysis() const { return shown_ ? &*shown_ : nullptr; }
@@ -68,6 +72,8 @@ class AnalysisWindow : public QWidget {
     };
 
     void connectControls();
+    // The buttons of saveResults and saveReport, enabled while there are figures to save.
+    void addResultsButtons();
     // The outcome of the analysis watched is handled by finish(), on this window's thread.
     void connectOutcome();
     void finish();
