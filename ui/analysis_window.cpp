@@ -26,6 +26,7 @@
 #include "ui/charts/chart_picture.h"
 #include "ui/charts/picture_save.h"
 #include "ui/command_guard.h"
+#include "ui/results_commands.h"
 #include "ui/results_dialogs.h"
 #include "ui/stores/grid_copy.h"
 #include "ui_analysis_window.h"
@@ -468,7 +469,9 @@ void AnalysisWindow::saveFan() {
                                   .arg(shownSnapshot_.request.paths)
                                   .arg(shown_->fan.size())
                                   .arg(shownSeed())
-                                  .arg(incrementsText(shown_->incrementChoice));
+                                  .arg(incrementsText(shown_->incrementChoice)) +
+                              QStringLiteral("; repeated by ") + fanCommandLine(*shown_, shownSnapshot_);
+        options.caption = fanCaption(*shown_, shownSnapshot_);
     }
     // The chart with its legend, as a paper shows it.
     saveChartAs(*this, saveDialog_, QStringLiteral("SaveFanDialog"), *ui_->fanPane, options);
@@ -483,5 +486,6 @@ void AnalysisWindow::saveReport() {
 }
 
 void AnalysisWindow::copyFan() {
-    QGuiApplication::clipboard()->setImage(chartImage(*ui_->fanPane));
+    const QStringList caption = shown_ ? fanCaption(*shown_, shownSnapshot_) : QStringList();
+    QGuiApplication::clipboard()->setImage(captionedImage(chartImage(*ui_->fanPane), caption));
 }

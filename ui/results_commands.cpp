@@ -4,6 +4,8 @@
 #include <array>
 #include <charconv>
 
+#include "ui/analysis_window_texts.h"
+
 namespace {
 
 QString boundsArgument(const markov::Bounds& b) {
@@ -81,6 +83,33 @@ QStringList repeatCommands(const markov::SeriesAnalysis& analysis, const Analysi
                              marker, table);
     }
     return commands;
+}
+
+QString fanCommandLine(const markov::SeriesAnalysis& analysis, const AnalysisSnapshot& source) {
+    if (analysis.fan.empty()) return {};
+    const markov::AnalysisRequest& request = source.request;
+    return QStringLiteral(
+               "markov-batch simulate --paths %1 --steps %2 --seed %3 --bounds %4 --increments %5%6 "
+               "table.txt")
+        .arg(request.paths)
+        .arg(analysis.fan.size())
+        .arg(request.seed)
+        .arg(boundsArgument(request.bounds), incrementsArgument(analysis.increments),
+             request.separator == ',' ? QStringLiteral(" --decimal-comma") : QString());
+}
+
+QStringList fanCaption(const markov::SeriesAnalysis& analysis, const AnalysisSnapshot& source) {
+    QStringList lines{QStringLiteral("Fan of simulated trajectories (Markov Chain Tool)")};
+    if (analysis.fan.empty()) return lines;
+    const markov::AnalysisRequest& request = source.request;
+    const markov::Bounds& b = request.bounds;
+    lines << QStringLiteral("%1 paths of %2 steps, seed %3; bounds R0 %4, W1 %5, W2 %6, W3 %7; the walk %8")
+                 .arg(request.paths)
+                 .arg(analysis.fan.size())
+                 .arg(request.seed)
+                 .arg(exactNumber(b.r0), exactNumber(b.w1), exactNumber(b.w2), exactNumber(b.w3),
+                      incrementsText(analysis.incrementChoice));
+    return lines;
 }
 
 QString repeatCaveat(const markov::SeriesAnalysis& analysis, const AnalysisSnapshot& source) {

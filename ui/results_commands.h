@@ -27,3 +27,11 @@ QString repeatCaveat(const markov::SeriesAnalysis& analysis, const AnalysisSnaps
 
 // The table `source` holds, as simulate reads it: its cells by tabs, its rows by line feeds.
 QString tableText(const AnalysisSnapshot& source);
+
+// The one-line simulate --paths command that repeats the fan shown, its bounds and seed included, over
+// the table saved as table.txt (the main window's Ctrl+A, Ctrl+C); empty without a fan.
+QString fanCommandLine(const markov::SeriesAnalysis& analysis, const AnalysisSnapshot& source);
+
+// The lines a saved or copied picture of the fan carries above it: its title, then its paths, steps,
+// seed, bounds and increments. The title alone without a fan.
+QStringList fanCaption(const markov::SeriesAnalysis& analysis, const AnalysisSnapshot& source);

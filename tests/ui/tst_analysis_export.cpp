@@ -3,9 +3,11 @@
 // PDF's text read back by pdftotext, and a write that fails.
 
 #include <csv.h>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
@@ -327,6 +329,49 @@ class tst_analysis_export : public QObject, WindowPair {
         for (const char* expected : {"Transition counts", "Figures and tests", "markov-batch describe --json",
                                      "markov-batch simulate --paths 20"})
             QVERIFY2(read.contains(QLatin1String(expected)), expected);
+    }
+
+    // The fan's picture, saved or copied, says above the chart what it is, its bounds and its seed; the
+    // SVG's description holds the command that repeats it, bounds included.
+    void fanPictureCarriesTitleBoundsAndSeed() {
+        analyse(kSeries, 15);
+        QTemporaryDir dir;
+        const QString svg = dir.filePath(QStringLiteral("fan.svg"));
+        {
+            ModalAnswers answers;
+            answers.then<QFileDialog>([svg](QFileDialog* dialog) { chooseFile(dialog, svg); });
+            analysis()->saveFan();
+        }
+        QFile file(svg);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QXmlStreamReader xml(&file);
+        QString texts;
+        QString description;
+        while (!xml.atEnd()) {
+            if (xml.readNext() != QXmlStreamReader::StartElement) continue;
+            if (xml.name() == QLatin1String("desc") && description.isEmpty())
+                description = xml.readElementText();
+            if (xml.name() == QLatin1String("text")) texts += xml.readElementText() + u'\n';
+        }
+        QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+        const QString seed = QString::number(analysis()->shownSeed());
+        QVERIFY2(texts.contains(QStringLiteral("Fan of simulated trajectories")), qPrintable(texts));
+        QVERIFY2(
+            texts.contains(
+                QStringLiteral("15 paths of 20 steps, seed %1; bounds R0 0.5, W1 2, W2 5, W3 8").arg(seed)),
+            qPrintable(texts));
+        QVERIFY2(
+            description.contains(
+                QStringLiteral("markov-batch simulate --paths 15 --steps 20 --seed %1 --bounds 0.5,2,5,8")
+                    .arg(seed)),
+            qPrintable(description));
+
+        // The copy: the chart under the caption's lines.
+        analysis()->copyFan();
+        const QImage copied = QGuiApplication::clipboard()->image();
+        const QImage chart = analysis()->findChild<QWidget*>(QStringLiteral("fanPane"))->grab().toImage();
+        QCOMPARE(copied.width(), chart.width());
+        QVERIFY(copied.height() > chart.height());
     }
 
     // A file where none can be written (the kernel's /proc, even for root) says so and leaves nothing.

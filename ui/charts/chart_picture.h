@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 
@@ -17,6 +18,9 @@ struct PictureOptions {
     // the title when that is empty too.
     QString title;
     QString description;
+    // Lines written above the chart, in both formats, so that the picture says what it shows wherever
+    // it goes: none by default.
+    QStringList caption;
 };
 
 // What `chart` shows, pixel for pixel: its size times the screen's pixel ratio, that ratio recorded.
@@ -25,9 +29,14 @@ struct PictureOptions {
 // window's so that it prints at the window's size.
 QImage chartImage(QWidget& chart, int scale = 1);
 
+// `image` (a chartImage) with `caption`'s lines above it, dark on white, at the image's pixel ratio;
+// `image` itself when there is no caption.
+QImage captionedImage(const QImage& image, const QStringList& caption);
+
 // Writes what `chart` shows to `path`: PNG as chartImage at options.scale, SVG as a drawing of the
-// widget's size with options' title and description. The file is replaced only once the whole picture
-// is written, so a failure leaves whatever was there. Throws MarkovError "Unable to write file
+// widget's size with options' title and description; both with options' caption above the chart. The file is
+// replaced only once the whole picture is written, so a failure leaves whatever was there. Throws MarkovError
+// "Unable to write file
 // \"<path>\"" when the file cannot be written.
 void saveChartPicture(QWidget& chart, const QString& path, PictureFormat format,
                       const PictureOptions& options = {});
