@@ -47,7 +47,9 @@ QString paragraphs(const QString& text) {
 }
 
 QString tableHtml(const ResultTable& table, bool coloured) {
-    QString html = QStringLiteral("<h3>%1</h3>\n<table>\n<tr>").arg(escaped(table.title));
+    QString html =
+        QStringLiteral("<h3>%1</h3>\n<table border=\"1\" cellspacing=\"0\" cellpadding=\"3\">\n<tr>")
+            .arg(escaped(table.title));
     for (const QString& name : table.header)
         html += QStringLiteral("<th>%1</th>").arg(escaped(name));
     html += QStringLiteral("</tr>\n");
@@ -149,7 +151,8 @@ QString sourceHtml(const ResultsInput& input) {
     const auto row = [](const QString& name, const QString& value) {
         return QStringLiteral("<tr><th>%1</th><td>%2</td></tr>\n").arg(escaped(name), escaped(value));
     };
-    QString html = QStringLiteral("<h2>Source</h2>\n<table>\n");
+    QString html =
+        QStringLiteral("<h2>Source</h2>\n<table border=\"1\" cellspacing=\"0\" cellpadding=\"3\">\n");
     html += row(QStringLiteral("file"), s.file.isEmpty() ? QStringLiteral("none loaded") : s.file);
     html += row(QStringLiteral("lines of the file"), QString::number(s.fileLines));
     html += row(QStringLiteral("bounds R0, W1, W2, W3"),
@@ -218,11 +221,18 @@ QString reportHtml(const ResultsInput& input, ReportFlavour flavour) {
 
     html += QStringLiteral("<h2>Commands that repeat these figures</h2>\n");
     html += paragraphs(repeatCaveat(a, input.source));
+    if (!xhtml && !a.fan.empty()) {
+        html +=
+            paragraphs(QStringLiteral("In the simulate command the table's cells are separated by tabs, "
+                                      "shown here as spaces: paste the "
+                                      "commands from the HTML report, or write the table with tabs."));
+    }
     for (const QString& command : repeatCommands(a, input.source)) {
         if (xhtml) {
             html += QStringLiteral("<pre>%1</pre>\n").arg(escaped(command));
         } else {
-            // Qt's printed rich text keeps the lines of a table cell but not always of <pre>.
+            // Qt's printed rich text keeps neither the tabs nor always the lines of <pre>: the lines are
+            // broken here, and the table's tabs, which a PDF's text does not keep, shown as spaces.
             QStringList lines = command.split(u'\n');
             for (QString& line : lines)
                 line = escaped(line).replace(u'\t', QStringLiteral("    "));
