@@ -1,5 +1,8 @@
 #include "model/results_json.h"
 
+#include <array>
+#include <charconv>
+#include <cmath>
 #include <nlohmann/json.hpp>
 
 #include "model/description_json.h"
@@ -10,25 +13,47 @@ namespace {
 
 using json = nlohmann::ordered_json;
 
-json fanJson(const std::vector<FanStep>& fan, const std::vector<double>& expected) {
-    // One array per column rather than an object per step: a fan of a million steps stays a file that
-    // tools read in one go.
-    json steps = json::array();
-    json mean = json::array();
-    std::array<json, kFanPercents.size()> quantiles;
-    for (json& q : quantiles)
-        q = json::array();
-    for (std::size_t n = 0; n < fan.size(); ++n) {
-        steps.push_back(n + 1);
-        mean.push_back(fan[n].mean);
-        for (std::size_t q = 0; q < kFanPercents.size(); ++q)
-            quantiles[q].push_back(fan[n].quantiles[q]);
+// A JSON number: the shortest text that reads back as `x`, as nlohmann writes it; null where x is not
+// finite, as nlohmann writes that too.
+void appendNumber(std::string& out, double x) {
+    if (!std::isfinite(x)) {
+        out += "null";
+        return;
     }
-    json result = {{"step", steps}, {"mean", mean}};
-    for (std::size_t q = 0; q < kFanPercents.size(); ++q)
-        result["p" + std::to_string(kFanPercents[q])] = quantiles[q];
-    result["expected_from_step_0"] = expected;
-    return result;
+    std::array<char, 32> text{};
+    const auto end = std::to_chars(text.data(), text.data() + text.size(), x).ptr;
+    out.append(text.data(), end);
+}
+
+template <class Value>
+void appendArray(std::string& out, const char* name, std::size_t count, Value&& value, bool last = false) {
+    out += "    \"";
+    out += name;
+    out += "\": [";
+    for (std::size_t n = 0; n < count; ++n) {
+        if (n > 0) out += ',';
+        value(out, n);
+    }
+    out += last ? "]\n" : "],\n";
+}
+
+// The fan as text written here rather than as nlohmann's values: a million steps of seven arrays took
+// seconds as a tree, and one array per column on one line each keeps the file short.
+std::string fanText(const std::vector<FanStep>& fan, const std::vector<double>& expected) {
+    std::string out = "{\n";
+    out.reserve(fan.size() * 8 * 20);
+    appendArray(out, "step", fan.size(), [](std::string& o, std::size_t n) { o += std::to_string(n + 1); });
+    appendArray(out, "mean", fan.size(),
+                [&](std::string& o, std::size_t n) { appendNumber(o, fan[n].mean); });
+    for (std::size_t q = 0; q < kFanPercents.size(); ++q) {
+        const std::string name = "p" + std::to_string(kFanPercents[q]);
+        appendArray(out, name.c_str(), fan.size(),
+                    [&](std::string& o, std::size_t n) { appendNumber(o, fan[n].quantiles[q]); });
+    }
+    appendArray(
+        out, "expected_from_step_0", expected.size(),
+        [&](std::string& o, std::size_t n) { appendNumber(o, expected[n]); }, true);
+    return out + "  }";
 }
 
 json sourceJson(const ResultsSource& s) {
@@ -53,9 +78,14 @@ json sourceJson(const ResultsSource& s) {
 std::string resultsJson(const ChainDescription* description, const std::vector<FanStep>& fan,
                         const std::vector<double>& expected, const ResultsSource& source) {
     json result = description ? json::parse(describeJson(*description)) : json::object();
-    result["fan"] = fanJson(fan, expected);
+    // A placeholder at the top level, where no other text can read the same: strings escape their line
+    // ends.
+    result["fan"] = nullptr;
     result["source"] = sourceJson(source);
-    return result.dump(2) + "\n";
+    std::string text = result.dump(2) + "\n";
+    const std::string placeholder = "\n  \"fan\": null,\n";
+    const std::size_t at = text.find(placeholder);
+    return text.replace(at, placeholder.size(), "\n  \"fan\": " + fanText(fan, expected) + ",\n");
 }
 
 }  // namespace markov

@@ -2,6 +2,9 @@
 
 #include <QDir>
 #include <QSaveFile>
+#include <charconv>
+
+#include "model/number_text.h"
 
 #include "model/markov_error.h"
 #include "ui/results_commands.h"
@@ -58,17 +61,57 @@ QByteArray csvRecord(const QStringList& fields) {
     return record + "\r\n";
 }
 
+namespace {
+
+// The fan's table as resultTables makes it, every step, written here in one buffer: a million steps of
+// QString cells took seconds. No field holds a comma, a quote or a line end.
+QByteArray fanCsv(const markov::SeriesAnalysis& analysis) {
+    const std::size_t steps = analysis.fan.size();
+    QByteArray text = csvRecord({QStringLiteral("step"), QStringLiteral("mean"), QStringLiteral("p5"),
+                                 QStringLiteral("p25"), QStringLiteral("p50"), QStringLiteral("p75"),
+                                 QStringLiteral("p95"), QStringLiteral("expected")});
+    const qsizetype header = text.size();
+    text.resize(header + static_cast<qsizetype>(steps * (8 * (markov::kMaxNumberTextLength + 1) + 2)));
+    char* out = text.data() + header;
+    char* const begin = out;
+    for (std::size_t n = 1; n <= steps; ++n) {
+        const markov::FanStep& step = analysis.fan[n - 1];
+        out = std::to_chars(out, out + 20, n).ptr;
+        const auto cell = [&out](double x) {
+            *out++ = ',';
+            out += markov::printNumberTo(out, x, '.');
+        };
+        cell(step.mean);
+        for (const double q : step.quantiles)
+            cell(q);
+        if (n < analysis.expected.size()) {
+            cell(analysis.expected[n]);
+        } else {
+            *out++ = ',';
+            *out++ = '-';
+        }
+        *out++ = '\r';
+        *out++ = '\n';
+    }
+    text.resize(header + (out - begin));
+    return text;
+}
+
+}  // namespace
+
 void writeResultsCsv(const QString& folder, const ResultsInput& input) {
     if (!QDir().mkpath(folder))
         throw markov::MarkovError("Unable to make the folder \"" + folder.toStdString() + "\"");
     const QDir dir(folder);
     // '.' whatever the desktop's separator: the fields are separated by commas.
-    for (const ResultTable& table : resultTables(input.analysis, '.')) {
+    for (const ResultTable& table : resultTables(input.analysis, '.', 0, false)) {
         QByteArray text = csvRecord(table.header);
         for (const QStringList& row : table.rows)
             text += csvRecord(row);
         writeWhole(dir.filePath(table.name + QStringLiteral(".csv")), text);
     }
+    if (!input.analysis.fan.empty())
+        writeWhole(dir.filePath(QStringLiteral("fan.csv")), fanCsv(input.analysis));
     const markov::ResultsSource s = resultsSource(input);
     QByteArray text = csvRecord({QStringLiteral("field"), QStringLiteral("value")});
     const auto field = [&text](const QString& name, const QString& value) {

@@ -208,7 +208,7 @@ ResultTable fanTable(const markov::SeriesAnalysis& analysis, char separator, std
 }  // namespace
 
 std::vector<ResultTable> resultTables(const markov::SeriesAnalysis& analysis, char separator,
-                                      std::size_t fanRows) {
+                                      std::size_t fanRows, bool withFan) {
     std::vector<ResultTable> tables;
     if (analysis.description) {
         const markov::ChainDescription& d = *analysis.description;
@@ -219,6 +219,6 @@ std::vector<ResultTable> resultTables(const markov::SeriesAnalysis& analysis, ch
         tables.push_back(testsTable(d, separator));
     }
     if (analysis.order) tables.push_back(ordersTable(*analysis.order, separator));
-    if (!analysis.fan.empty()) tables.push_back(fanTable(analysis, separator, fanRows));
+    if (withFan && !analysis.fan.empty()) tables.push_back(fanTable(analysis, separator, fanRows));
     return tables;
 }

@@ -22,6 +22,6 @@ struct ResultTable {
 // describe and simulate --paths print them with '.'), "-" for a figure that is none: the counts with
 // each row's successors, the probabilities with their intervals, the long run, the tests, the orders and
 // the fan, each where there is one. `fanRows` limits the fan's table to that many evenly spaced steps,
-// the last included (0: every step).
+// the last included (0: every step); `withFan` false leaves it out.
 std::vector<ResultTable> resultTables(const markov::SeriesAnalysis& analysis, char separator,
-                                      std::size_t fanRows = 0);
+                                      std::size_t fanRows = 0, bool withFan = true);
