@@ -103,12 +103,14 @@ QStringList fanCaption(const markov::SeriesAnalysis& analysis, const AnalysisSna
     if (analysis.fan.empty()) return lines;
     const markov::AnalysisRequest& request = source.request;
     const markov::Bounds& b = request.bounds;
-    lines << QStringLiteral("%1 paths of %2 steps, seed %3; bounds R0 %4, W1 %5, W2 %6, W3 %7; the walk %8")
+    // Short lines, so that a narrow chart shows them whole.
+    lines << QStringLiteral("%1 paths of %2 steps, seed %3")
                  .arg(request.paths)
                  .arg(analysis.fan.size())
                  .arg(request.seed)
-                 .arg(exactNumber(b.r0), exactNumber(b.w1), exactNumber(b.w2), exactNumber(b.w3),
-                      incrementsText(analysis.incrementChoice));
+          << QStringLiteral("bounds R0 %1, W1 %2, W2 %3, W3 %4")
+                 .arg(exactNumber(b.r0), exactNumber(b.w1), exactNumber(b.w2), exactNumber(b.w3))
+          << QStringLiteral("the walk %1").arg(incrementsText(analysis.incrementChoice));
     return lines;
 }
 

@@ -32,6 +32,6 @@ QString tableText(const AnalysisSnapshot& source);
 // the table saved as table.txt (the main window's Ctrl+A, Ctrl+C); empty without a fan.
 QString fanCommandLine(const markov::SeriesAnalysis& analysis, const AnalysisSnapshot& source);
 
-// The lines a saved or copied picture of the fan carries above it: its title, then its paths, steps,
-// seed, bounds and increments. The title alone without a fan.
+// The lines a saved or copied picture of the fan carries above it: its title, its paths, steps and seed,
+// its bounds, its increments. The title alone without a fan.
 QStringList fanCaption(const markov::SeriesAnalysis& analysis, const AnalysisSnapshot& source);

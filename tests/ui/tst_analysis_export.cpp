@@ -356,10 +356,9 @@ class tst_analysis_export : public QObject, WindowPair {
         QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
         const QString seed = QString::number(analysis()->shownSeed());
         QVERIFY2(texts.contains(QStringLiteral("Fan of simulated trajectories")), qPrintable(texts));
-        QVERIFY2(
-            texts.contains(
-                QStringLiteral("15 paths of 20 steps, seed %1; bounds R0 0.5, W1 2, W2 5, W3 8").arg(seed)),
-            qPrintable(texts));
+        for (const QString& line : {QStringLiteral("15 paths of 20 steps, seed %1").arg(seed),
+                                    QStringLiteral("bounds R0 0.5, W1 2, W2 5, W3 8")})
+            QVERIFY2(texts.contains(line + u'\n'), qPrintable(texts));
         QVERIFY2(
             description.contains(
                 QStringLiteral("markov-batch simulate --paths 15 --steps 20 --seed %1 --bounds 0.5,2,5,8")
