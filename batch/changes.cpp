@@ -1,7 +1,5 @@
 #include "batch/changes.h"
 
-#include <csv.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -13,6 +11,7 @@
 #include <vector>
 
 #include "batch/commands.h"
+#include "batch/csv_rows.h"
 #include "batch/decimal_difference.h"
 #include "batch/shown_cell.h"
 #include "model/markov_error.h"
@@ -180,10 +179,44 @@ class ChangesReader {
   public:
     ChangesReader(const ChangesOptions& options, Output& out) : options_(options), out_(out) {}
 
-    static void onField(void* field, std::size_t length, void* self) {
-        static_cast<ChangesReader*>(self)->field(std::string_view(static_cast<const char*>(field), length));
+    // CsvRows' sink: the fields and rows' ends as read.
+    void field(std::string_view text) {
+        if (failure_) return;
+        try {
+            cells_.add(text);
+        } catch (...) {
+            failure_ = std::current_exception();
+            return;
+        }
+        // A line end inside a quoted field is a line of the file too.
+        embeddedLines_ += lineEndsIn(text);
     }
-    static void onRow(int terminator, void* self) { static_cast<ChangesReader*>(self)->row(terminator); }
+    void plainField(std::string_view text) {
+        if (failure_) return;
+        try {
+            cells_.add(text);
+        } catch (...) {
+            failure_ = std::current_exception();
+        }
+    }
+    void row(int terminator) {
+        const bool secondHalfOfCrLf = cells_.empty() && previousTerminator_ == '\r' && terminator == '\n';
+        previousTerminator_ = terminator;
+        if (secondHalfOfCrLf) return;
+        ++line_;
+        const std::int64_t line = line_;
+        line_ += embeddedLines_;
+        embeddedLines_ = 0;
+        if (!failure_ && !finished_) {
+            try {
+                take(cells_, line);
+            } catch (...) {
+                failure_ = std::current_exception();
+            }
+        }
+        cells_.clear();
+    }
+    bool wantsMore() const { return !failure_ && !finished_; }
 
     // The first failure, if any; the callbacks do nothing once there is one (no exception may cross the
     // parser's C code).
@@ -217,36 +250,6 @@ class ChangesReader {
     }
 
   private:
-    void field(std::string_view text) {
-        if (failure_) return;
-        try {
-            cells_.add(text);
-        } catch (...) {
-            failure_ = std::current_exception();
-            return;
-        }
-        // A line end inside a quoted field is a line of the file too.
-        embeddedLines_ += lineEndsIn(text);
-    }
-
-    void row(int terminator) {
-        const bool secondHalfOfCrLf = cells_.empty() && previousTerminator_ == '\r' && terminator == '\n';
-        previousTerminator_ = terminator;
-        if (secondHalfOfCrLf) return;
-        ++line_;
-        const std::int64_t line = line_;
-        line_ += embeddedLines_;
-        embeddedLines_ = 0;
-        if (!failure_ && !finished_) {
-            try {
-                take(cells_, line);
-            } catch (...) {
-                failure_ = std::current_exception();
-            }
-        }
-        cells_.clear();
-    }
-
     void take(const RowCells& cells, std::int64_t line) {
         if (options_.listColumns) {
             listColumns(cells, line);
@@ -514,9 +517,6 @@ class ChangesReader {
 
 constexpr std::string_view kByteOrderMark = "\xef\xbb\xbf";
 
-// libcsv's state inside a field; with `quoted` set, a quote opened and not yet closed.
-constexpr int kInsideField = 2;
-
 }  // namespace
 
 ChangesResult writeChanges(ByteInput& input, const ChangesOptions& options, Output& out) {
@@ -524,17 +524,7 @@ ChangesResult writeChanges(ByteInput& input, const ChangesOptions& options, Outp
         throw UsageError(std::string("'") + options.delimiter + "' is the decimal separator and cannot be " +
                          "the delimiter too: name the file's, e.g. --delimiter ';'");
     }
-    csv_parser parser{};
-    // Every line end is reported, so that line numbers count blank lines too.
-    if (csv_init(&parser, CSV_REPALL_NL | CSV_APPEND_NULL) != 0) throw std::bad_alloc();
-    struct Free {
-        csv_parser& parser;
-        ~Free() { csv_free(&parser); }
-    } freeAtEnd{parser};
-    csv_set_delim(&parser, static_cast<unsigned char>(options.delimiter));
-    // The parser grows a field's buffer by this much at a time (128 bytes by default): where realloc
-    // cannot grow in place, every step copies the field, so a cell of megabytes took minutes.
-    csv_set_blk_size(&parser, std::size_t{1} << 16);
+    CsvRows rows(options.delimiter);
     ChangesReader reader(options, out);
     std::vector<char> block(std::size_t{1} << 16);
     // The mark may come in pieces: read until the first bytes are either all of it or none.
@@ -548,18 +538,15 @@ ChangesResult writeChanges(ByteInput& input, const ChangesOptions& options, Outp
     std::size_t begin =
         std::string_view(block.data(), held).starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0;
     for (; held > 0; begin = 0, held = input.read(block.data(), block.size())) {
-        const std::size_t size = held - begin;
-        if (csv_parse(&parser, block.data() + begin, size, &ChangesReader::onField, &ChangesReader::onRow,
-                      &reader) != size)
-            throw MarkovError(std::string("the file is no CSV: ") + csv_strerror(csv_error(&parser)));
+        rows.read(std::string_view(block.data() + begin, held - begin), reader);
         if (reader.failure()) std::rethrow_exception(reader.failure());
         if (reader.finished()) return reader.result();
     }
-    if (parser.quoted && parser.pstate == kInsideField) {
+    if (rows.insideQuotes()) {
         throw MarkovError("the quote opened at line " + std::to_string(reader.nextFieldLine()) +
                           " is not closed");
     }
-    csv_fini(&parser, &ChangesReader::onField, &ChangesReader::onRow, &reader);
+    rows.finish(reader);
     if (reader.failure()) std::rethrow_exception(reader.failure());
     if (options.listColumns && !reader.finished()) throw MarkovError("there is no header: the file is empty");
     reader.finish();

@@ -36,11 +36,11 @@ struct ChangesResult {
     std::string noChange;  // empty when a change was written
 };
 
-// `changes`: reads a delimited file through libcsv (quoted fields, embedded delimiters, CR LF; a leading
-// UTF-8 byte-order mark dropped), takes one column and writes one change per line as the rows are read: by
-// default x(t) - x(t-1), exact in decimal for texts in fixed notation of at most 18 digits and through
-// doubles otherwise, or ln(x(t) / x(t-1)), or 100 (x(t) / x(t-1) - 1), in the window's number texts. A
-// cell that is empty, NA or no number fails at its line (with the changes before it written) unless
+// `changes`: reads a delimited file as libcsv reads it (csv_rows.h: quoted fields, embedded delimiters,
+// CR LF; a leading UTF-8 byte-order mark dropped), takes one column and writes one change per line as the
+// rows are read: by default x(t) - x(t-1), exact in decimal for texts in fixed notation of at most 18 digits
+// and through doubles otherwise, or ln(x(t) / x(t-1)), or 100 (x(t) / x(t-1) - 1), in the window's number
+// texts. A cell that is empty, NA or no number fails at its line (with the changes before it written) unless
 // `skipMissing`, which skips its row; so do a change past the doubles' range and, under a header, a row of
 // more fields than it. A quote still open at the end fails with the line it opened at. Messages quote at
 // most 40 characters of a cell, control bytes escaped. Throws UsageError when the delimiter is the
