@@ -233,12 +233,12 @@ double parseNumber(std::string_view text, char separator) {
     }
     std::string_view trimmed = detail::trimmedNumberText(std::string_view(buffer, text.size()));
 
-    double plain = 0.0;
+    detail::PlainDecimal plain;
     // A byte at a time here: the 16-byte reads of the read-ahead path would wait for the copy's stores.
     const char* digits = trimmed.data();
     const char* const end = digits + trimmed.size();
     const bool negative = detail::skipSign(digits, end);
-    if (detail::parseBytewisePlainDecimal(digits, end, negative, plain)) return plain;
+    if (detail::parseBytewisePlainDecimal(digits, end, negative, plain)) return plain.value();
     DecimalParts parts;
     if (!splitDecimal(trimmed, parts)) throwInvalidFloat(text);
     const double zero = parts.negative ? -0.0 : 0.0;

@@ -33,12 +33,22 @@ double parseNumber(std::string_view text, char separator);
 // [+|-] digits with at most one point and no exponent, at most 15 digits from the first nonzero one and 22
 // after the point, and at most 16 bytes after the sign unless `separator` is '.'. False, `value`
 // untouched, for any other text, which parseNumber then takes. Reads those bytes but never depends on
-// them; never throws. Inline, as loops call it for each line.
-inline bool parsePlainNumberWithReadAhead(std::string_view text, char separator, double& value) {
+// them; never throws. Inline, as loops call it for each line. The first form gives the decimal's parts,
+// whose value() is that double.
+inline bool parsePlainNumberWithReadAhead(std::string_view text, char separator,
+                                          detail::PlainDecimal& decimal) {
     // parseNumber's length limit counts the untrimmed text.
     if (text.size() > kMaxNumberInput) return false;
     const std::string_view plain = detail::trimmedNumberText(text);
-    return detail::parsePaddedPlainDecimal(plain.data(), plain.size(), separator, value);
+    return detail::parsePaddedPlainDecimal(plain.data(), plain.size(), separator, decimal);
+}
+
+// The same as the double it stands for.
+inline bool parsePlainNumberWithReadAhead(std::string_view text, char separator, double& value) {
+    detail::PlainDecimal decimal;
+    if (!parsePlainNumberWithReadAhead(text, separator, decimal)) return false;
+    value = decimal.value();
+    return true;
 }
 
 // parseNumber of a text that kNumberReadAhead readable bytes follow: the same value or the same failure,

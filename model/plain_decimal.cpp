@@ -29,7 +29,7 @@ constexpr bool allDigits(std::uint64_t v) {
 // point taken out by moving what precedes it up a byte, then every byte checked for a digit and the digits
 // read eight at a time.
 bool parseSixteenBytePlainDecimal(const char* p, std::size_t n, bool negative, char separator,
-                                  double& value) {
+                                  PlainDecimal& decimal) {
     std::uint64_t low = 0;
     std::uint64_t high = 0;
     std::memcpy(&low, p, sizeof low);
@@ -58,12 +58,11 @@ bool parseSixteenBytePlainDecimal(const char* p, std::size_t n, bool negative, c
     if (!allDigits(first) || !allDigits(last)) return false;
     const std::uint64_t digits = eightDigits(first) * 100000000u + eightDigits(last);
     if (digits >= kDigitsLimit) return false;  // more than kMostDigits significant
-    const double magnitude = static_cast<double>(digits) / kPowers[static_cast<std::size_t>(fraction)];
-    value = withSign(magnitude, negative);
+    decimal = PlainDecimal{.digits = digits, .fraction = fraction, .negative = negative};
     return true;
 }
 
-bool parseBytewisePlainDecimal(const char* p, const char* end, bool negative, double& value) {
+bool parseBytewisePlainDecimal(const char* p, const char* end, bool negative, PlainDecimal& decimal) {
     std::uint64_t digits = 0;
     int significant = 0;
     int fraction = -1;  // digits after the point, -1 before it
@@ -86,8 +85,7 @@ bool parseBytewisePlainDecimal(const char* p, const char* end, bool negative, do
     if (!anyDigit) return false;
     if (fraction < 0) fraction = 0;
     if (fraction >= static_cast<int>(kPowers.size())) return false;
-    const double magnitude = static_cast<double>(digits) / kPowers[static_cast<std::size_t>(fraction)];
-    value = negative ? -magnitude : magnitude;
+    decimal = PlainDecimal{.digits = digits, .fraction = fraction, .negative = negative};
     return true;
 }
 

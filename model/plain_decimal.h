@@ -61,11 +61,23 @@ constexpr std::uint64_t eightDigits(std::uint64_t v) {
     return (((v & kMask) * kMul1) + (((v >> 16) & kMask) * kMul2)) >> 32;
 }
 
+// A plain decimal as its parts: the number is digits / 10^fraction with the sign of `negative`, digits
+// below 10^15 and fraction at most 22, so that value() is one correctly rounded division.
+struct PlainDecimal {
+    std::uint64_t digits = 0;
+    int fraction = 0;
+    bool negative = false;
+
+    double value() const {
+        return withSign(static_cast<double>(digits) / kPowers[static_cast<std::size_t>(fraction)], negative);
+    }
+};
+
 // The word path: the plain decimal after its sign in its `n` (1..8) bytes at `p`, of which 8 may be read,
 // with '.' or `separator` as the point. The digits right-aligned in one word with '0's before them, the
 // point taken out by moving what precedes it up a byte, the digits read at once.
 inline bool parseWordPlainDecimal(const char* p, std::size_t n, bool negative, char separator,
-                                  double& value) {
+                                  PlainDecimal& decimal) {
     constexpr std::uint64_t kOnes64 = 0x0101010101010101u;
     std::uint64_t word = 0;
     std::memcpy(&word, p, sizeof word);
@@ -85,31 +97,39 @@ inline bool parseWordPlainDecimal(const char* p, std::size_t n, bool negative, c
         const std::uint64_t before = x & ((std::uint64_t{1} << at) - 1);
         x = (x & (~std::uint64_t{0} << 8 << at)) | (before << 8) | '0';
     }
-    const double magnitude =
-        static_cast<double>(eightDigits(x)) / kPowers[static_cast<std::size_t>(fraction)];
-    value = withSign(magnitude, negative);
+    decimal = PlainDecimal{.digits = eightDigits(x), .fraction = fraction, .negative = negative};
     return true;
 }
 
 // The 16-byte path: as the word path, for `n` (9..16) bytes at `p` of which 16 may be read.
-bool parseSixteenBytePlainDecimal(const char* p, std::size_t n, bool negative, char separator, double& value);
+bool parseSixteenBytePlainDecimal(const char* p, std::size_t n, bool negative, char separator,
+                                  PlainDecimal& decimal);
 
 // The byte loop: the plain decimal after its sign in [p, end), any length, '.' as the only point; reads
 // nothing past `end`.
-bool parseBytewisePlainDecimal(const char* p, const char* end, bool negative, double& value);
+bool parseBytewisePlainDecimal(const char* p, const char* end, bool negative, PlainDecimal& decimal);
 
 // The dispatch: the plain decimal of the `size` bytes at `text`, untrimmed, which kPlainDecimalPadding
 // readable bytes follow, with '.' or `separator` as the point; texts of more than 16 bytes after the sign
 // only with '.'. The bytes that follow never change the outcome.
-inline bool parsePaddedPlainDecimal(const char* text, std::size_t size, char separator, double& value) {
+inline bool parsePaddedPlainDecimal(const char* text, std::size_t size, char separator,
+                                    PlainDecimal& decimal) {
     const char* p = text;
     const char* const end = text + size;
     const bool negative = skipSign(p, end);
     const auto n = static_cast<std::size_t>(end - p);
-    if (n >= 1 && n <= 8) return parseWordPlainDecimal(p, n, negative, separator, value);
+    if (n >= 1 && n <= 8) return parseWordPlainDecimal(p, n, negative, separator, decimal);
     if (n >= 1 && n <= kPlainDecimalPadding)
-        return parseSixteenBytePlainDecimal(p, n, negative, separator, value);
-    return separator == '.' && parseBytewisePlainDecimal(p, end, negative, value);
+        return parseSixteenBytePlainDecimal(p, n, negative, separator, decimal);
+    return separator == '.' && parseBytewisePlainDecimal(p, end, negative, decimal);
+}
+
+// The same as the double it stands for.
+inline bool parsePaddedPlainDecimal(const char* text, std::size_t size, char separator, double& value) {
+    PlainDecimal decimal;
+    if (!parsePaddedPlainDecimal(text, size, separator, decimal)) return false;
+    value = decimal.value();
+    return true;
 }
 
 }  // namespace markov::detail
