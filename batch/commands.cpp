@@ -28,12 +28,6 @@ constexpr std::int64_t kMinBytesPerPart = std::int64_t{1} << 20;
 // How far past a planned cut the next line end is looked for before the cut is dropped.
 constexpr std::int64_t kCutSearchBytes = std::int64_t{1} << 20;
 
-// The state of a line of numbers, or a failure at that line with the message the window shows for it.
-std::int32_t stateOfObservation(const LineReader& reader, std::string_view line, const Classifier& classify,
-                                char separator) {
-    return classify(observationValue(reader, line, separator));
-}
-
 TransitionCounts countStream(ByteInput& input, bool atStreamStart, const std::optional<Bounds>& bounds,
                              char separator, Counted counted) {
     LineReader reader(input, atStreamStart);
@@ -50,9 +44,9 @@ TransitionCounts countStream(ByteInput& input, bool atStreamStart, const std::op
         while (reader.next(line))
             add(reader.overlong() ? 0 : stateOfLine(line));
     } else {
-        const Classifier classify(*bounds);
-        while (reader.next(line))
-            add(stateOfObservation(reader, line, classify, separator));
+        const DecimalClassifier classify(*bounds);
+        reader.forEachLine(
+            [&](std::string_view text) { add(observationState(reader, text, separator, classify)); });
     }
     return counts;
 }
@@ -132,11 +126,11 @@ IncrementsChoice parseIncrements(std::string_view text, char separator) {
 
 StateTally convertSeries(ByteInput& input, const Bounds& bounds, char separator, Output& out) {
     LineReader reader(input);
-    const Classifier classify(bounds);
+    const DecimalClassifier classify(bounds);
     StateTally tally{};
     std::string_view line;
     while (reader.next(line)) {
-        const std::int32_t state = stateOfObservation(reader, line, classify, separator);
+        const std::int32_t state = observationState(reader, line, separator, classify);
         ++tally[static_cast<std::size_t>(state)];
         const std::string_view symbol = symbolOfState(state);
         const char text[3] = {symbol[0], symbol[1], '\n'};
@@ -260,14 +254,23 @@ CountsFile countStreamFully(ByteInput& input, bool atStreamStart, const std::opt
         return result;
     }
     StateSums& sums = result.sums.emplace();
-    const Classifier classify(*bounds);
-    while (reader.next(line)) {
-        const double x = observationValue(reader, line, separator);
-        const std::int32_t state = classify(x);
+    const DecimalClassifier classify(*bounds);
+    reader.forEachLine([&](std::string_view text) {
+        // The state from the digits: it need not wait for the division that makes the sum's value.
+        detail::PlainDecimal decimal;
+        double x = 0.0;
+        std::int32_t state = 0;
+        if (!reader.overlong() && parsePlainNumberWithReadAhead(text, separator, decimal)) [[likely]] {
+            x = decimal.value();
+            state = classify(decimal);
+        } else {
+            x = otherObservationValue(reader, text, separator);
+            state = classify(x);
+        }
         counts.add(state);
         runs.add(state);
         sums.add(state, x);
-    }
+    });
     return result;
 }
 
@@ -281,9 +284,9 @@ TupleCounts countRunsOfStream(ByteInput& input, bool atStreamStart, const std::o
             runs.add(reader.overlong() ? 0 : stateOfLine(line));
         return runs;
     }
-    const Classifier classify(*bounds);
+    const DecimalClassifier classify(*bounds);
     while (reader.next(line))
-        runs.add(stateOfObservation(reader, line, classify, separator));
+        runs.add(observationState(reader, line, separator, classify));
     return runs;
 }
 

@@ -37,6 +37,35 @@ class LineReader {
         }
         return nextSlow(line);
     }
+    // Calls `each(line)` with every line next() would give, in order, overlong() and lineNumber() those
+    // of the line during the call. The common case, an LF among the held bytes ending a line within the
+    // limit, runs with the line's start in a register: next() keeps it in the reader, and each line's
+    // search would wait for the store of the last.
+    template <class Each>
+    void forEachLine(Each&& each) {
+        std::string_view line;
+        for (;;) {
+            if (markChecked_ && begin_ == scan_) {
+                const char* const data = buffer_.data();
+                const std::size_t end = end_;
+                const std::size_t maxLine = maxLineBytes_;
+                std::size_t begin = begin_;
+                std::int64_t number = lineNumber_;
+                overlong_ = false;
+                for (;;) {
+                    const std::size_t p = findControl(data, begin, end);
+                    if (p >= end || data[p] != '\n' || p - begin > maxLine) break;
+                    lineNumber_ = ++number;
+                    each(std::string_view(data + begin, p - begin));
+                    begin = p + 1;
+                }
+                begin_ = scan_ = begin;
+            }
+            if (!nextSlow(line)) return;
+            each(line);
+        }
+    }
+
     bool overlong() const { return overlong_; }
     // 1 for the first line returned, and so on.
     std::int64_t lineNumber() const { return lineNumber_; }

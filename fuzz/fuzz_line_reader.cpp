@@ -1,5 +1,6 @@
 // Any bytes through the block line reader at every small block size, read size and line limit: the
-// lines the window makes of the same bytes loaded whole, a line past the limit flagged as too long.
+// lines the window makes of the same bytes loaded whole, a line past the limit flagged as too long; by
+// next() and by the loop over every line alike.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -40,6 +41,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 }
                 check(count == expected.size());
                 check(!reader.next(line));
+                // The loop over every line: the same lines, marks and numbers.
+                markov::batch::TextInput again(bytes, chunk);
+                markov::batch::LineReader each(again, true, block, maxLine);
+                std::size_t eachCount = 0;
+                each.forEachLine([&](std::string_view text) {
+                    check(eachCount < expected.size());
+                    check(each.lineNumber() == static_cast<std::int64_t>(eachCount + 1));
+                    if (expected[eachCount].size() > maxLine) check(each.overlong());
+                    if (each.overlong()) {
+                        check(text.empty());
+                    } else {
+                        check(markov::batch::windowText(text) == expected[eachCount]);
+                    }
+                    ++eachCount;
+                });
+                check(eachCount == expected.size());
             }
         }
     }

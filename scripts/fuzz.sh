@@ -12,8 +12,9 @@ CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebI
 cmake --build "$build" --parallel "${FUZZ_JOBS:-$(nproc)}"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-for target in number_text printer load_convert counts_text table_text bounds line_reader csv_rows changes \
-  describe fan series_analysis command_line commands model count_parts output exact_sum tuple_counts \
+for target in number_text decimal_classifier printer load_convert counts_text table_text bounds line_reader \
+  csv_rows changes describe fan series_analysis command_line commands model count_parts output exact_sum \
+  tuple_counts \
   bounds_from_data choose; do
   mkdir -p "$work/$target"
   cp "$root/fuzz/corpus/$target/"* "$work/$target/"

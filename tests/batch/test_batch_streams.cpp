@@ -44,6 +44,17 @@ ReadLines readAllLines(const std::string& bytes, std::size_t chunk, std::size_t 
         lines.overlong.push_back(reader.overlong());
     }
     EXPECT_FALSE(reader.next(line));  // the end stays the end
+    // The loop over every line gives the same lines, marks and numbers.
+    TextInput again(bytes, chunk);
+    LineReader each(again, true, block, maxLine);
+    ReadLines eachLines;
+    each.forEachLine([&](std::string_view text) {
+        EXPECT_EQ(each.lineNumber(), static_cast<std::int64_t>(eachLines.texts.size() + 1));
+        eachLines.texts.push_back(batch::windowText(text));
+        eachLines.overlong.push_back(each.overlong());
+    });
+    EXPECT_EQ(eachLines.texts, lines.texts);
+    EXPECT_EQ(eachLines.overlong, lines.overlong);
     return lines;
 }
 
