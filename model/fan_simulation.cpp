@@ -231,7 +231,7 @@ class FanSimulation::Workers {
 };
 
 FanSimulation::FanSimulation(const CellGrid& table, char separator, const Increments& increments,
-                             std::int32_t paths, std::uint32_t seed) {
+                             std::int32_t paths, std::uint32_t seed, std::int32_t start) {
     for (std::int32_t state = 1; state <= kStateCount; ++state) {
         const double move = std::abs(increments[static_cast<std::size_t>(state)]);
         // A move that is no number gives no bound: every step is then searched in full.
@@ -240,7 +240,7 @@ FanSimulation::FanSimulation(const CellGrid& table, char separator, const Increm
     const auto k = static_cast<std::size_t>(paths);
     paths_.reserve(k);
     for (std::size_t p = 0; p < k; ++p) {
-        paths_.push_back(Path{TrajectoryWalk(table, separator, increments),
+        paths_.push_back(Path{TrajectoryWalk(table, separator, increments, start),
                               RandomDraws(seed + static_cast<std::uint32_t>(p))});
     }
 }
@@ -316,7 +316,7 @@ std::size_t FanSimulation::advanceInto(std::size_t limit, int threads, std::vect
 }
 
 std::vector<double> expectedRunningSums(const CellGrid& table, char separator, const Increments& increments,
-                                        std::int32_t steps) {
+                                        std::int32_t steps, std::int32_t start) {
     constexpr auto kStates = static_cast<std::size_t>(kStateCount);
     // A draw is k / 2^32 for k in [0, 2^32); the walk takes the first column whose running sum s exceeds
     // it, so the draws below s number ceil(s 2^32) (s clamped to [0, 1]), exactly.
@@ -349,7 +349,7 @@ std::vector<double> expectedRunningSums(const CellGrid& table, char separator, c
 
     std::vector<double> sums(static_cast<std::size_t>(std::max(steps, 0)) + 1, 0.0);
     std::array<double, kTableSize> share{};
-    share[kStateR0] = 1.0;
+    share[static_cast<std::size_t>(start)] = 1.0;
     double sum = 0.0;
     for (std::size_t n = 1; n < sums.size(); ++n) {
         std::array<double, kTableSize> next{};

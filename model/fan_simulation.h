@@ -43,7 +43,8 @@ struct FanOrderStep {
 };
 
 // Many trajectories of the walk the trajectory command makes, from the same table, path k drawn with the
-// seed seed + k (mod 2^32) as the trajectory with that seed alone. The paths advance together, a block of
+// seed seed + k (mod 2^32) as the trajectory with that seed alone, every path from `start` (R0 unless
+// told) at 0. The paths advance together, a block of
 // steps at a time, so memory grows with the paths, not the steps; the caller can stop or report
 // progress between blocks. The threads of advance() start at its first call and wait between calls
 // until the fan ends, so a fan of many blocks starts them once. `table` must outlive the fan and stay
@@ -55,7 +56,7 @@ class FanSimulation {
     static constexpr std::size_t kBlockSteps = 256;
 
     FanSimulation(const CellGrid& table, char separator, const Increments& increments, std::int32_t paths,
-                  std::uint32_t seed);
+                  std::uint32_t seed, std::int32_t start = kStateR0);
     // Stops and joins the threads.
     ~FanSimulation();
 
@@ -94,10 +95,10 @@ class FanSimulation {
 };
 
 // The exact expected running sum E[S_n], n = 0..steps, of the walk that the table gives (S_0 = 0, from
-// R0), with the probabilities the walk draws by: a column's share of [0, 1) between the running sums.
-// Rows are read as the walk reads them; a cell the parser refuses in a row that the walk reaches with a
-// positive probability throws its MarkovError at its line of the table.
+// `start`, R0 unless told), with the probabilities the walk draws by: a column's share of [0, 1) between the
+// running sums. Rows are read as the walk reads them; a cell the parser refuses in a row that the walk
+// reaches with a positive probability throws its MarkovError at its line of the table.
 std::vector<double> expectedRunningSums(const CellGrid& table, char separator, const Increments& increments,
-                                        std::int32_t steps);
+                                        std::int32_t steps, std::int32_t start = kStateR0);
 
 }  // namespace markov

@@ -1,9 +1,12 @@
 #include "model/series_analysis.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <exception>
 #include <functional>
 
+#include "model/chain_spectrum.h"
 #include "model/extended_precision.h"
 #include "model/markov_error.h"
 #include "model/number_text.h"
@@ -15,6 +18,9 @@
 namespace markov {
 
 namespace {
+
+// The prior describe --posterior takes by default, so that the window's intervals are the command's.
+constexpr double kPosteriorPrior = 0.5;
 
 void checkCancel(const AnalysisProgress& progress) {
     if (progress.cancel.load(std::memory_order_relaxed)) throw AnalysisCancelled{};
@@ -84,19 +90,30 @@ std::array<bool, kTableSize> describeSymbols(const AnalysisRequest& request, std
         return reached;
     }
     result.description = describeChain(counts, request.bounds, inc, request.level, steps);
+    result.description->spectrum = chainSpectrum(walkMatrixOf(counts));
+    if (request.posteriorDraws > 0) {
+        try {
+            result.posterior = posteriorLongRun(counts, inc, steps, request.posteriorDraws, kPosteriorPrior,
+                                                request.seed, request.level, request.threads);
+        } catch (const MarkovError&) {
+            result.noPosterior = "No intervals on the long run: " + failureText();
+        }
+    }
     result.order = selectOrder(runs, 3);
     result.halves = homogeneityTest({halves[0].successorCounts(), halves[1].successorCounts()});
     return reached;
 }
 
 // Sums the upper box's numbers from 0 and, given `sums`, each state's under the request's bounds.
-void sumSeries(const AnalysisRequest& request, SeriesAnalysis& result, StateSums* sums,
-               const AnalysisProgress& progress) {
+// Gives the state of the last number under the bounds, 0 when the upper box is no series.
+std::int32_t sumSeries(const AnalysisRequest& request, SeriesAnalysis& result, StateSums* sums,
+                       const AnalysisProgress& progress) {
     const MemoryLines lines(request.observations);
     const Classifier stateOfNumber(request.bounds);
     const std::size_t n = lines.count();
     result.runningSum.reserve(n + 1);
     result.runningSum.push_back(0.0);
+    std::int32_t last = 0;
     for (std::size_t p = 0; p < n; ++p) {
         if ((p & 0xFFFF) == 0) checkCancel(progress);
         double x = 0.0;
@@ -107,12 +124,13 @@ void sumSeries(const AnalysisRequest& request, SeriesAnalysis& result, StateSums
             result.noRunningSum =
                 "The upper box is no series of numbers, so the real series is not drawn: " +
                 userMessage(std::make_exception_ptr(MarkovError::atLine(p + 1, error.message())));
-            return;
+            return 0;
         }
         result.runningSum.push_back(storedSum(x, result.runningSum.back()));
-        if (sums != nullptr) sums->add(stateOfNumber(x), x);
+        last = stateOfNumber(x);
+        if (sums != nullptr) sums->add(last, x);
     }
-    if (n == 0) return;
+    if (n == 0) return 0;
     // Every line is a number: read again twice, which costs less memory than keeping the values.
     result.suggestedBounds = quantileBounds([&](const std::function<void(double)>& each) {
         for (std::size_t p = 0; p < n; ++p) {
@@ -120,14 +138,25 @@ void sumSeries(const AnalysisRequest& request, SeriesAnalysis& result, StateSums
             each(parseNumber(lines.line(p), request.separator));
         }
     });
+    return last;
+}
+
+// The state of the lower box's last symbol, 0 for none.
+std::int32_t lastSymbolState(const std::string& symbols) {
+    const MemoryLines lines(symbols);
+    for (std::size_t p = lines.count(); p > 0; --p) {
+        if (const std::int32_t state = stateOfLine(lines.line(p - 1)); state != 0) return state;
+    }
+    return 0;
 }
 
 void drawFan(const AnalysisRequest& request, std::int32_t steps, SeriesAnalysis& result,
              AnalysisProgress& progress) {
     const Increments& inc = result.increments;
     try {
-        result.expected = expectedRunningSums(request.table, request.separator, inc, steps);
-        FanSimulation fan(request.table, request.separator, inc, request.paths, request.seed);
+        result.expected = expectedRunningSums(request.table, request.separator, inc, steps, result.fanStart);
+        FanSimulation fan(request.table, request.separator, inc, request.paths, request.seed,
+                          result.fanStart);
         result.fan.reserve(static_cast<std::size_t>(steps));
         const auto total = static_cast<std::size_t>(steps);
         while (result.fan.size() < total) {
@@ -142,21 +171,58 @@ void drawFan(const AnalysisRequest& request, std::int32_t steps, SeriesAnalysis&
     }
 }
 
-// The fan's steps from the length box, or why there are none.
-std::int32_t stepsOf(const AnalysisRequest& request, std::string& noSteps) {
+// The fall probability for the request's loss over the fan's steps from its start.
+void estimateFall(const AnalysisRequest& request, std::int32_t steps, SeriesAnalysis& result,
+                  const AnalysisProgress& progress) {
+    double loss = 0.0;
+    try {
+        loss = parseNumber(request.loss, request.separator);
+    } catch (const MarkovError&) {
+        result.noFall = "The loss box holds no loss: " + failureText();
+        return;
+    }
+    if (!(loss > 0.0) || !std::isfinite(loss)) {
+        result.noFall =
+            "The loss is a fall of the running sum: a number above 0, such as 10; the loss box "
+            "holds " +
+            request.loss + ".";
+        return;
+    }
+    try {
+        result.fall =
+            fallProbability(request.table, request.separator, result.increments, result.fanStart, steps, loss,
+                            request.paths, request.seed, [&progress] { checkCancel(progress); });
+    } catch (const MarkovError&) {
+        result.noFall = "The fall probability cannot be found from the table: " + failureText();
+    }
+}
+
+// The steps in `text` of the box `box`, or why there are none.
+std::int32_t stepsIn(const std::string& text, const std::string& box, std::string& noSteps) {
     std::int32_t steps = 0;
     try {
-        steps = parseInteger(request.steps);
+        steps = parseInteger(text);
     } catch (const MarkovError&) {
-        noSteps = "The length box holds no number of steps: " + failureText();
+        noSteps = "The " + box + " holds no number of steps: " + failureText();
         return 0;
     }
     if (steps < 1 || steps > kMaxFanSteps) {
-        noSteps = "The fan takes 1 to " + std::to_string(kMaxFanSteps) + " steps; the length box holds " +
+        noSteps = "The fan takes 1 to " + std::to_string(kMaxFanSteps) + " steps; the " + box + " holds " +
                   std::to_string(steps) + ".";
         return 0;
     }
     return steps;
+}
+
+// The steps of the length box, or why there are none.
+std::int32_t stepsOf(const AnalysisRequest& request, std::string& noSteps) {
+    return stepsIn(request.steps, "length box", noSteps);
+}
+
+// The fan's steps: the length box's, or for a forecast the forecast box's.
+std::int32_t fanStepsOf(const AnalysisRequest& request, std::string& noSteps) {
+    return request.forecast ? stepsIn(request.forecastSteps, "forecast's steps box", noSteps)
+                            : stepsOf(request, noSteps);
 }
 
 bool pathsInRange(const AnalysisRequest& request) {
@@ -165,9 +231,26 @@ bool pathsInRange(const AnalysisRequest& request) {
 
 }  // namespace
 
+FanCoverage fanCoverage(const std::vector<FanStep>& fan, const std::vector<double>& real) {
+    FanCoverage coverage;
+    const std::size_t steps = real.empty() ? 0 : std::min(fan.size(), real.size() - 1);
+    coverage.steps = static_cast<std::int64_t>(steps);
+    coverage.inside.resize(steps);
+    for (std::size_t j = 0; j < steps; ++j) {
+        const std::array<double, 5>& q = fan[j].quantiles;
+        const double x = real[j + 1];
+        const bool in50 = q[1] <= x && x <= q[3];
+        const bool in90 = q[0] <= x && x <= q[4];
+        coverage.inside50 += in50 ? 1 : 0;
+        coverage.inside90 += in90 ? 1 : 0;
+        coverage.inside[j] = static_cast<std::uint8_t>((in50 ? 1 : 0) | (in90 ? 2 : 0));
+    }
+    return coverage;
+}
+
 std::int32_t fanSteps(const AnalysisRequest& request) {
     std::string noSteps;
-    const std::int32_t steps = stepsOf(request, noSteps);
+    const std::int32_t steps = fanStepsOf(request, noSteps);
     return pathsInRange(request) ? steps : 0;
 }
 
@@ -175,13 +258,15 @@ SeriesAnalysis analyseSeries(const AnalysisRequest& request, AnalysisProgress& p
     SeriesAnalysis result;
     std::string noSteps;
     const std::int32_t steps = stepsOf(request, noSteps);
-    progress.total.store(2 + (noSteps.empty() ? steps : 0), std::memory_order_relaxed);
+    std::string noFanSteps;
+    const std::int32_t fanLength = fanStepsOf(request, noFanSteps);
+    progress.total.store(2 + (noFanSteps.empty() ? fanLength : 0), std::memory_order_relaxed);
 
     // The series first: the means it gives are the steps of the description.
     checkCancel(progress);
     const bool means = request.increments == IncrementChoice::kMeans;
     StateSums sums;
-    sumSeries(request, result, means ? &sums : nullptr, progress);
+    const std::int32_t lastState = sumSeries(request, result, means ? &sums : nullptr, progress);
     progress.done.store(1, std::memory_order_relaxed);
     const Increments midpoints = increments(request.bounds);
     // A series cut short by a line that is no number gives no means.
@@ -199,12 +284,25 @@ SeriesAnalysis analyseSeries(const AnalysisRequest& request, AnalysisProgress& p
         }
     }
     progress.done.store(2, std::memory_order_relaxed);
-    if (!noSteps.empty()) {
-        result.noFan = noSteps;
+    if (request.forecast) {
+        // From the last number's state, or without a series from the last symbol's.
+        const std::int32_t last = lastState != 0 ? lastState : lastSymbolState(request.symbols);
+        result.forecast = true;
+        result.fanStart = last != 0 ? last : kStateR0;
+        if (!result.runningSum.empty()) {
+            result.fanOrigin = static_cast<std::int64_t>(result.runningSum.size()) - 1;
+            result.fanBase = result.runningSum.back();
+        }
+    }
+    if (!noFanSteps.empty()) {
+        result.noFan = noFanSteps;
     } else if (!pathsInRange(request)) {
         result.noFan = "The fan takes 1 to " + std::to_string(kMaxFanPaths) + " paths.";
     } else {
-        drawFan(request, steps, result, progress);
+        drawFan(request, fanLength, result, progress);
+        if (!result.forecast && !result.fan.empty() && result.runningSum.size() > 1)
+            result.coverage = fanCoverage(result.fan, result.runningSum);
+        if (!result.fan.empty() && !request.loss.empty()) estimateFall(request, fanLength, result, progress);
     }
     return result;
 }

@@ -9,10 +9,12 @@
 #include "model/bounds_from_data.h"
 #include "model/chain_statistics.h"
 #include "model/classification.h"
+#include "model/fall_probability.h"
 #include "model/fan_simulation.h"
 #include "model/homogeneity.h"
 #include "model/memory_stores.h"
 #include "model/order_selection.h"
+#include "model/posterior.h"
 
 namespace markov {
 
@@ -36,6 +38,14 @@ struct AnalysisRequest {
     std::uint32_t seed = 0;    // path k draws with seed + k
     int threads = 1;
     IncrementChoice increments = IncrementChoice::kMidpoints;  // of the long run, the fan and its expectation
+    // Posterior tables behind the long run's intervals, drawn with the fan's seed; 0 for none.
+    std::int64_t posteriorDraws = 1000;
+    // A forecast: the fan starts at the real series' last line, in its state and at its running sum, and
+    // takes the steps of `forecastSteps` instead of the length box's.
+    bool forecast = false;
+    std::string forecastSteps = "250";
+    // The loss of the fall probability, in the window's number text; empty for none.
+    std::string loss{};
 };
 
 // Most steps a fan takes: its figures are kept for every step, and drawn.
@@ -51,6 +61,20 @@ struct AnalysisProgress {
 
 struct AnalysisCancelled {};
 
+// How the fan from the first line holds the real series: at each step n = 1..steps of both, whether the
+// real running sum lies inside the 25-75 % and the 5-95 % band (bounds included), as bits 0 and 1 of
+// inside[n - 1].
+struct FanCoverage {
+    std::int64_t steps = 0;
+    std::int64_t inside50 = 0;
+    std::int64_t inside90 = 0;
+    std::vector<std::uint8_t> inside;
+};
+
+// The coverage of `real` (the running sum from 0, point n after n lines) by the bands of `fan` (steps
+// 1..): over the steps both have.
+FanCoverage fanCoverage(const std::vector<FanStep>& fan, const std::vector<double>& real);
+
 // The analysis of a request. Each part is there or says, in a sentence for the user, why it is not.
 struct SeriesAnalysis {
     std::int64_t lines = 0;    // of the output list
@@ -64,6 +88,10 @@ struct SeriesAnalysis {
     // against the second (the pair across the middle in neither); there with the description.
     std::optional<OrderSelection> order;
     std::optional<HomogeneityTest> halves;
+    // The long run's figures over posterior tables of the symbols' counts (prior 0.5, the fan's seed, the
+    // cells' level); there with the description when the request asks for draws.
+    std::optional<PosteriorLongRun> posterior;
+    std::string noPosterior;
 
     // Bounds that fill the nine states as evenly as symmetric bounds can (the quantiles of |x|), from the
     // upper box's numbers; there with the running sum.
@@ -85,14 +113,26 @@ struct SeriesAnalysis {
     std::vector<FanStep> fan;
     std::vector<double> expected;
     std::string noFan;
+    // Where the fan starts: R0 at point 0 of the real series, or for a forecast the state of its last
+    // line at that line's point and running sum.
+    bool forecast = false;
+    std::int32_t fanStart = kStateR0;
+    std::int64_t fanOrigin = 0;
+    double fanBase = 0.0;
+    // The fan from the first line against the real series; none for a forecast or no real series.
+    std::optional<FanCoverage> coverage;
+    // The chance of a fall by the request's loss within the fan's steps from its start, or why none.
+    std::optional<FallEstimate> fall;
+    std::string noFall;
 };
 
 // The steps of the fan analyseSeries(request) draws: 0 when it draws none, for a length box or a number
 // of paths out of range.
 std::int32_t fanSteps(const AnalysisRequest& request);
 
-// Describes the symbols, sums the series and draws the fan, all with the increments `request` chooses. A
-// failure of one part leaves the others.
+// Describes the symbols (with the posterior of their long run and how fast their walk mixes), sums the
+// series and draws the fan with its coverage and fall probability, all with the increments `request`
+// chooses. A failure of one part leaves the others.
 // Throws AnalysisCancelled when `progress.cancel` is set, and std::bad_alloc when memory runs out.
 SeriesAnalysis analyseSeries(const AnalysisRequest& request, AnalysisProgress& progress);
 

@@ -7,6 +7,7 @@
 
 #include "model/backtest.h"
 #include "model/classification.h"
+#include "model/fall_probability.h"
 #include "model/markov_error.h"
 #include "model/memory_stores.h"
 #include "model/number_text.h"
@@ -271,3 +272,45 @@ TEST(BacktestTest, KolmogorovSmirnovPValues) {
 }
 
 }  // namespace
+
+// The window's fall probability from one state is the backtest's from an origin in that state: the
+// exact one on a grid, and off it the share of the same paths, drawn with the origin's seed.
+TEST(FallProbabilityTest, IsTheBacktestsFromAnOriginInThatState) {
+    const MemoryGrid table = tableOf(downwardWeights());
+    const Increments grid = markov::increments(markov::kDefaultBounds);
+    struct Case {
+        const char* name;
+        Increments increments;
+        bool exact;
+    };
+    for (const Case& c : {Case{"grid", grid, true}, Case{"off the grid", kOffGrid, false}}) {
+        const Drawn series = drawSeries(table, c.increments, 60, 3);
+        // 40 lines train; with a horizon of 12 the one origin asked for is line 40.
+        const markov::BacktestOptions options{
+            .horizon = 12, .paths = 300, .origins = 1, .trainFraction = 0.67, .loss = 5.0, .seed = 99};
+        const markov::Backtest backtest =
+            markov::runBacktest(table, '.', c.increments, series.values, series.states, options);
+        ASSERT_EQ(backtest.origins, 1) << c.name;
+        const std::int32_t start = series.states[40];
+        const markov::FallEstimate fall =
+            markov::fallProbability(table, '.', c.increments, start, 12, 5.0, 300, 99);
+        EXPECT_EQ(fall.exact, c.exact) << c.name;
+        EXPECT_EQ(fall.probability, backtest.fall->model) << c.name;
+        EXPECT_EQ(fall.standardError, backtest.fall->standardError) << c.name;
+        EXPECT_GT(fall.probability, 0.0) << c.name;
+        EXPECT_LT(fall.probability, 1.0) << c.name;
+    }
+}
+
+// A caller stops the paths' estimate by throwing after a path.
+TEST(FallProbabilityTest, StopsWhenTheCallerThrows) {
+    const MemoryGrid table = tableOf(persistentWeights());
+    int paths = 0;
+    struct Stop {};
+    EXPECT_THROW(markov::fallProbability(table, '.', kOffGrid, markov::kStateR0, 50, 3.0, 1000, 1,
+                                         [&] {
+                                             if (++paths == 10) throw Stop{};
+                                         }),
+                 Stop);
+    EXPECT_EQ(paths, 10);
+}

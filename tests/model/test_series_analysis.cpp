@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "model/backtest.h"
+#include "model/number_text.h"
 #include "model/series_analysis.h"
 #include "tests/model/failure.h"
 #include "tests/model/model_fixture.h"
@@ -383,6 +385,108 @@ TEST(Increments, AStateWithoutNumbersKeepsItsMidpoint) {
         // The same request by midpoints names none: every state keeps its midpoint there.
         request.increments = IncrementChoice::kMidpoints;
         EXPECT_TRUE(analyseSeries(request, progress).midpointStates.empty());
+    }
+}
+
+// Bands of three steps against a real sum chosen inside, between and outside them, the bounds included.
+TEST(Coverage, CountsTheStepsInsideEachBand) {
+    // Quantiles 5, 25, 50, 75, 95 %.
+    const std::vector<FanStep> fan = {{0.0, {-2, -1, 0, 1, 2}},
+                                      {0.0, {-4, -2, 0, 2, 4}},
+                                      {0.0, {-6, -3, 0, 3, 6}},
+                                      {0.0, {-8, -4, 0, 4, 8}}};
+    struct Case {
+        const char* name;
+        std::vector<double> real;  // from point 0
+        std::int64_t steps, inside50, inside90;
+        std::vector<std::uint8_t> inside;
+    };
+    const Case cases[] = {
+        {"inside, between, on a bound, outside", {0, 0.5, 3, -6, 9}, 4, 1, 3, {3, 2, 2, 0}},
+        {"a series shorter than the fan", {0, 1, -2}, 2, 2, 2, {3, 3}},
+        {"a series of one point", {0}, 0, 0, 0, {}},
+        {"no series", {}, 0, 0, 0, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const FanCoverage coverage = fanCoverage(fan, c.real);
+        EXPECT_EQ(coverage.steps, c.steps);
+        EXPECT_EQ(coverage.inside50, c.inside50);
+        EXPECT_EQ(coverage.inside90, c.inside90);
+        EXPECT_EQ(coverage.inside, c.inside);
+    }
+}
+
+// The analysis' coverage is that of its own fan and running sum; a forecast starts at the last line, in
+// its state, and its fall probability is the exact one of the backtest from that state.
+TEST(Forecast, StartsAtTheLastLineAndFallsAsTheBacktestSays) {
+    const Converted converted(seriesOf(400, 5));
+    AnalysisRequest request = converted.request();
+    request.steps = "30";
+    request.loss = "4";
+    AnalysisProgress progress;
+    const SeriesAnalysis first = analyseSeries(request, progress);
+    ASSERT_EQ(first.fan.size(), 30u);
+    ASSERT_TRUE(first.coverage);
+    EXPECT_EQ(first.coverage->inside, fanCoverage(first.fan, first.runningSum).inside);
+    EXPECT_EQ(first.fanStart, kStateR0);
+    ASSERT_TRUE(first.fall);
+
+    request.forecast = true;
+    request.forecastSteps = "25";
+    const SeriesAnalysis forecast = analyseSeries(request, progress);
+    ASSERT_EQ(forecast.fan.size(), 25u);
+    EXPECT_FALSE(forecast.coverage);
+    const std::int32_t last = Classifier(kDefaultBounds)(parseNumber(seriesOf(400, 5).back(), '.'));
+    EXPECT_EQ(forecast.fanStart, last);
+    EXPECT_EQ(forecast.fanOrigin, 400);
+    EXPECT_EQ(forecast.fanBase, forecast.runningSum.back());
+    // Its first step's paths are one step from the last state: the expectation is that state's row.
+    const auto p = walkProbabilities(request.table, '.');
+    double expected = 0.0;
+    for (std::size_t to = 1; to <= 9; ++to)
+        expected += p[static_cast<std::size_t>(last)][to] * forecast.increments[to];
+    EXPECT_NEAR(forecast.expected[1], expected, 1e-12);
+    ASSERT_TRUE(forecast.fall);
+    EXPECT_TRUE(forecast.fall->exact);
+    const auto exact =
+        exactFallProbabilities(p, forecast.increments, *incrementGrid(forecast.increments), 25, 4.0);
+    EXPECT_EQ(forecast.fall->probability, (*exact)[static_cast<std::size_t>(last)]);
+    EXPECT_EQ(forecast.fall->horizon, 25);
+}
+
+// Steps or a loss that are no such thing are said, and the rest of the analysis stays.
+TEST(Forecast, RefusesBadStepsAndLosses) {
+    const Converted converted(seriesOf(400, 5));
+    struct Case {
+        const char* name;
+        std::string steps, loss;
+        const char* noFan;
+        const char* noFall;
+    };
+    const Case cases[] = {
+        {"steps no number", "abc", "", "The forecast's steps box holds no number of steps", ""},
+        {"no steps", "0", "", "The fan takes 1 to 1000000 steps; the forecast's steps box holds 0.", ""},
+        {"too many steps", "1000001", "", "the forecast's steps box holds 1000001.", ""},
+        {"loss no number", "10", "ten", "", "The loss box holds no loss"},
+        {"loss below 0", "10", "-5", "", "a number above 0, such as 10; the loss box holds -5."},
+        {"loss of 0", "10", "0", "", "the loss box holds 0."},
+        {"loss infinite", "10", "1e999", "", "The loss box holds no loss"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AnalysisRequest request = converted.request();
+        request.forecast = true;
+        request.forecastSteps = c.steps;
+        request.loss = c.loss;
+        AnalysisProgress progress;
+        const SeriesAnalysis analysis = analyseSeries(request, progress);
+        EXPECT_TRUE(analysis.description);
+        EXPECT_EQ(analysis.runningSum.size(), 401u);
+        EXPECT_NE(analysis.noFan.find(c.noFan), std::string::npos) << analysis.noFan;
+        EXPECT_EQ(analysis.fan.empty(), *c.noFan != '\0') << analysis.noFan;
+        EXPECT_NE(analysis.noFall.find(c.noFall), std::string::npos) << analysis.noFall;
+        EXPECT_FALSE(analysis.fall);
     }
 }
 
