@@ -1,6 +1,7 @@
 #include "ui/analysis_window.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QHeaderView>
@@ -16,6 +17,7 @@
 #include <array>
 #include <charconv>
 #include <random>
+#include <span>
 #include <utility>
 
 #include "app/memory_budget.h"
@@ -36,6 +38,11 @@ namespace {
 // What a copy of a cell gives: the number in full where the cell shows it short.
 constexpr int kCopiedText = Qt::UserRole;
 
+// The long run's table: a row per state, and its figures each beside its posterior interval, then the
+// increment.
+constexpr int kLongRunColumns = 8;
+constexpr int kIncrementColumn = 7;
+
 QTableWidgetItem* cellItem(const QString& text) {
     auto* item = new QTableWidgetItem(text);
     item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
@@ -49,6 +56,20 @@ QTableWidgetItem* numberItem(double x, char separator) {
     if (separator != '.') shown.replace(QLatin1Char('.'), QLatin1Char(separator));
     QTableWidgetItem* item = cellItem(shown);
     item->setData(kCopiedText, QString::fromStdString(markov::printNumber(x, separator)));
+    return item;
+}
+
+// An interval "a – b" in four significant digits each, copied in full as "a – b".
+QTableWidgetItem* intervalItem(double lower, double upper, char separator) {
+    const auto shortText = [separator](double x) {
+        QString shown = QString::number(x, 'g', 4);
+        if (separator != '.') shown.replace(QLatin1Char('.'), QLatin1Char(separator));
+        return shown;
+    };
+    const QString dash = QStringLiteral(" \u2013 ");
+    QTableWidgetItem* item = cellItem(shortText(lower) + dash + shortText(upper));
+    item->setData(kCopiedText, QString::fromStdString(markov::printNumber(lower, separator)) + dash +
+                                   QString::fromStdString(markov::printNumber(upper, separator)));
     return item;
 }
 
@@ -102,7 +123,7 @@ AnalysisWindow::AnalysisWindow(std::function<AnalysisSnapshot()> snapshot, QWidg
     poll_ = new QTimer(this);
     poll_->setInterval(50);
     prepareTable(*ui_->countsTable, 1 + markov::kStateCount, 2 + markov::kStateCount);
-    prepareTable(*ui_->longRunTable, 5, 1 + markov::kStateCount);
+    prepareTable(*ui_->longRunTable, 1 + markov::kStateCount, kLongRunColumns);
     prepareTable(*ui_->orderTable, 5, 8);
     // The long run's table, nine columns after its row names, fits the left pane beside its scroll bar.
     ui_->splitter->setSizes({700, 580});
@@ -125,6 +146,16 @@ void AnalysisWindow::connectControls() {
             [this] { runGuarded([this] { chooseBounds(); }); });
     connectOutcome();
     connect(poll_, &QTimer::timeout, this, &AnalysisWindow::showProgress);
+    // The seed, the forecast and the loss draw again with the seed shown, so that only what changed
+    // changes.
+    connect(ui_->seedEdit, &QLineEdit::returnPressed, this,
+            [this] { runGuarded([this] { refreshWithTypedSeed(); }); });
+    connect(ui_->forecastStepsEdit, &QLineEdit::returnPressed, this,
+            [this] { runGuarded([this] { refreshWithTypedSeed(); }); });
+    connect(ui_->lossEdit, &QLineEdit::returnPressed, this,
+            [this] { runGuarded([this] { refreshWithTypedSeed(); }); });
+    connect(ui_->forecastBox, &QCheckBox::toggled, this,
+            [this] { runGuarded([this] { refreshWithTypedSeed(); }); });
     connect(ui_->cellsBox, &QComboBox::currentIndexChanged, this,
             [this] { runGuarded([this] { showCounts(); }); });
     // Other increments change every figure of the walk: a new analysis, as a refresh starts.
@@ -179,6 +210,22 @@ bool AnalysisWindow::isComputing() const {
 }
 
 void AnalysisWindow::refresh() {
+    start(std::random_device{}());
+}
+
+void AnalysisWindow::refreshWithTypedSeed() {
+    const QString text = ui_->seedEdit->text().trimmed();
+    if (text.isEmpty()) return refresh();
+    bool ok = false;
+    const qulonglong seed = text.toULongLong(&ok);
+    if (!ok || seed > 0xFFFFFFFFULL) {
+        ui_->stateLabel->setText(seedRefusal(text));
+        return;
+    }
+    start(static_cast<std::uint32_t>(seed));
+}
+
+void AnalysisWindow::start(std::uint32_t seed) {
     if (isComputing()) {
         // The outcome of the analysis left behind is never shown.
         cancel();
@@ -192,8 +239,11 @@ void AnalysisWindow::refresh() {
     markov::AnalysisRequest& request = snapshot.request;
     request.level = ui_->levelBox->currentText().toDouble();
     request.paths = ui_->pathsBox->value();
-    request.seed = std::random_device{}();
+    request.seed = seed;
     request.threads = coreCount();
+    request.forecast = ui_->forecastBox->isChecked();
+    request.forecastSteps = ui_->forecastStepsEdit->text().trimmed().toStdString();
+    request.loss = ui_->lossEdit->text().trimmed().toStdString();
     request.increments = ui_->incrementsBox->currentIndex() == 1 ? markov::IncrementChoice::kMeans
                                                                  : markov::IncrementChoice::kMidpoints;
     // Refused here, with the figures shown as they were, rather than by Qt's code when the figures are
@@ -292,13 +342,21 @@ void AnalysisWindow::showAnalysis(const markov::SeriesAnalysis& analysis) {
     showFigures(analysis);
     showChain(analysis);
 
-    ui_->seedEdit->setText(analysis.fan.empty() ? QString() : QString::number(shownSeed()));
+    ui_->seedEdit->setText(analysis.fan.empty() && !analysis.posterior ? QString()
+                                                                       : QString::number(shownSeed()));
     QStringList noFan;
     if (!analysis.noFan.empty()) noFan << QString::fromStdString(analysis.noFan);
     if (!analysis.noRunningSum.empty()) noFan << QString::fromStdString(analysis.noRunningSum);
+    if (!analysis.noFall.empty()) noFan << QString::fromStdString(analysis.noFall);
     ui_->noFanLabel->setText(noFan.join(QLatin1Char('\n')));
     ui_->noFanLabel->setVisible(!noFan.isEmpty());
-    ui_->fanChart->showFan(analysis.fan, analysis.expected, analysis.runningSum);
+    ui_->fanFiguresLabel->setText(fanFiguresText(analysis, shownSnapshot_.request.separator));
+    ui_->fanFiguresLabel->setVisible(!ui_->fanFiguresLabel->text().isEmpty());
+    const std::span<const std::uint8_t> inside =
+        analysis.coverage ? std::span<const std::uint8_t>(analysis.coverage->inside)
+                          : std::span<const std::uint8_t>();
+    ui_->fanChart->showFan(analysis.fan, analysis.expected, analysis.runningSum,
+                           QPointF(static_cast<double>(analysis.fanOrigin), analysis.fanBase), inside);
     ui_->legendLabel->setVisible(!analysis.fan.empty() || !analysis.runningSum.empty());
 }
 
@@ -358,17 +416,18 @@ void AnalysisWindow::showLongRun(const markov::SeriesAnalysis& analysis) {
     table.clearContents();
     if (!analysis.description) return;
     const markov::ChainDescription& d = *analysis.description;
+    const markov::PosteriorLongRun* posterior = analysis.posterior ? &*analysis.posterior : nullptr;
     const char separator = shownSnapshot_.request.separator;
-    table.setItem(0, 0, headerItem(QString()));
+    const QString interval = QStringLiteral("przedział");
+    const QStringList headers = {
+        QString(), QStringLiteral("rozkład stacjonarny"), interval, QStringLiteral("czas powrotu"),
+        interval,  QStringLiteral("kroki z R0"),          interval, QStringLiteral("przyrost")};
+    for (int c = 0; c < kLongRunColumns; ++c)
+        table.setItem(0, c, headerItem(headers[c]));
     for (int k = 1; k <= markov::kStateCount; ++k) {
-        table.setItem(0, k, headerItem(symbolText(k)));
-    }
-    const QStringList names = {QStringLiteral("rozkład stacjonarny"), QStringLiteral("czas powrotu"),
-                               QStringLiteral("kroki z R0"), QStringLiteral("przyrost")};
-    for (int r = 0; r < 3; ++r) {
-        table.setItem(r + 1, 0, headerItem(names[r]));
-        for (int k = 1; k <= markov::kStateCount; ++k) {
-            const auto s = static_cast<std::size_t>(k);
+        const auto s = static_cast<std::size_t>(k);
+        table.setItem(k, 0, headerItem(symbolText(k)));
+        for (int r = 0; r < 3; ++r) {
             std::optional<double> figure;
             if (d.longRun) {
                 figure = r == 0   ? std::optional<double>(d.longRun->stationary[s])
@@ -377,15 +436,21 @@ void AnalysisWindow::showLongRun(const markov::SeriesAnalysis& analysis) {
             }
             QTableWidgetItem* item = figure ? numberItem(*figure, separator) : cellItem(QStringLiteral("-"));
             if (!figure) item->setToolTip(missingFigureTip(d, r, k));
-            table.setItem(r + 1, k, item);
+            table.setItem(k, 1 + 2 * r, item);
+            const markov::PosteriorFigure* f = nullptr;
+            if (posterior) {
+                f = r == 0   ? &posterior->stationary[s]
+                    : r == 1 ? &posterior->recurrence[s]
+                             : &posterior->firstPassageFromR0[s];
+            }
+            table.setItem(k, 2 + 2 * r,
+                          f && f->lower && f->upper ? intervalItem(*f->lower, *f->upper, separator)
+                                                    : cellItem(QStringLiteral("-")));
         }
-    }
-    // The steps the drift and the expected running sum are taken with.
-    table.setItem(4, 0, headerItem(names[3]));
-    for (int k = 1; k <= markov::kStateCount; ++k) {
-        QTableWidgetItem* item = numberItem(d.increments[static_cast<std::size_t>(k)], separator);
+        // The steps the drift and the expected running sum are taken with.
+        QTableWidgetItem* item = numberItem(d.increments[s], separator);
         item->setToolTip(incrementTip(analysis, k));
-        table.setItem(4, k, item);
+        table.setItem(k, kIncrementColumn, item);
     }
     fitRows(table);
 }
@@ -395,7 +460,10 @@ void AnalysisWindow::showFigures(const markov::SeriesAnalysis& analysis) {
         ui_->figuresLabel->clear();
         return;
     }
-    ui_->figuresLabel->setText(figuresText(*analysis.description, shownSnapshot_.request.separator));
+    QString text = figuresText(*analysis.description, analysis.posterior ? &*analysis.posterior : nullptr,
+                               shownSnapshot_.request.separator);
+    if (const QString note = posteriorNoteText(analysis); !note.isEmpty()) text += QLatin1Char('\n') + note;
+    ui_->figuresLabel->setText(text);
 }
 
 void AnalysisWindow::showChain(const markov::SeriesAnalysis& analysis) {

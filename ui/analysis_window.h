@@ -32,6 +32,9 @@ class AnalysisWindow : public QWidget {
 
     // Starts a new analysis of a new snapshot now, with a new seed; one running is cancelled.
     void refresh();
+    // The same with the seed the seed box holds (a new one when it is empty), so that a typed seed draws
+    // the same fan and intervals again; a seed box that holds no seed is refused in the state line.
+    void refreshWithTypedSeed();
     // Stops the running analysis; the figures shown stay.
     void cancel();
     bool isComputing() const;
@@ -74,6 +77,7 @@ class AnalysisWindow : public QWidget {
     void connectControls();
     // The buttons of saveResults and saveReport, enabled while there are figures to save.
     void addResultsButtons();
+    void start(std::uint32_t seed);
     // The outcome of the analysis watched is handled by finish(), on this window's thread.
     void connectOutcome();
     void finish();

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "model/number_text.h"
+#include "model/posterior.h"
 #include "model/state_alphabet.h"
 #include "ui/charts/fan_chart_view.h"
 
@@ -62,7 +63,9 @@ QString legendText() {
                        swatch(FanChartView::innerBandColour(), QStringLiteral("25-75 %")),
                        swatch(FanChartView::medianColour(), QStringLiteral("median")),
                        swatch(FanChartView::expectedColour(), QStringLiteral("expected running sum")),
-                       swatch(FanChartView::realColour(), QStringLiteral("the real series' running sum"))}
+                       swatch(FanChartView::realColour(), QStringLiteral("the real series' running sum")),
+                       swatch(FanChartView::outside50Colour(), QStringLiteral("strip: outside 25-75 %")),
+                       swatch(FanChartView::outside90Colour(), QStringLiteral("outside 5-95 %"))}
         .join(QStringLiteral("&nbsp;&nbsp; "));
 }
 
@@ -201,14 +204,49 @@ QString secondOrderReading(const std::optional<double>& p) {
     return QStringLiteral("p >= 0.05: one step of memory seems enough.");
 }
 
-QString figuresText(const markov::ChainDescription& d, char separator) {
+namespace {
+
+// " (95 % interval a to b)" for a posterior figure that has one, else nothing.
+QString posteriorInterval(const markov::PosteriorLongRun* posterior, const markov::PosteriorFigure& f,
+                          char separator) {
+    if (posterior == nullptr || !f.lower || !f.upper) return QString();
+    return QStringLiteral(" (%1 % interval %2 to %3)")
+        .arg(number(100 * posterior->level, separator), number(*f.lower, separator),
+             number(*f.upper, separator));
+}
+
+QString mixingText(const markov::ChainSpectrum& s, char separator) {
+    if (!s.spectralGap)
+        return QStringLiteral("How fast the walk mixes: unknown, %1.").arg(QString::fromStdString(s.note));
+    QString line = QStringLiteral("Spectral gap %1 (second-largest eigenvalue modulus %2); ")
+                       .arg(number(*s.spectralGap, separator), number(*s.slem, separator));
+    line += s.mixingTime ? QStringLiteral(
+                               "mixing time %1 steps (to a total-variation distance of 1/4 from the "
+                               "worst start)")
+                               .arg(*s.mixingTime)
+                         : QStringLiteral("no mixing time: %1").arg(QString::fromStdString(s.note));
+    if (s.entropyRate)
+        line += QStringLiteral("; entropy rate %1 bits per step").arg(number(*s.entropyRate, separator));
+    return line + QLatin1Char('.');
+}
+
+}  // namespace
+
+QString figuresText(const markov::ChainDescription& d, const markov::PosteriorLongRun* posterior,
+                    char separator) {
     QStringList lines;
     if (d.longRun) {
-        lines
-            << QStringLiteral("Drift per step in the long run: %1.").arg(number(d.longRun->drift, separator));
-        lines << QStringLiteral("Expected running sum after %1 steps from R0: %2.")
+        lines << QStringLiteral("Drift per step in the long run: %1%2.")
+                     .arg(
+                         number(d.longRun->drift, separator),
+                         posteriorInterval(
+                             posterior, posterior ? posterior->drift : markov::PosteriorFigure{}, separator));
+        lines << QStringLiteral("Expected running sum after %1 steps from R0: %2%3.")
                      .arg(d.steps)
-                     .arg(number(d.longRun->expectedSum, separator));
+                     .arg(number(d.longRun->expectedSum, separator),
+                          posteriorInterval(posterior,
+                                            posterior ? posterior->expectedSum : markov::PosteriorFigure{},
+                                            separator));
         bool noReturn = false;
         bool noPassage = false;
         for (std::int32_t s = 1; s <= markov::kStateCount; ++s) {
@@ -222,6 +260,15 @@ QString figuresText(const markov::ChainDescription& d, char separator) {
         }
         if (noPassage)
             lines << QStringLiteral("Steps from R0 are - for a state the walk from R0 may never reach.");
+        if (posterior) {
+            lines
+                << QStringLiteral(
+                       "The intervals are equal-tailed over %1 tables drawn from the posterior of the counts "
+                       "(prior %2 on each cell), with the fan's seed.")
+                       .arg(posterior->draws)
+                       .arg(number(posterior->prior, separator));
+        }
+        if (d.spectrum) lines << mixingText(*d.spectrum, separator);
     } else {
         lines << missingFigureTip(d, 0, 0);
     }
@@ -263,4 +310,58 @@ QString chainText(const markov::SeriesAnalysis& analysis, char separator) {
                      .arg(boundsText(analysis.suggestedBounds->bounds, separator));
     }
     return lines.join(QLatin1Char('\n'));
+}
+
+QString posteriorNoteText(const markov::SeriesAnalysis& analysis) {
+    if (!analysis.noPosterior.empty()) return QString::fromStdString(analysis.noPosterior);
+    if (!analysis.posterior || analysis.posterior->withLongRun == analysis.posterior->draws) return QString();
+    return QStringLiteral(
+               "%1 of %2 posterior tables can reach a state that no line follows; the intervals are those of "
+               "the others.")
+        .arg(analysis.posterior->draws - analysis.posterior->withLongRun)
+        .arg(analysis.posterior->draws);
+}
+
+QString fanFiguresText(const markov::SeriesAnalysis& analysis, char separator) {
+    QStringList lines;
+    if (analysis.forecast && !analysis.fan.empty()) {
+        lines << (analysis.fanOrigin > 0
+                      ? QStringLiteral("Forecast: %1 steps from the real series' last line (line %2, %3, "
+                                       "running sum %4).")
+                            .arg(analysis.fan.size())
+                            .arg(analysis.fanOrigin)
+                            .arg(symbolText(analysis.fanStart), number(analysis.fanBase, separator))
+                      : QStringLiteral(
+                            "Forecast: %1 steps from %2, the state of the lower box's last symbol; "
+                            "the upper box holds no series.")
+                            .arg(analysis.fan.size())
+                            .arg(symbolText(analysis.fanStart)));
+    }
+    if (const auto& c = analysis.coverage; c && c->steps > 0) {
+        const auto percent = [&](std::int64_t inside) {
+            return number(100.0 * static_cast<double>(inside) / static_cast<double>(c->steps), separator);
+        };
+        lines << QStringLiteral(
+                     "The real running sum lies inside the 25-75 % band at %1 % of the %2 steps the fan and "
+                     "the series share, and inside the 5-95 % band at %3 %.")
+                     .arg(percent(c->inside50))
+                     .arg(c->steps)
+                     .arg(percent(c->inside90));
+    }
+    if (const auto& f = analysis.fall) {
+        const QString how = f->exact ? QStringLiteral("exact, by the sums on the increments' grid")
+                                     : QStringLiteral("from %1 paths, standard error %2")
+                                           .arg(f->paths)
+                                           .arg(number(f->standardError, separator));
+        lines << QStringLiteral("Chance of a fall of %1 or more within %2 steps from %3: %4 (%5).")
+                     .arg(number(f->loss, separator))
+                     .arg(f->horizon)
+                     .arg(symbolText(analysis.fanStart), number(f->probability, separator), how);
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+QString seedRefusal(const QString& text) {
+    return QStringLiteral("The seed box holds \"%1\", no seed: a whole number from 0 to 4294967295.")
+        .arg(text);
 }

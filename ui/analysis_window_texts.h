@@ -41,9 +41,22 @@ QString incrementTip(const markov::SeriesAnalysis& analysis, int k);
 // state `k`.
 QString missingFigureTip(const markov::ChainDescription& d, int row, int k);
 
-// The drift, the expected running sum and the two tests with their readings, one per line, with what
-// is missing said in words.
-QString figuresText(const markov::ChainDescription& d, char separator);
+// The drift and the expected running sum (with their posterior intervals where `posterior` is given),
+// how fast the walk mixes, and the two tests with their readings, one per line, with what is missing said
+// in words.
+QString figuresText(const markov::ChainDescription& d, const markov::PosteriorLongRun* posterior,
+                    char separator);
+
+// Why there are no intervals on the long run, or how many posterior draws lacked one; empty when every
+// draw had its long run.
+QString posteriorNoteText(const markov::SeriesAnalysis& analysis);
+
+// Where the fan starts, how it holds the real series and the chance of a fall, one per line; empty when
+// there is none of them.
+QString fanFiguresText(const markov::SeriesAnalysis& analysis, char separator);
+
+// Why a typed seed is refused.
+QString seedRefusal(const QString& text);
 
 // A one-line reading of a test's p-value.
 QString independenceReading(const std::optional<double>& p);

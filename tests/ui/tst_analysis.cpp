@@ -5,6 +5,7 @@
 #include <QAccessible>
 #include <QAccessibleInterface>
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QGraphicsItem>
@@ -31,6 +32,7 @@
 #include <random>
 #include <vector>
 
+#include "model/backtest.h"
 #include "model/bounds_from_data.h"
 #include "model/extended_precision.h"
 #include "model/number_text.h"
@@ -361,6 +363,178 @@ class tst_analysis : public QObject, WindowPair {
         QCOMPARE(drawn[5]->at(20).y(), shown->expected[20]);
     }
 
+    // Types `text` into the line edit `name` and presses Enter, then waits for the analysis it starts.
+    void typeAndEnter(const char* name, const QString& text) {
+        auto* edit = child<QLineEdit>(name);
+        edit->setText(text);
+        QSignalSpy ended(analysis(), &AnalysisWindow::analysisEnded);
+        QTest::keyClick(edit, Qt::Key_Return);
+        if (analysis()->isComputing()) QVERIFY(ended.wait(60000));
+    }
+
+    // The intervals beside the long run are describe --posterior's for the seed typed, and the figures of
+    // mixing describe's.
+    void intervalsAreThoseOfDescribePosterior() {
+        loadConvertEstimate();
+        openAnalysis();
+        child<QComboBox>("levelBox")->setCurrentIndex(0);  // 0.90
+        typeAndEnter("seedEdit", QStringLiteral("4242"));
+        const markov::SeriesAnalysis* shown = analysis()->shownAnalysis();
+        QCOMPARE(analysis()->shownSeed(), 4242u);
+        QVERIFY(shown->posterior);
+        const markov::PosteriorLongRun& p = *shown->posterior;
+        QCOMPARE(p.draws, std::int64_t(1000));
+        const nlohmann::json expected = nlohmann::json::parse(
+            batch({"describe", "--json", "--posterior", "1000", "--seed", "4242", "--level", "0.90", kSeries})
+                .toStdString());
+        const nlohmann::json& e = expected["posterior"];
+        QCOMPARE(e["level"].get<double>(), 0.9);
+        const auto same = [](const markov::PosteriorFigure& f, const nlohmann::json& j, std::size_t i) {
+            return sameFigure(f.mean, j["mean"][i]) && sameFigure(f.lower, j["lower"][i]) &&
+                   sameFigure(f.upper, j["upper"][i]);
+        };
+        for (std::size_t s = 1; s <= 9; ++s) {
+            QVERIFY(same(p.stationary[s], e["stationary"], s - 1));
+            QVERIFY(same(p.recurrence[s], e["recurrence"], s - 1));
+            QVERIFY(same(p.firstPassageFromR0[s], e["first_passage_from_R0"], s - 1));
+        }
+        QVERIFY(sameFigure(p.drift.lower, e["drift"]["lower"]) &&
+                sameFigure(p.drift.upper, e["drift"]["upper"]));
+        QVERIFY(sameFigure(p.expectedSum.mean, e["expected_sum"]["mean"]));
+
+        // The table shows each interval beside its figure and copies it in full.
+        auto* table = child<QTableWidget>("longRunTable");
+        QCOMPARE(table->item(0, 2)->text(), QStringLiteral("przedział"));
+        QCOMPARE(table->item(0, 4)->text(), QStringLiteral("przedział"));
+        const QString r0 = table->item(5, 2)->data(Qt::UserRole).toString();
+        QCOMPARE(r0, QString::fromStdString(markov::printNumber(*p.stationary[5].lower, '.') + " \u2013 " +
+                                            markov::printNumber(*p.stationary[5].upper, '.')));
+        const QString figures = child<QLabel>("figuresLabel")->text();
+        QVERIFY2(figures.contains(QStringLiteral("90 % interval %1 to %2")
+                                      .arg(QString::fromStdString(markov::printNumber(*p.drift.lower, '.')),
+                                           QString::fromStdString(markov::printNumber(*p.drift.upper, '.')))),
+                 qPrintable(figures));
+        const markov::ChainSpectrum& spectrum = *shown->description->spectrum;
+        QCOMPARE(*spectrum.spectralGap, expected["spectral_gap"].get<double>());
+        QCOMPARE(*spectrum.mixingTime, expected["mixing_time"].get<std::int64_t>());
+        QVERIFY(figures.contains(
+            QStringLiteral("Spectral gap %1")
+                .arg(QString::fromStdString(markov::printNumber(*spectrum.spectralGap, '.')))));
+        QVERIFY(figures.contains(QStringLiteral("mixing time %1 steps").arg(*spectrum.mixingTime)));
+        QVERIFY(figures.contains(
+            QStringLiteral("entropy rate %1 bits")
+                .arg(QString::fromStdString(markov::printNumber(*spectrum.entropyRate, '.')))));
+
+        // The same seed typed again draws the same; F5 draws a new one.
+        const std::vector<markov::FanStep> fan = shown->fan;
+        const std::optional<double> lower = p.stationary[5].lower;
+        typeAndEnter("seedEdit", QStringLiteral("4242"));
+        QCOMPARE(analysis()->shownAnalysis()->posterior->stationary[5].lower, lower);
+        QCOMPARE(analysis()->shownAnalysis()->fan.back().quantiles, fan.back().quantiles);
+        refresh();
+        QVERIFY(analysis()->shownSeed() != 4242u);
+    }
+
+    // The coverage of the real series by the fan's bands is counted over the steps both have, said, and
+    // drawn as a strip where the real sum is outside.
+    void coverageOfTheRealSeries() {
+        loadConvertEstimate();
+        form_->LabeledEdit1->setText(QStringLiteral("300"));
+        openAnalysis();
+        const markov::SeriesAnalysis* shown = analysis()->shownAnalysis();
+        QVERIFY(shown->coverage);
+        const markov::FanCoverage& c = *shown->coverage;
+        QCOMPARE(c.steps, std::int64_t(300));
+        std::int64_t in50 = 0;
+        std::int64_t in90 = 0;
+        for (std::size_t n = 1; n <= 300; ++n) {
+            const auto& q = shown->fan[n - 1].quantiles;
+            const double x = shown->runningSum[n];
+            in50 += q[1] <= x && x <= q[3] ? 1 : 0;
+            in90 += q[0] <= x && x <= q[4] ? 1 : 0;
+        }
+        QCOMPARE(c.inside50, in50);
+        QCOMPARE(c.inside90, in90);
+        const QString text = child<QLabel>("fanFiguresLabel")->text();
+        QVERIFY2(text.contains(QStringLiteral("of the 300 steps")), qPrintable(text));
+        QVERIFY(text.contains(QString::fromStdString(markov::printNumber(100.0 * double(in90) / 300, '.'))));
+        // A column of the strip where the real sum is outside the 5-95 % band has the strip's colour.
+        QVERIFY2(in90 < 300, "the fixture's series leaves the 90 % band somewhere");
+    }
+
+    // A forecast starts at the last line of the real series, in its state, and its fall probability for a
+    // typed loss is the backtest's exact one from that state.
+    void forecastFromTheLastLine() {
+        loadConvertEstimate();
+        openAnalysis();
+        child<QLineEdit>("forecastStepsEdit")->setText(QStringLiteral("40"));
+        child<QLineEdit>("lossEdit")->setText(QStringLiteral("150"));
+        QSignalSpy ended(analysis(), &AnalysisWindow::analysisEnded);
+        child<QCheckBox>("forecastBox")->setChecked(true);
+        QVERIFY(ended.wait(60000));
+        const markov::SeriesAnalysis* shown = analysis()->shownAnalysis();
+        QVERIFY(shown->forecast);
+        QCOMPARE(shown->fan.size(), std::size_t(40));
+        QCOMPARE(shown->fanOrigin, std::int64_t(1859));
+        const QStringList upper = store_access::lines(form_->Memo1);
+        const QStringList lower = store_access::lines(form_->Memo2);
+        QCOMPARE(QString::fromLatin1(markov::symbolOfState(shown->fanStart).data()), lower.back());
+        QVERIFY(!upper.isEmpty());
+        QVERIFY(!shown->coverage);
+        QVERIFY(shown->fall && shown->fall->exact);
+        const auto p = markov::walkProbabilities(copyOfTable(*form_->StringGrid2), '.');
+        const auto exact = markov::exactFallProbabilities(
+            p, shown->increments, *markov::incrementGrid(shown->increments), 40, 150.0);
+        QCOMPARE(shown->fall->probability, (*exact)[std::size_t(shown->fanStart)]);
+        // The median starts at the real series' last point.
+        const QList<QLineSeries*> drawn = child<FanChartView>("fanChart")->lines();
+        QCOMPARE(drawn[2]->at(0), QPointF(1859, shown->runningSum.back()));
+        QCOMPARE(drawn[2]->count(), 41);
+        const QString text = child<QLabel>("fanFiguresLabel")->text();
+        QVERIFY2(
+            text.contains(QStringLiteral("Forecast: 40 steps from the real series' last line (line 1859")),
+            qPrintable(text));
+        QVERIFY(text.contains(QStringLiteral("Chance of a fall of 150 or more within 40 steps")));
+    }
+
+    // What a user types wrong in the new boxes is said and breaks nothing.
+    void badTypedStepsLossAndSeedAreSaid() {
+        loadConvertEstimate();
+        openAnalysis();
+        child<QCheckBox>("forecastBox")->setChecked(true);
+        waitForAnalysis();
+        struct Case {
+            const char* box;
+            QString text;
+            const char* label;
+            QString said;
+        };
+        const Case cases[] = {
+            {"forecastStepsEdit", QStringLiteral("abc"), "noFanLabel",
+             QStringLiteral("The forecast's steps box holds no number of steps")},
+            {"forecastStepsEdit", QStringLiteral("0"), "noFanLabel",
+             QStringLiteral("the forecast's steps box holds 0.")},
+            {"forecastStepsEdit", QStringLiteral("250"), "noFanLabel", QString()},
+            {"lossEdit", QStringLiteral("ten"), "noFanLabel", QStringLiteral("The loss box holds no loss")},
+            {"lossEdit", QStringLiteral("-3"), "noFanLabel", QStringLiteral("the loss box holds -3.")},
+            {"seedEdit", QStringLiteral("-1"), "stateLabel",
+             QStringLiteral("The seed box holds \"-1\", no seed")},
+            {"seedEdit", QStringLiteral("4294967296"), "stateLabel", QStringLiteral("no seed")},
+        };
+        for (const Case& c : cases) {
+            typeAndEnter(c.box, c.text);
+            QVERIFY(!analysis()->isComputing());
+            const QString said = child<QLabel>(c.label)->text();
+            if (c.said.isEmpty()) {
+                QVERIFY2(said.isEmpty() || !child<QLabel>(c.label)->isVisible(), qPrintable(said));
+            } else {
+                QVERIFY2(said.contains(c.said), qPrintable(c.text + QStringLiteral(": ") + said));
+            }
+            // The description stays whatever the fan's boxes hold.
+            QVERIFY(analysis()->shownAnalysis()->description);
+        }
+    }
+
     void realSeriesIsTheRunningSumOfTheUpperBox() {
         store_access::setLines(form_->Memo1, {"1.5", "-0.25", "1e-3", "2"});
         form_->Button2->click();
@@ -620,9 +794,9 @@ class tst_analysis : public QObject, WindowPair {
             QVERIFY2(first.contains(choice.named), qPrintable(first));
             // The long run's table shows the increments the drift is taken with.
             auto* table = child<QTableWidget>("longRunTable");
-            QCOMPARE(table->item(4, 0)->text(), QStringLiteral("przyrost"));
+            QCOMPARE(table->item(0, 7)->text(), QStringLiteral("przyrost"));
             for (int k = 1; k <= 9; ++k) {
-                QCOMPARE(table->item(4, k)->data(Qt::UserRole).toString(),
+                QCOMPARE(table->item(k, 7)->data(Qt::UserRole).toString(),
                          QString::fromStdString(markov::printNumber(choice.increments[std::size_t(k)], '.')));
             }
             drifts.push_back(run.drift);
@@ -694,7 +868,8 @@ class tst_analysis : public QObject, WindowPair {
         // Every control has a name a screen reader says.
         for (const char* name : {"levelBox", "pathsBox", "seedEdit", "incrementsBox", "refreshButton",
                                  "progressBar", "cancelButton", "cellsBox", "countsTable", "longRunTable",
-                                 "fanChart", "orderTable", "chainLabel", "boundsButton"}) {
+                                 "fanChart", "orderTable", "chainLabel", "boundsButton", "forecastBox",
+                                 "forecastStepsEdit", "lossEdit", "fanFiguresLabel"}) {
             auto* widget = analysis()->findChild<QWidget*>(QString::fromLatin1(name));
             QVERIFY2(widget, name);
             QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);

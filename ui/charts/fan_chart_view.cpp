@@ -19,9 +19,9 @@
 
 namespace {
 
-// The line of `values` over steps 0.., in `pen`; none for no values.
+// The line of `values` over steps 0.. from x = `x0`, in `pen`; none for no values.
 QLineSeries* lineOf(FanChartView& view, const std::vector<double>& values, const QPen& pen,
-                    const QString& name) {
+                    const QString& name, double x0) {
     if (values.empty()) return nullptr;
     auto* line = new QLineSeries(view.chart());
     line->setName(name);
@@ -30,7 +30,7 @@ QLineSeries* lineOf(FanChartView& view, const std::vector<double>& values, const
     QList<QPointF> points;
     points.reserve(static_cast<qsizetype>(values.size()));
     for (std::size_t n = 0; n < values.size(); ++n)
-        points.append(QPointF(static_cast<double>(n), values[n]));
+        points.append(QPointF(x0 + static_cast<double>(n), values[n]));
     line->replace(points);
     return line;
 }
@@ -58,6 +58,12 @@ QColor FanChartView::expectedColour() {
 QColor FanChartView::realColour() {
     return QColor(220, 90, 0);
 }
+QColor FanChartView::outside50Colour() {
+    return QColor(240, 190, 60);
+}
+QColor FanChartView::outside90Colour() {
+    return QColor(200, 0, 0);
+}
 
 void FanChartView::clearFan() {
     realLine_ = nullptr;
@@ -67,30 +73,40 @@ void FanChartView::clearFan() {
     high95_.clear();
     low25_.clear();
     high75_.clear();
+    originX_ = 0.0;
+    inside_ = {};
     viewport()->update();
 }
 
 void FanChartView::showFan(const std::vector<markov::FanStep>& steps, const std::vector<double>& expected,
-                           std::span<const double> real) {
+                           std::span<const double> real, QPointF origin,
+                           std::span<const std::uint8_t> inside) {
     clearFan();
+    const double x0 = origin.x();
+    const double base = origin.y();
     std::array<std::vector<double>, 5> quantiles;
     if (!steps.empty()) {
         for (auto& q : quantiles) {
             q.reserve(steps.size() + 1);
-            q.push_back(0.0);
+            q.push_back(base);
         }
         for (const markov::FanStep& step : steps) {
             for (std::size_t k = 0; k < quantiles.size(); ++k)
-                quantiles[k].push_back(step.quantiles[k]);
+                quantiles[k].push_back(base + step.quantiles[k]);
         }
     }
+    std::vector<double> raised = expected;
+    if (base != 0.0) {
+        for (double& e : raised)
+            e += base;
+    }
     const QPen edge(outerBandColour().darker(130), 1);
-    lineOf(*this, quantiles[0], edge, QStringLiteral("p5"));
-    lineOf(*this, quantiles[1], QPen(innerBandColour().darker(130), 1), QStringLiteral("p25"));
-    lineOf(*this, quantiles[2], QPen(medianColour(), 2), QStringLiteral("p50"));
-    lineOf(*this, quantiles[3], QPen(innerBandColour().darker(130), 1), QStringLiteral("p75"));
-    lineOf(*this, quantiles[4], edge, QStringLiteral("p95"));
-    lineOf(*this, expected, QPen(expectedColour(), 1, Qt::DashLine), QStringLiteral("expected"));
+    lineOf(*this, quantiles[0], edge, QStringLiteral("p5"), x0);
+    lineOf(*this, quantiles[1], QPen(innerBandColour().darker(130), 1), QStringLiteral("p25"), x0);
+    lineOf(*this, quantiles[2], QPen(medianColour(), 2), QStringLiteral("p50"), x0);
+    lineOf(*this, quantiles[3], QPen(innerBandColour().darker(130), 1), QStringLiteral("p75"), x0);
+    lineOf(*this, quantiles[4], edge, QStringLiteral("p95"), x0);
+    lineOf(*this, raised, QPen(expectedColour(), 1, Qt::DashLine), QStringLiteral("expected"), x0);
     if (!real.empty()) {
         real_ = real;
         realLine_ = new QLineSeries(chart());
@@ -106,6 +122,8 @@ void FanChartView::showFan(const std::vector<markov::FanStep>& steps, const std:
     low25_ = std::move(quantiles[1]);
     high75_ = std::move(quantiles[3]);
     high95_ = std::move(quantiles[4]);
+    originX_ = x0;
+    inside_ = inside;
 }
 
 QList<QLineSeries*> FanChartView::lines() const {
@@ -147,6 +165,7 @@ void FanChartView::drawBackground(QPainter* painter, const QRectF& rect) {
     painter->setRenderHint(QPainter::Antialiasing, false);
     paintBand(*painter, low5_, high95_, outerBandColour());
     paintBand(*painter, low25_, high75_, innerBandColour());
+    paintStrip(*painter, plot);
     painter->restore();
     painter->setPen(QPen(Qt::black, 1));
     painter->setBrush(Qt::NoBrush);
@@ -162,11 +181,11 @@ void FanChartView::paintBand(QPainter& painter, const std::vector<double>& low,
     const double x0 = axis->min();
     const double x1 = axis->max();
     const auto last = static_cast<double>(low.size() - 1);
-    const double from = std::clamp(std::floor(x0) - 1, 0.0, last);
-    const double to = std::clamp(std::ceil(x1) + 1, 0.0, last);
+    const double from = std::clamp(std::floor(x0 - originX_) - 1, 0.0, last);
+    const double to = std::clamp(std::ceil(x1 - originX_) + 1, 0.0, last);
     const int columns = std::max(1, static_cast<int>(std::ceil(plot.width())));
     const auto position = [&](double x, double y) {
-        return shownChart()->mapToScene(shownChart()->mapToPosition(QPointF(x, y)));
+        return shownChart()->mapToScene(shownChart()->mapToPosition(QPointF(originX_ + x, y)));
     };
 
     QPolygonF upper;
@@ -199,4 +218,35 @@ void FanChartView::paintBand(QPainter& painter, const std::vector<double>& low,
     band.addPolygon(upper + lower);
     band.closeSubpath();
     painter.fillPath(band, colour);
+}
+
+void FanChartView::paintStrip(QPainter& painter, const QRectF& plot) const {
+    const auto axes = shownChart()->axes(Qt::Horizontal);
+    const auto* axis = axes.isEmpty() ? nullptr : qobject_cast<QValueAxis*>(axes.first());
+    if (!axis || inside_.empty() || plot.width() < 1) return;
+    const double x0 = axis->min();
+    const double x1 = axis->max();
+    if (!(x1 > x0)) return;
+    const auto columns = static_cast<int>(std::ceil(plot.width()));
+    const double perColumn = (x1 - x0) / columns;
+    const QRectF strip(plot.left(), plot.bottom() - kStripHeight, plot.width(), kStripHeight);
+    painter.fillRect(strip, QColor(255, 255, 255, 160));
+    // Per pixel column the worst of its steps, so that one step outside stays seen at any zoom.
+    const auto last = static_cast<double>(inside_.size());
+    for (int c = 0; c < columns; ++c) {
+        const double a = std::max(1.0, std::ceil(x0 + c * perColumn - originX_));
+        const double b = std::min(last, std::floor(x0 + (c + 1) * perColumn - originX_));
+        int worst = 3;
+        for (double n = a; n <= b; ++n)
+            worst &= inside_[static_cast<std::size_t>(n) - 1];
+        // A column narrower than a step shows the step it lies in.
+        if (a > b) {
+            const double n = std::round(x0 + (c + 0.5) * perColumn - originX_);
+            if (n < 1 || n > last) continue;
+            worst = inside_[static_cast<std::size_t>(n) - 1];
+        }
+        if (worst == 3) continue;
+        const QColor colour = (worst & 2) == 0 ? outside90Colour() : outside50Colour();
+        painter.fillRect(QRectF(plot.left() + c, strip.top(), 1, kStripHeight), colour);
+    }
 }

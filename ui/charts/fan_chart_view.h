@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QList>
 #include <QPointF>
+#include <cstdint>
 #include <span>
 #include <vector>
 
@@ -27,8 +28,13 @@ class FanChartView : public TrajectoryChartView {
     // Shows the fan of `steps` (step 1 first; step 0 is 0 for every path), the expected running sum for
     // steps 0.. and the real series' running sum for points 0..; an empty one is left out. `real` is
     // read, not copied: it must stay as it is until the next showFan or clearFan.
+    // The fan and its expectation start at `origin` (step 0 at x = origin.x(), every value raised by
+    // origin.y()), for a forecast from the real series' last point. `inside` (bits 0 and 1: the real sum
+    // inside the 25-75 % and the 5-95 % band at step n + 1) marks, in a strip along the plot's foot, the
+    // steps where the real sum is outside; it is read, not copied, as `real` is.
     void showFan(const std::vector<markov::FanStep>& steps, const std::vector<double>& expected,
-                 std::span<const double> real);
+                 std::span<const double> real, QPointF origin = {},
+                 std::span<const std::uint8_t> inside = {});
     void clearFan();
 
     static QColor outerBandColour();
@@ -36,6 +42,10 @@ class FanChartView : public TrajectoryChartView {
     static QColor medianColour();
     static QColor expectedColour();
     static QColor realColour();
+    static QColor outside50Colour();
+    static QColor outside90Colour();
+    // The strip's height in pixels.
+    static constexpr int kStripHeight = 6;
 
     // The lines shown, for tests: p5, p25, p50, p75, p95, expected and real, the empty ones absent.
     QList<QLineSeries*> lines() const;
@@ -50,8 +60,11 @@ class FanChartView : public TrajectoryChartView {
 
     void paintBand(QPainter& painter, const std::vector<double>& low, const std::vector<double>& high,
                    const QColor& colour) const;
+    void paintStrip(QPainter& painter, const QRectF& plot) const;
 
     std::vector<double> low5_, high95_, low25_, high75_;  // per step from 0
+    double originX_ = 0.0;                                // the x of step 0
+    std::span<const std::uint8_t> inside_;                // held by the caller
     std::span<const double> real_;                        // the real series, held by the caller
     QLineSeries* realLine_ = nullptr;
     struct Thinned {
