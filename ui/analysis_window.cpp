@@ -125,8 +125,9 @@ AnalysisWindow::AnalysisWindow(std::function<AnalysisSnapshot()> snapshot, QWidg
     prepareTable(*ui_->countsTable, 1 + markov::kStateCount, 2 + markov::kStateCount);
     prepareTable(*ui_->longRunTable, 1 + markov::kStateCount, kLongRunColumns);
     prepareTable(*ui_->orderTable, 5, 8);
-    // The long run's table, nine columns after its row names, fits the left pane beside its scroll bar.
-    ui_->splitter->setSizes({700, 580});
+    // The long run's table, seven columns of figures and intervals after the states, fits the left pane
+    // beside its scroll bar.
+    ui_->splitter->setSizes({770, 510});
     ui_->legendLabel->setText(legendText());
     connectControls();
     addResultsButtons();

@@ -220,11 +220,14 @@ QString mixingText(const markov::ChainSpectrum& s, char separator) {
         return QStringLiteral("How fast the walk mixes: unknown, %1.").arg(QString::fromStdString(s.note));
     QString line = QStringLiteral("Spectral gap %1 (second-largest eigenvalue modulus %2); ")
                        .arg(number(*s.spectralGap, separator), number(*s.slem, separator));
-    line += s.mixingTime ? QStringLiteral(
-                               "mixing time %1 steps (to a total-variation distance of 1/4 from the "
-                               "worst start)")
-                               .arg(*s.mixingTime)
-                         : QStringLiteral("no mixing time: %1").arg(QString::fromStdString(s.note));
+    if (s.mixingTime) {
+        line +=
+            QStringLiteral("mixing time %1 %2 (to a total-variation distance of 1/4 from the worst start)")
+                .arg(*s.mixingTime)
+                .arg(*s.mixingTime == 1 ? QStringLiteral("step") : QStringLiteral("steps"));
+    } else {
+        line += QStringLiteral("no mixing time: %1").arg(QString::fromStdString(s.note));
+    }
     if (s.entropyRate)
         line += QStringLiteral("; entropy rate %1 bits per step").arg(number(*s.entropyRate, separator));
     return line + QLatin1Char('.');

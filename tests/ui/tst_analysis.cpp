@@ -420,7 +420,7 @@ class tst_analysis : public QObject, WindowPair {
         QVERIFY(figures.contains(
             QStringLiteral("Spectral gap %1")
                 .arg(QString::fromStdString(markov::printNumber(*spectrum.spectralGap, '.')))));
-        QVERIFY(figures.contains(QStringLiteral("mixing time %1 steps").arg(*spectrum.mixingTime)));
+        QVERIFY(figures.contains(QStringLiteral("mixing time %1 step").arg(*spectrum.mixingTime)));
         QVERIFY(figures.contains(
             QStringLiteral("entropy rate %1 bits")
                 .arg(QString::fromStdString(markov::printNumber(*spectrum.entropyRate, '.')))));
