@@ -93,7 +93,7 @@ std::array<std::array<double, kTableSize>, kTableSize> walkProbabilities(const C
 
 std::optional<std::array<double, kTableSize>> exactFallProbabilities(
     const std::array<std::array<double, kTableSize>, kTableSize>& probabilities, const Increments& increments,
-    double grid, std::int32_t horizon, double loss) {
+    double grid, std::int32_t horizon, double loss, const std::function<void(std::int32_t)>& afterStep) {
     constexpr auto kStates = static_cast<Eigen::Index>(kStateCount);
     std::array<std::int64_t, kTableSize> units{};
     std::int64_t maxDown = 0;
@@ -126,6 +126,7 @@ std::optional<std::array<double, kTableSize>> exactFallProbabilities(
             }
         }
         f.noalias() = p * moved;
+        if (afterStep) afterStep(n + 1);
     }
     for (Eigen::Index s = 0; s < kStates; ++s)
         fall[static_cast<std::size_t>(s + 1)] = f(s, start);

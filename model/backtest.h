@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -40,10 +41,12 @@ std::array<std::array<double, kTableSize>, kTableSize> walkProbabilities(const C
 // of -loss or below within `horizon` steps, the increments counted in units of `grid` (incrementGrid's):
 // a dynamic program over the state and the sum, a sum of -loss or below absorbing and one from which the
 // remaining steps cannot reach it dropped. None when the sums would need more than kMaxFallCells.
+// `afterStep` (if given) is called after each step, so that a caller can report progress or stop by
+// throwing.
 inline constexpr std::int64_t kMaxFallCells = 4'000'000;
 std::optional<std::array<double, kTableSize>> exactFallProbabilities(
     const std::array<std::array<double, kTableSize>, kTableSize>& probabilities, const Increments& increments,
-    double grid, std::int32_t horizon, double loss);
+    double grid, std::int32_t horizon, double loss, const std::function<void(std::int32_t)>& afterStep = {});
 
 // What a backtest is asked: steps, paths of each origin, origins (0 for every one), the training share,
 // the loss of the fall probability (none for no fall), the seed, and threads (at least 1).

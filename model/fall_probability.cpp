@@ -10,13 +10,15 @@ namespace markov {
 
 FallEstimate fallProbability(const CellGrid& table, char separator, const Increments& increments,
                              std::int32_t start, std::int32_t horizon, double loss, std::int32_t paths,
-                             std::uint32_t seed, const std::function<void()>& afterPath) {
+                             std::uint32_t seed, const std::function<void(double)>& done) {
     FallEstimate result;
     result.loss = loss;
     result.horizon = horizon;
     if (const std::optional<double> grid = incrementGrid(increments)) {
-        const auto exact =
-            exactFallProbabilities(walkProbabilities(table, separator), increments, *grid, horizon, loss);
+        std::function<void(std::int32_t)> afterStep;
+        if (done) afterStep = [&](std::int32_t n) { done(static_cast<double>(n) / horizon); };
+        const auto exact = exactFallProbabilities(walkProbabilities(table, separator), increments, *grid,
+                                                  horizon, loss, afterStep);
         if (exact) {
             result.probability = (*exact)[static_cast<std::size_t>(start)];
             result.exact = true;
@@ -33,7 +35,7 @@ FallEstimate fallProbability(const CellGrid& table, char separator, const Increm
         for (std::int32_t j = 0; j < horizon; ++j)
             down = walk.next(draws) <= -loss || down;
         fell += down ? 1 : 0;
-        if (afterPath) afterPath();
+        if (done) done(static_cast<double>(path + 1) / paths);
     }
     const double p = static_cast<double>(fell) / static_cast<double>(paths);
     result.probability = p;

@@ -23,10 +23,11 @@ struct FallEstimate {
 // The fall within `horizon` steps from `start` (1..9) of the walk by `table` and `increments`: the
 // backtest's exact dynamic program where incrementGrid finds a grid and the sums fit, else `paths` paths
 // drawn one after another by the generator seeded with `seed`, as a backtest draws those of its origin
-// with that seed. `afterPath` (if given) is called after each path, so that a caller can stop the
-// estimate by throwing. A cell the parser refuses throws its MarkovError at its line of the table.
+// with that seed. `done` (if given) is called with the share of the work done (in [0, 1]) after each
+// step of the program or each path, so that a caller can report progress or stop by throwing. A cell the
+// parser refuses throws its MarkovError at its line of the table.
 FallEstimate fallProbability(const CellGrid& table, char separator, const Increments& increments,
                              std::int32_t start, std::int32_t horizon, double loss, std::int32_t paths,
-                             std::uint32_t seed, const std::function<void()>& afterPath = {});
+                             std::uint32_t seed, const std::function<void(double)>& done = {});
 
 }  // namespace markov

@@ -173,7 +173,7 @@ void drawFan(const AnalysisRequest& request, std::int32_t steps, SeriesAnalysis&
 
 // The fall probability for the request's loss over the fan's steps from its start.
 void estimateFall(const AnalysisRequest& request, std::int32_t steps, SeriesAnalysis& result,
-                  const AnalysisProgress& progress) {
+                  AnalysisProgress& progress) {
     double loss = 0.0;
     try {
         loss = parseNumber(request.loss, request.separator);
@@ -183,15 +183,19 @@ void estimateFall(const AnalysisRequest& request, std::int32_t steps, SeriesAnal
     }
     if (!(loss > 0.0) || !std::isfinite(loss)) {
         result.noFall =
-            "The loss is a fall of the running sum: a number above 0, such as 10; the loss box "
-            "holds " +
+            "The loss is a fall of the running sum: a number above 0, such as 10; the loss box holds " +
             request.loss + ".";
         return;
     }
     try {
-        result.fall =
-            fallProbability(request.table, request.separator, result.increments, result.fanStart, steps, loss,
-                            request.paths, request.seed, [&progress] { checkCancel(progress); });
+        // Its progress comes after the fan's steps, as much work again.
+        const auto done = [&progress, steps](double share) {
+            checkCancel(progress);
+            progress.done.store(2 + steps + static_cast<std::int64_t>(share * steps),
+                                std::memory_order_relaxed);
+        };
+        result.fall = fallProbability(request.table, request.separator, result.increments, result.fanStart,
+                                      steps, loss, request.paths, request.seed, done);
     } catch (const MarkovError&) {
         result.noFall = "The fall probability cannot be found from the table: " + failureText();
     }
@@ -260,7 +264,8 @@ SeriesAnalysis analyseSeries(const AnalysisRequest& request, AnalysisProgress& p
     const std::int32_t steps = stepsOf(request, noSteps);
     std::string noFanSteps;
     const std::int32_t fanLength = fanStepsOf(request, noFanSteps);
-    progress.total.store(2 + (noFanSteps.empty() ? fanLength : 0), std::memory_order_relaxed);
+    const std::int64_t fanWork = noFanSteps.empty() ? (request.loss.empty() ? 1 : 2) * fanLength : 0;
+    progress.total.store(2 + fanWork, std::memory_order_relaxed);
 
     // The series first: the means it gives are the steps of the description.
     checkCancel(progress);

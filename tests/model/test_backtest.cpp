@@ -302,15 +302,25 @@ TEST(FallProbabilityTest, IsTheBacktestsFromAnOriginInThatState) {
     }
 }
 
-// A caller stops the paths' estimate by throwing after a path.
+// A caller stops the paths' estimate by throwing after a path, and the exact one after a step.
 TEST(FallProbabilityTest, StopsWhenTheCallerThrows) {
     const MemoryGrid table = tableOf(persistentWeights());
-    int paths = 0;
     struct Stop {};
-    EXPECT_THROW(markov::fallProbability(table, '.', kOffGrid, markov::kStateR0, 50, 3.0, 1000, 1,
-                                         [&] {
-                                             if (++paths == 10) throw Stop{};
-                                         }),
-                 Stop);
-    EXPECT_EQ(paths, 10);
+    struct Case {
+        const char* name;
+        Increments increments;
+        int every;  // the calls of the whole estimate
+    };
+    for (const Case& c :
+         {Case{"paths", kOffGrid, 1000}, Case{"exact", markov::increments(markov::kDefaultBounds), 50}}) {
+        int calls = 0;
+        EXPECT_THROW(markov::fallProbability(table, '.', c.increments, markov::kStateR0, 50, 3.0, 1000, 1,
+                                             [&](double share) {
+                                                 EXPECT_EQ(share, (calls + 1) / static_cast<double>(c.every));
+                                                 if (++calls == 10) throw Stop{};
+                                             }),
+                     Stop)
+            << c.name;
+        EXPECT_EQ(calls, 10) << c.name;
+    }
 }
