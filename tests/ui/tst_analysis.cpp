@@ -458,8 +458,23 @@ class tst_analysis : public QObject, WindowPair {
         const QString text = child<QLabel>("fanFiguresLabel")->text();
         QVERIFY2(text.contains(QStringLiteral("of the 300 steps")), qPrintable(text));
         QVERIFY(text.contains(QString::fromStdString(markov::printNumber(100.0 * double(in90) / 300, '.'))));
-        // A column of the strip where the real sum is outside the 5-95 % band has the strip's colour.
+        // The strip marks the steps outside the 5-95 % band in its colour, which nothing else is drawn in;
+        // a forecast has no coverage and no strip.
         QVERIFY2(in90 < 300, "the fixture's series leaves the 90 % band somewhere");
+        const auto marked = [this] {
+            const QImage picture = child<FanChartView>("fanChart")->grab().toImage();
+            int count = 0;
+            for (int y = 0; y < picture.height(); ++y)
+                for (int x = 0; x < picture.width(); ++x)
+                    count += picture.pixelColor(x, y) == FanChartView::outside90Colour() ? 1 : 0;
+            return count;
+        };
+        QVERIFY(marked() >= FanChartView::kStripHeight);
+        QSignalSpy ended(analysis(), &AnalysisWindow::analysisEnded);
+        child<QCheckBox>("forecastBox")->setChecked(true);
+        QVERIFY(ended.wait(60000));
+        QVERIFY(!analysis()->shownAnalysis()->coverage);
+        QCOMPARE(marked(), 0);
     }
 
     // A forecast starts at the last line of the real series, in its state, and its fall probability for a
