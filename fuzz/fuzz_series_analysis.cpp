@@ -51,6 +51,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (steps > 1000 && steps <= markov::kMaxFanSteps) request.steps = "1000";
     } catch (const markov::MarkovError&) {
     }
+    // Few posterior draws keep an input fast; some inputs forecast from the last line and ask for a fall.
+    request.posteriorDraws = 20;
+    request.forecast = (data[0] & 0x40U) != 0;
+    request.forecastSteps = request.steps;
+    if ((data[0] & 0x20U) != 0) request.loss = "3";
     const markov::MemoryLines symbolLines(request.symbols);
     const markov::TransitionCounts counts = markov::countLines(symbolLines);
     if (estimated) {
@@ -92,6 +97,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     if (result.description) check(result.description->increments == result.increments);
+    if (result.fall) check(result.fall->probability >= 0.0 && result.fall->probability <= 1.0);
+    if (result.coverage) {
+        check(!result.forecast && result.coverage->steps <= static_cast<std::int64_t>(result.fan.size()));
+        check(result.coverage->inside50 <= result.coverage->steps &&
+              result.coverage->inside90 <= result.coverage->steps);
+    }
 
     const markov::MemoryLines observationLines(request.observations);
     if (result.noRunningSum.empty()) {
