@@ -212,8 +212,11 @@ QString reportHtml(const ResultsInput& input, ReportFlavour flavour) {
         html += tableHtml(table, false);
     }
     if (a.description) {
-        html += QStringLiteral("<h2>Figures and tests</h2>\n") +
-                paragraphs(figuresText(*a.description, separator));
+        QString figures = figuresText(*a.description, a.posterior ? &*a.posterior : nullptr, separator);
+        if (const QString note = posteriorNoteText(a); !note.isEmpty()) figures += QLatin1Char('\n') + note;
+        if (const QString fan = fanFiguresText(a, separator); !fan.isEmpty())
+            figures += QLatin1Char('\n') + fan;
+        html += QStringLiteral("<h2>Figures and tests</h2>\n") + paragraphs(figures);
     } else {
         html += paragraphs(QString::fromStdString(a.noDescription));
     }
