@@ -1,9 +1,13 @@
 #pragma once
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdint>
 
 #include "model/classification.h"
 #include "model/extended_precision.h"
+#include "model/markov_error.h"
 #include "model/state_alphabet.h"
 #include "model/text_store.h"
 #include "model/transition_rows.h"
@@ -43,7 +47,20 @@ class TrajectoryWalk {
     // the walk then stays at the point it was at, and fails the same way if asked again.
     template <class Draws>
     double next(Draws& draws) {
-        state_ = drawColumn(rows_, currentRow(), draws);
+        const auto from = static_cast<std::size_t>(state_);
+        if (reach_[from] == Reach::unknown) learnRow(from);
+        if (reach_[from] == Reach::whole) {
+            // The first column whose sum exceeds the draw is the first whose running maximum does, and
+            // as the maxima ascend it is one past those at or below it: no branch to mispredict.
+            const double probability = draws();
+            const auto& maxima = maxima_[from];
+            std::int32_t column = 1;
+            for (std::size_t c = 0; c + 1 < static_cast<std::size_t>(kStateCount); ++c)
+                column += maxima[c] <= probability ? 1 : 0;
+            state_ = column;
+        } else {
+            state_ = drawColumn(rows_, currentRow(), draws);
+        }
         value_ = storedSum(increments_[static_cast<std::size_t>(state_)], value_);
         return value_;
     }
@@ -55,13 +72,46 @@ class TrajectoryWalk {
         value_ = 0.0;
     }
 
+    // Reads every state's row now rather than at its first step; the walk draws as before. A copy of
+    // the walk made afterwards reads none again: many walks of one table cost one parse.
+    void learnRows() {
+        for (std::size_t state = 1; state <= static_cast<std::size_t>(kStateCount); ++state) {
+            if (reach_[state] == Reach::unknown) learnRow(state);
+        }
+    }
+
     // The table row the next step draws from (0 if no header matches the current state).
     std::int32_t currentRow() const { return rowOfState_[static_cast<std::size_t>(state_)]; }
 
   private:
+    // How far a state's row is known: not yet looked at, every cell parsed (its maxima set), or a cell
+    // refused, so that the columns are read one at a time as the draws reach them and fail there only.
+    enum class Reach : std::uint8_t { unknown, whole, partly };
+
+    void learnRow(std::size_t state) {
+        const std::int32_t row = rowOfState_[state];
+        try {
+            double highest = -HUGE_VAL;
+            for (std::int32_t c = 1; c < kStateCount; ++c) {
+                const double sum = rows_.runningSum(row, c);
+                // drawColumn stops at a sum that is no number as at one above every draw.
+                highest = sum != sum ? HUGE_VAL : std::max(highest, sum);
+                maxima_[state][static_cast<std::size_t>(c - 1)] = highest;
+            }
+            // drawColumn reads the last column's sum too when it gets there.
+            rows_.runningSum(row, kStateCount);
+            reach_[state] = Reach::whole;
+        } catch (const MarkovError&) {
+            reach_[state] = Reach::partly;
+        }
+    }
+
     TransitionRows rows_;
     Increments increments_;
     std::array<std::int32_t, kTableSize> rowOfState_{};  // [state]: the row headed by its symbol, or 0
+    std::array<Reach, kTableSize> reach_{};
+    // [state][c - 1]: the largest running sum of columns 1..c of the state's row, c = 1..8.
+    std::array<std::array<double, kStateCount - 1>, kTableSize> maxima_{};
     std::int32_t state_ = kStateR0;
     double value_ = 0.0;
 };

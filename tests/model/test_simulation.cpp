@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "model/number_text.h"
 #include "model/random_draws.h"
+#include "model/trajectory_walk.h"
 #include "tests/model/failure.h"
 #include "tests/model/model_fixture.h"
 
@@ -85,6 +89,53 @@ TEST_F(StepTest, UnknownStateReadsTheHeaderRow) {
     // No row carries the symbol, so the walk reads row 0, whose cells are the column headers.
     model.scriptDraws({0.5});
     EXPECT_EQ(failureOf([&] { model.WyznaczNastepnyStan("X"); }), "\"S4\" is an invalid float");
+}
+
+// The walk reads a row whose cells all parse by its running maxima at once: the same column as the cell
+// by cell search for every draw, at and around each running sum, on rows whose sums fall, pass 1 or stay
+// at 0, and the same failure where a refused cell is reached.
+TEST_F(StepTest, TheWalkDrawsTheColumnsOfTheCellByCellSearch) {
+    const std::vector<std::vector<std::string>> rows = {
+        {"0.5", "-0.3", "0.4", "0", "0.2", "0", "0", "0", "0.2"},
+        {"1.5", "-2", "0.25", "0.25", "0.25", "0", "0.5", "-1", "0"},
+        {"0", "0", "0", "0", "0", "0", "0", "0", "0"},
+        {"0.1", "0.1", "0.1", "0.1", "0.1", "0.1", "0.1", "0.1", "0.2"},
+        {"-0.5", "0.75", "0.5", "-0.5", "0.25", "0", "0", "0", "0"},
+        {"1e308", "1e308", "-1e308", "0", "0", "0", "0", "0", "0"},
+        {"0.25", "0.25", "junk", "0.5", "0", "0", "0", "0", "0"},
+        {"0.25", "0.25", "0.25", "0.25", "0", "0", "0", "0", "junk"},
+    };
+    // State s moves by s, so that the value after one step from 0 is the column drawn.
+    Increments steps{};
+    for (std::int32_t s = 1; s <= kStateCount; ++s)
+        steps[static_cast<std::size_t>(s)] = s;
+    for (const std::vector<std::string>& row : rows) {
+        model.setRow(5, row);
+        std::vector<double> draws = {0.0, 0.9999999997671694};
+        TransitionRows sums(model.StringGrid2, '.');
+        for (std::int32_t c = 1; c <= kStateCount; ++c) {
+            double sum = 0.0;
+            if (failureOf([&] { sum = sums.runningSum(5, c); }) != kNoFailure) break;
+            if (sum >= 0.0 && sum < 1.0) {
+                for (const double d : {std::nextafter(sum, -1.0), sum, std::nextafter(sum, 2.0)})
+                    if (d >= 0.0 && d < 1.0) draws.push_back(d);
+            }
+        }
+        TrajectoryWalk walk(model.StringGrid2, '.', steps);
+        for (const double d : draws) {
+            auto draw = [d] { return d; };
+            TransitionRows fresh(model.StringGrid2, '.');
+            std::int32_t want = 0;
+            const std::string wantFailure = failureOf([&] { want = drawColumn(fresh, 5, draw); });
+            double got = 0.0;
+            walk.restart(kStateR0);
+            EXPECT_EQ(failureOf([&] { got = walk.next(draw); }), wantFailure)
+                << row[0] << row[1] << " at " << d;
+            if (wantFailure == kNoFailure) {
+                EXPECT_EQ(got, want) << row[0] << row[1] << " at " << d;
+            }
+        }
+    }
 }
 
 class TrajectoryTest : public ::testing::Test {
