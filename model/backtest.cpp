@@ -178,19 +178,26 @@ struct Placement {
 };
 
 Placement place(const double* values, std::size_t count, double real) {
-    Placement at;
+    constexpr double kInfinity = std::numeric_limits<double>::infinity();
+    // Without branches, in locals: the paths lie on either side of the sum at random, and a branch on
+    // the side was mispredicted half the time.
+    std::size_t below = 0;
+    std::size_t equal = 0;
+    double largestBelow = -kInfinity;
+    double smallestAbove = kInfinity;
     for (std::size_t i = 0; i < count; ++i) {
         const double x = values[i];
-        if (x < real) {
-            ++at.below;
-            at.largestBelow = std::max(at.largestBelow, x);
-        } else if (x == real) {
-            ++at.equal;
-        } else {
-            at.smallestAbove = std::min(at.smallestAbove, x);
-        }
+        const bool isBelow = x < real;
+        const bool isEqual = x == real;
+        below += isBelow ? 1 : 0;
+        equal += isEqual ? 1 : 0;
+        // A value neither below nor equal is above, as a value that is no number would be; min and max
+        // leave such a value out.
+        largestBelow = std::max(largestBelow, isBelow ? x : -kInfinity);
+        smallestAbove = std::min(smallestAbove, isBelow || isEqual ? kInfinity : x);
     }
-    return at;
+    return Placement{
+        .below = below, .equal = equal, .largestBelow = largestBelow, .smallestAbove = smallestAbove};
 }
 
 // The value at `rank` of the sorted paths as far as the placement knows it: the real sum itself for an
