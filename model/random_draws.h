@@ -15,7 +15,11 @@ class RandomDraws {
     double operator()() { return static_cast<double>(generator_()) / 4294967296.0; }
 
   private:
-    std::mt19937 generator_;
+    // MT19937 over 32-bit words: the same outputs as std::mt19937, whose words are 64 bits wide here,
+    // in half the state (a fan holds one per path).
+    using Generator = std::mersenne_twister_engine<std::uint32_t, 32, 624, 397, 31, 0x9908b0df, 11,
+                                                   0xffffffff, 7, 0x9d2c5680, 15, 0xefc60000, 18, 1812433253>;
+    Generator generator_;
 };
 
 }  // namespace markov
