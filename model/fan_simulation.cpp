@@ -1,6 +1,7 @@
 #include "model/fan_simulation.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <condition_variable>
 #include <exception>
@@ -175,14 +176,14 @@ class FanSimulation::Workers {
         {
             const std::lock_guard lock(mutex_);
             work_ = &work;
-            running_ = threads_.size();
-            ++round_;
+            running_.store(threads_.size());
+            round_.fetch_add(1);
         }
         start_.notify_all();
         errors_[0] = callCatching(work, 0);
-        {
+        if (!spinUntil([&] { return running_.load() == 0; })) {
             std::unique_lock lock(mutex_);
-            finished_.wait(lock, [&] { return running_ == 0; });
+            finished_.wait(lock, [&] { return running_.load() == 0; });
         }
         for (std::exception_ptr& error : errors_) {
             if (error) std::rethrow_exception(std::exchange(error, nullptr));
@@ -199,23 +200,42 @@ class FanSimulation::Workers {
         return nullptr;
     }
 
+    // Spins a while for `done`, true once it holds: a block's pieces of work follow each other within
+    // microseconds, and a thread put to sleep between them takes far longer to wake than that.
+    template <class Done>
+    static bool spinUntil(const Done& done) {
+        for (int i = 0; i < kSpins; ++i) {
+            if (done()) return true;
+#if defined(__x86_64__) || defined(__i386__)
+            __builtin_ia32_pause();
+#endif
+        }
+        return done();
+    }
+
     void serve(std::size_t w) {
         std::uint64_t seen = 0;
         for (;;) {
+            spinUntil([&] { return round_.load() != seen; });
             const Work* work = nullptr;
             {
                 std::unique_lock lock(mutex_);
-                start_.wait(lock, [&] { return stopping_ || round_ != seen; });
+                start_.wait(lock, [&] { return stopping_ || round_.load() != seen; });
                 if (stopping_) return;
-                seen = round_;
+                seen = round_.load();
                 work = work_;
             }
             errors_[w] = callCatching(*work, w);
-            // Under the lock, so that the caller cannot end the pool between the count and the notice.
-            const std::lock_guard lock(mutex_);
-            if (--running_ == 0) finished_.notify_one();
+            // The notice under the lock, so that the caller cannot end the pool between the count and it.
+            if (running_.fetch_sub(1) == 1) {
+                const std::lock_guard lock(mutex_);
+                finished_.notify_one();
+            }
         }
     }
+
+    // About 50 microseconds of pause instructions.
+    static constexpr int kSpins = 2000;
 
     std::mutex mutex_;
     // A flag and a plain condition variable rather than jthread's stop token: the Windows build's
@@ -224,8 +244,8 @@ class FanSimulation::Workers {
     std::condition_variable finished_;
     const Work* work_ = nullptr;
     bool stopping_ = false;
-    std::uint64_t round_ = 0;                 // pieces of work given, so that a thread runs each once
-    std::size_t running_ = 0;                 // threads not yet done with the current piece
+    std::atomic<std::uint64_t> round_{0};     // pieces of work given, so that a thread runs each once
+    std::atomic<std::size_t> running_{0};     // threads not yet done with the current piece
     std::vector<std::exception_ptr> errors_;  // [index]: what the current piece threw there
     std::vector<std::thread> threads_;
 };
@@ -238,11 +258,12 @@ FanSimulation::FanSimulation(const CellGrid& table, char separator, const Increm
         reach_ = std::isnan(move) ? HUGE_VAL : std::max(reach_, move);
     }
     const auto k = static_cast<std::size_t>(paths);
+    // The rows parsed once for every path: each walk otherwise parses the table at its first steps.
+    TrajectoryWalk walk(table, separator, increments, start);
+    walk.learnRows();
     paths_.reserve(k);
-    for (std::size_t p = 0; p < k; ++p) {
-        paths_.push_back(Path{TrajectoryWalk(table, separator, increments, start),
-                              RandomDraws(seed + static_cast<std::uint32_t>(p))});
-    }
+    for (std::size_t p = 0; p < k; ++p)
+        paths_.push_back(Path{walk, RandomDraws(seed + static_cast<std::uint32_t>(p))});
 }
 
 FanSimulation::~FanSimulation() = default;
@@ -266,12 +287,22 @@ std::size_t FanSimulation::advance(std::size_t limit, int threads, std::vector<F
     return advanceInto(limit, threads, out);
 }
 
+namespace {
+// Runs of work each worker takes on average in a block: enough for the fast ones to take a slow one's
+// share, few enough that the shared count is seldom touched.
+constexpr std::size_t kRunsPerWorker = 4;
+// The first step of a run of summaries is searched in full, the others near the step before.
+constexpr std::size_t kMinStepRun = 8;
+}  // namespace
+
 template <class Step>
 std::size_t FanSimulation::advanceInto(std::size_t limit, int threads, std::vector<Step>& out) {
     const std::size_t k = paths_.size();
     const std::size_t block = std::min(kBlockSteps, limit);
     if (k == 0 || block == 0) return 0;
-    values_.resize(kBlockSteps * k);
+    // Left unset, so that the pages are first touched by the workers' walks, side by side, rather than
+    // zeroed here on one thread (20 MB at the most paths).
+    if (!values_) values_ = std::make_unique_for_overwrite<double[]>(kBlockSteps * k);
     const std::size_t workers = std::clamp<std::size_t>(static_cast<std::size_t>(std::max(threads, 1)), 1, k);
     if (!workers_ || workers_->count() != workers) {
         workers_.reset();
@@ -279,20 +310,27 @@ std::size_t FanSimulation::advanceInto(std::size_t limit, int threads, std::vect
     }
     std::vector<std::optional<Failure>> failures(workers);
 
-    // Each worker walks its share of the paths through the block, each path all its steps at once.
+    // The workers take the paths through the block in small runs from a shared count, so that a thread
+    // slowed by the rest of the machine holds the others up by one run at most; each path all its steps
+    // at once.
+    const std::size_t pathRun = std::max<std::size_t>(1, k / (workers * kRunsPerWorker));
+    std::atomic<std::size_t> nextPath{0};
     workers_->run([&](std::size_t w) {
-        for (std::size_t p = k * w / workers; p < k * (w + 1) / workers; ++p) {
-            for (std::size_t s = 0; s < block; ++s) {
-                try {
-                    values_[s * k + p] = paths_[p].walk.next(paths_[p].draws);
-                } catch (const MarkovError& error) {
-                    auto& first = failures[w];
-                    if (!first || s < first->step) {
-                        first = Failure{s, p,
-                                        std::make_exception_ptr(MarkovError::atLine(
-                                            paths_[p].walk.currentRow() + 1, error.message()))};
+        for (std::size_t p = nextPath.fetch_add(pathRun), end = std::min(k, p + pathRun); p < k;
+             p = nextPath.fetch_add(pathRun), end = std::min(k, p + pathRun)) {
+            for (; p < end; ++p) {
+                for (std::size_t s = 0; s < block; ++s) {
+                    try {
+                        values_[s * k + p] = paths_[p].walk.next(paths_[p].draws);
+                    } catch (const MarkovError& error) {
+                        auto& first = failures[w];
+                        if (!first || s < first->step || (s == first->step && p < first->path)) {
+                            first = Failure{s, p,
+                                            std::make_exception_ptr(MarkovError::atLine(
+                                                paths_[p].walk.currentRow() + 1, error.message()))};
+                        }
+                        break;
                     }
-                    break;
                 }
             }
         }
@@ -305,11 +343,17 @@ std::size_t FanSimulation::advanceInto(std::size_t limit, int threads, std::vect
     const std::size_t good = failed ? failed->step : block;
     const std::size_t first = out.size();
     out.resize(first + good);
-    // Each worker summarises a run of consecutive steps, each step near the one before.
-    workers_->run([&](std::size_t w) {
-        StepSummaries summaries(reach_, k);
-        for (std::size_t s = good * w / workers; s < good * (w + 1) / workers; ++s)
-            summaries.next(values_.data() + s * k, out[first + s]);
+    // The workers summarise runs of consecutive steps taken from a shared count, each step after the
+    // first of a run near the one before.
+    const std::size_t stepRun = std::max<std::size_t>(kMinStepRun, good / (workers * kRunsPerWorker));
+    std::atomic<std::size_t> nextStep{0};
+    workers_->run([&](std::size_t) {
+        std::optional<StepSummaries> summaries;
+        for (std::size_t s = nextStep.fetch_add(stepRun); s < good; s = nextStep.fetch_add(stepRun)) {
+            summaries.emplace(reach_, k);
+            for (const std::size_t end = std::min(good, s + stepRun); s < end; ++s)
+                summaries->next(values_.get() + s * k, out[first + s]);
+        }
     });
     if (failed) std::rethrow_exception(failed->error);
     return good;

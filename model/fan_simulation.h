@@ -89,8 +89,8 @@ class FanSimulation {
         RandomDraws draws;
     };
     std::vector<Path> paths_;
-    std::vector<double> values_;  // [step in block][path]
-    double reach_ = 0.0;          // the largest move of a step
+    std::unique_ptr<double[]> values_;  // [step in block][path], kBlockSteps of each path
+    double reach_ = 0.0;                // the largest move of a step
     std::unique_ptr<Workers> workers_;
 };
 
