@@ -201,7 +201,7 @@ class FanSimulation::Workers {
     }
 
     // Spins a while for `done`, true once it holds: a block's pieces of work follow each other within
-    // microseconds, and a thread put to sleep between them takes far longer to wake than that.
+    // microseconds, and a thread put to sleep between them takes far longer than that to wake.
     template <class Done>
     static bool spinUntil(const Done& done) {
         for (int i = 0; i < kSpins; ++i) {
@@ -234,7 +234,7 @@ class FanSimulation::Workers {
         }
     }
 
-    // About 50 microseconds of pause instructions.
+    // Pause instructions: a few microseconds to a hundred, by the processor.
     static constexpr int kSpins = 2000;
 
     std::mutex mutex_;
@@ -288,11 +288,13 @@ std::size_t FanSimulation::advance(std::size_t limit, int threads, std::vector<F
 }
 
 namespace {
-// Runs of work each worker takes on average in a block: enough for the fast ones to take a slow one's
+// Runs of paths each worker takes on average in a block: enough for the fast ones to take a slow one's
 // share, few enough that the shared count is seldom touched.
 constexpr std::size_t kRunsPerWorker = 4;
-// The first step of a run of summaries is searched in full, the others near the step before.
-constexpr std::size_t kMinStepRun = 8;
+// The first step of a run of summaries is searched in full, several times the cost of one near the
+// step before: fewer and longer runs.
+constexpr std::size_t kStepRunsPerWorker = 2;
+constexpr std::size_t kMinStepRun = 16;
 }  // namespace
 
 template <class Step>
@@ -345,7 +347,7 @@ std::size_t FanSimulation::advanceInto(std::size_t limit, int threads, std::vect
     out.resize(first + good);
     // The workers summarise runs of consecutive steps taken from a shared count, each step after the
     // first of a run near the one before.
-    const std::size_t stepRun = std::max<std::size_t>(kMinStepRun, good / (workers * kRunsPerWorker));
+    const std::size_t stepRun = std::max<std::size_t>(kMinStepRun, good / (workers * kStepRunsPerWorker));
     std::atomic<std::size_t> nextStep{0};
     workers_->run([&](std::size_t) {
         std::optional<StepSummaries> summaries;
