@@ -411,7 +411,7 @@ void TForm1::RysujTrajektorie() {
     for (std::int32_t i = 0; i <= last; ++i) {
         points.append(QPointF(double(i), Trajektoria[std::size_t(i)]));
     }
-    line->replace(points);
+    Form2->Chart1->replacePoints(line, points);
 
     Form2->exec();
 }

@@ -288,6 +288,8 @@ class tst_TForm2 : public QObject {
     void lineDefaults();
     void ranges_data();
     void ranges();
+    void replacePointsIsAReplace_data();
+    void replacePointsIsAReplace();
     void linesKeepAllPoints();
     void zoomByDrag_data();
     void zoomByDrag();
@@ -481,6 +483,49 @@ void tst_TForm2::ranges() {
     // Whatever the values, the chart can still be laid out and painted.
     QCoreApplication::processEvents();
     QVERIFY(!shown.view->grab().isNull());
+}
+
+void tst_TForm2::replacePointsIsAReplace_data() {
+    ranges_data();
+}
+
+// The trajectory command's way of putting the points in, the axes set before the line takes them, ends
+// where a replace does: the same points, ranges, marks and picture, also when a line's points are
+// replaced again.
+void tst_TForm2::replacePointsIsAReplace() {
+    QFETCH(QList<Points>, lines);
+    ShownForm replaced;
+    ShownForm viaView;
+    QList<QLineSeries*> added;
+    for (const Points& points : lines) {
+        addLine(replaced.view, points);
+        auto* line = new QLineSeries();
+        viaView.view->addSeries(line);
+        viaView.view->replacePoints(line, points);
+        added.append(line);
+    }
+    if (!lines.isEmpty()) {
+        const Points again = trajectory(31, [](int i) { return i * 0.5 - 4; });
+        chart_access::lines(replaced.view->chart()).front()->replace(again);
+        viaView.view->replacePoints(added.front(), again);
+    }
+
+    const QList<QLineSeries*> expected = chart_access::lines(replaced.view->chart());
+    const QList<QLineSeries*> got = chart_access::lines(viaView.view->chart());
+    QCOMPARE(got.size(), expected.size());
+    for (qsizetype k = 0; k < got.size(); ++k)
+        QCOMPARE(got[k]->points(), expected[k]->points());
+    for (Qt::Orientation orientation : {Qt::Horizontal, Qt::Vertical}) {
+        QCOMPARE(rangeOf(viaView.view, orientation), rangeOf(replaced.view, orientation));
+        const QValueAxis* want = chart_access::axis(replaced.view->chart(), orientation);
+        const QValueAxis* have = chart_access::axis(viaView.view->chart(), orientation);
+        QCOMPARE(have->tickType(), want->tickType());
+        QCOMPARE(have->tickCount(), want->tickCount());
+        QCOMPARE(have->tickInterval(), want->tickInterval());
+        QCOMPARE(have->tickAnchor(), want->tickAnchor());
+    }
+    QCoreApplication::processEvents();
+    QCOMPARE(viaView.view->grab().toImage(), replaced.view->grab().toImage());
 }
 
 void tst_TForm2::linesKeepAllPoints() {

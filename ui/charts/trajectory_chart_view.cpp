@@ -180,14 +180,29 @@ void TrajectoryChartView::trackPoints(QLineSeries* line) {
     connect(line, &QXYSeries::pointsRemoved, this, whole);
 }
 
+void TrajectoryChartView::replacePoints(QLineSeries* line, const QList<QPointF>& points) {
+    if (Line* target = known(line)) {
+        // The ranges the points will have, on the axes while the line still holds its old points; the
+        // replace then changes no range, and its own measuring finds the same.
+        measure(*target, points);
+        // Out of memory: the replace below measures and lays out again, as after any replace.
+        layoutStale_ = !withinMemory([this] { layOut(); });
+    }
+    line->replace(points);
+}
+
 void TrajectoryChartView::remeasure(Line& known) {
+    // Held const: a loop over the temporary list would detach it, copying every point of the line.
+    const QList<QPointF> points = known.source->points();
+    measure(known, points);
+}
+
+void TrajectoryChartView::measure(Line& known, const QList<QPointF>& points) {
     known.x = Interval();
     known.y = Interval();
     known.ascending = true;
     known.runsStale = true;
     double previous = -std::numeric_limits<double>::infinity();
-    // Held const: a loop over the temporary list would detach it, copying every point of the line.
-    const QList<QPointF> points = known.source->points();
     for (const QPointF& p : points) {
         known.x.add(p.x());
         known.y.add(p.y());

@@ -36,6 +36,12 @@ class TrajectoryChartView : public QChartView {
     // deleted) takes its stand-in along, and the ranges then cover the lines that are left.
     void addSeries(QLineSeries* line);
 
+    // The same as line->replace(points), in fewer copies: the axes are set to cover the new points
+    // before the line takes them. Qt Charts copies every point of a line marked for OpenGL at each change
+    // of its points and at each change of an axis range, so a replace followed by the ranges' change
+    // copies them three times; this once. Out of memory is met as after a replace.
+    void replacePoints(QLineSeries* line, const QList<QPointF>& points);
+
     // The drawn plot area in viewport coordinates: where a drag zooms and where the lines are drawn.
     // (The data chart's own plotArea() is empty.)
     QRectF plotArea() const;
@@ -86,6 +92,7 @@ class TrajectoryChartView : public QChartView {
     Line* known(const QObject* line);
     void forgetLine(const QObject* line);
     static void remeasure(Line& known);
+    static void measure(Line& known, const QList<QPointF>& points);
     // Lays the shown chart out at the view's size and shows on both charts' axes the ranges of every
     // line, or of the zoom. Throws std::bad_alloc when out of memory.
     void layOut();
