@@ -48,6 +48,67 @@ class tst_WidgetStores : public QObject {
         QCOMPARE(read, lines);
     }
 
+    // No line of a box grows past TextBox::kLongestLine bytes, and a text whose lines all fit goes in as
+    // it is, around the length where a line starts to be broken: the look for long lines jumps over many
+    // lines at once, so the rows put a line that fits or just does not after many short ones, at the
+    // end, after CRs and after text already in the box.
+    void longLinesBrokenAtTheLimit_data() {
+        QTest::addColumn<QByteArray>("before");  // in the box first; the text is appended to it
+        QTest::addColumn<bool>("append");
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QByteArray>("after");
+        const auto sevens = [](std::size_t n) { return QByteArray(qsizetype(n), '7'); };
+        const std::size_t longest = TextBox::kLongestLine;
+        const QByteArray shortLines = QByteArray("1\n").repeated(5000);
+        QTest::addRow("empty") << QByteArray() << false << QByteArray() << QByteArray();
+        QTest::addRow("a line of the longest length")
+            << QByteArray() << false << sevens(longest) << sevens(longest);
+        QTest::addRow("a line one byte longer")
+            << QByteArray() << false << sevens(longest + 1) << sevens(longest) + "\n7";
+        QTest::addRow("short lines, then one too long at the end without a line break")
+            << QByteArray() << false << shortLines + sevens(longest + 1)
+            << shortLines + sevens(longest) + "\n7";
+        QTest::addRow("short lines, then one of the longest length without a line break")
+            << QByteArray() << false << shortLines + sevens(longest) << shortLines + sevens(longest);
+        QTest::addRow("lines of the longest length ended by CR LF")
+            << QByteArray() << false << (sevens(longest) + "\r\n").repeated(3)
+            << (sevens(longest) + "\r\n").repeated(3);
+        QTest::addRow("lines of the longest length ended by CR")
+            << QByteArray() << false << sevens(longest) + "\r" + sevens(longest)
+            << sevens(longest) + "\r" + sevens(longest);
+        QTest::addRow("a line of three longest lengths and more")
+            << QByteArray() << false << sevens(3 * longest + 5) + "\n"
+            << (sevens(longest) + "\n").repeated(3) + sevens(5) + "\n";
+        QTest::addRow("a line of two longest lengths between short ones")
+            << QByteArray() << false << "1\n" + sevens(2 * longest) + "\n2\n"
+            << "1\n" + sevens(longest) + "\n" + sevens(longest) + "\n2\n";
+        QTest::addRow("appended to a last line that then holds the longest length")
+            << sevens(longest - 4) << true << QByteArray("1234\n6") << sevens(longest - 4) + "1234\n6";
+        QTest::addRow("appended to a last line that then holds one byte more")
+            << sevens(longest - 4) << true << QByteArray("12345\n6") << sevens(longest - 4) + "1234\n5\n6";
+        QTest::addRow("appended after a line break")
+            << shortLines << true << sevens(longest + 1) << shortLines + sevens(longest) + "\n7";
+    }
+
+    void longLinesBrokenAtTheLimit() {
+        QFETCH(QByteArray, before);
+        QFETCH(bool, append);
+        QFETCH(QByteArray, text);
+        QFETCH(QByteArray, after);
+        TextBox box;
+        box.replaceAll(std::string_view(before.constData(), std::size_t(before.size())));
+        const std::string_view added(text.constData(), std::size_t(text.size()));
+        if (append) {
+            box.appendAtEnd(added);
+        } else {
+            box.replaceAll(added);
+        }
+        QCOMPARE(QByteArray(box.bytes().data(), qsizetype(box.bytes().size())), after);
+        // The editor's own count of lines: one more than the line ends, a CR LF being one.
+        const qsizetype ends = after.count('\n') + after.count('\r') - after.count("\r\n");
+        QCOMPARE(qsizetype(box.lines()), ends + 1);
+    }
+
     void writeBack_data() {
         QTest::addColumn<QString>("before");
         QTest::addColumn<bool>("clear");

@@ -24,16 +24,21 @@ bool isContinuationByte(char c) {
 }
 
 // Whether some line of `text` may be longer than `longest` bytes, counting `column` bytes before its
-// first line: a quick look that only a line feed ends a line, so a CR may give a false yes.
+// first line: a quick look that only a line feed ends a line, so a CR may give a false yes. A line that
+// fits ends within `longest - column + 1` bytes of its start, and so does every line starting in that
+// window: the look jumps to the window's last line feed, read from the window's end, instead of visiting
+// each line (a search per line of ten million took a tenth of a load).
 bool mayHoldLongLine(std::string_view text, std::size_t column, std::size_t longest) {
+    if (column > longest) return true;
     std::size_t start = 0;
-    while (start <= text.size()) {
-        const std::size_t end = std::min(text.find('\n', start), text.size());
-        if (end - start + column > longest) return true;
+    while (true) {
+        const std::size_t window = longest - column + 1;
+        if (text.size() - start < window) return false;  // the last line, shorter than the window
+        const std::size_t lastBreak = text.substr(start, window).rfind('\n');
+        if (lastBreak == std::string_view::npos) return true;
+        start += lastBreak + 1;
         column = 0;
-        start = end + 1;
     }
-    return false;
 }
 
 // `text` with a line break wherever a line would pass `longest` bytes. The first line continues one
