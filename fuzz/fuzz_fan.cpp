@@ -45,8 +45,7 @@ Fan drawFan(const markov::CellGrid& table, const markov::Increments& inc, std::i
         while (fan.steps.size() < steps) {
             const std::size_t before = fan.steps.size();
             const std::size_t added = simulation.advance(steps - before, threads, fan.steps);
-            check(added > 0 && added <= markov::FanSimulation::kBlockSteps &&
-                  fan.steps.size() == before + added);
+            check(added > 0 && added <= simulation.blockSteps() && fan.steps.size() == before + added);
         }
     } catch (const markov::MarkovError& error) {
         check(error.kind() == markov::FailureKind::AtLine && error.line() >= 1 && error.line() <= 10);

@@ -261,12 +261,21 @@ FanSimulation::FanSimulation(const CellGrid& table, char separator, const Increm
     // The rows parsed once for every path: each walk otherwise parses the table at its first steps.
     TrajectoryWalk walk(table, separator, increments, start);
     walk.learnRows();
+    blockSteps_ = blockStepsFor(paths);
     paths_.reserve(k);
     for (std::size_t p = 0; p < k; ++p)
         paths_.push_back(Path{walk, RandomDraws(seed + static_cast<std::uint32_t>(p))});
 }
 
 FanSimulation::~FanSimulation() = default;
+
+std::size_t FanSimulation::blockStepsFor(std::int32_t paths) {
+    // 100 paths of 256 steps walked in about 0.1 ms a thread, as long as the three waits of their block.
+    constexpr std::size_t kBlockValues = std::size_t{1} << 20;
+    constexpr std::size_t kMostBlockSteps = 32 * kBlockSteps;
+    const std::size_t k = static_cast<std::size_t>(std::max(paths, 1));
+    return std::clamp(kBlockValues / k / kBlockSteps * kBlockSteps, kBlockSteps, kMostBlockSteps);
+}
 
 std::size_t FanSimulation::parts() const {
     return workers_ ? workers_->count() : 1;
@@ -300,11 +309,11 @@ constexpr std::size_t kMinStepRun = 16;
 template <class Step>
 std::size_t FanSimulation::advanceInto(std::size_t limit, int threads, std::vector<Step>& out) {
     const std::size_t k = paths_.size();
-    const std::size_t block = std::min(kBlockSteps, limit);
+    const std::size_t block = std::min(blockSteps_, limit);
     if (k == 0 || block == 0) return 0;
     // Left unset, so that the pages are first touched by the workers' walks, side by side, rather than
     // zeroed here on one thread (20 MB at the most paths).
-    if (!values_) values_ = std::make_unique_for_overwrite<double[]>(kBlockSteps * k);
+    if (!values_) values_ = std::make_unique_for_overwrite<double[]>(blockSteps_ * k);
     const std::size_t workers = std::clamp<std::size_t>(static_cast<std::size_t>(std::max(threads, 1)), 1, k);
     if (!workers_ || workers_->count() != workers) {
         workers_.reset();

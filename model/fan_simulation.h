@@ -51,16 +51,20 @@ struct FanOrderStep {
 // unchanged.
 class FanSimulation {
   public:
-    // Steps the paths advance in one call of advance(): the values of a block are kept, one per path and
-    // step.
+    // Steps the paths advance in one call of advance() at the least: the values of a block are kept, one
+    // per path and step.
     static constexpr std::size_t kBlockSteps = 256;
+    // The steps of a block of `paths` paths: more than kBlockSteps for few paths, so that the waits that
+    // end a block's walk and its summaries stay a small part of its work, with at most about 2^20 values
+    // (8 MB) held.
+    static std::size_t blockStepsFor(std::int32_t paths);
 
     FanSimulation(const CellGrid& table, char separator, const Increments& increments, std::int32_t paths,
                   std::uint32_t seed, std::int32_t start = kStateR0);
     // Stops and joins the threads.
     ~FanSimulation();
 
-    // Advances every path by up to kBlockSteps steps (fewer when `limit` is smaller), on `threads`
+    // Advances every path by up to blockSteps() steps (fewer when `limit` is smaller), on `threads`
     // threads, and appends the summary of each step to `out`. A cell the parser refuses stops the fan
     // at the first step where a path reaches it: the steps before it are appended, then that path's
     // MarkovError at its line of the table is thrown. Any other exception of a thread is thrown here once
@@ -71,6 +75,7 @@ class FanSimulation {
     std::size_t advance(std::size_t limit, int threads, std::vector<FanOrderStep>& out);
 
     std::int32_t paths() const { return static_cast<std::int32_t>(paths_.size()); }
+    std::size_t blockSteps() const { return blockSteps_; }
 
     // Runs work(part, begin, end) over parts() consecutive parts of [0, count) at once on the threads
     // advance() last used (one part on the caller's thread before the first advance), so that what the
@@ -89,8 +94,9 @@ class FanSimulation {
         RandomDraws draws;
     };
     std::vector<Path> paths_;
-    std::unique_ptr<double[]> values_;  // [step in block][path], kBlockSteps of each path
-    double reach_ = 0.0;                // the largest move of a step
+    std::unique_ptr<double[]> values_;  // [step in block][path], blockSteps_ of each path
+    std::size_t blockSteps_ = kBlockSteps;
+    double reach_ = 0.0;  // the largest move of a step
     std::unique_ptr<Workers> workers_;
 };
 

@@ -194,6 +194,28 @@ TEST(FanThreads, CallsOfOtherSizesAndThreadCountsGiveTheSameFigures) {
     }
 }
 
+// Few paths walk longer blocks; a fan across the end of its own block, on any number of threads, gives the
+// figures of one thread, and a call never appends more than a block.
+TEST(FanThreads, BlocksSizedByThePathsGiveTheFiguresOfOne) {
+    const MemoryGrid table = spreadTable();
+    const Increments inc = increments(kDefaultBounds);
+    EXPECT_EQ(FanSimulation::blockStepsFor(10'000), FanSimulation::kBlockSteps);
+    EXPECT_GT(FanSimulation::blockStepsFor(100), FanSimulation::kBlockSteps);
+    for (const std::int32_t paths : {1, 37, 100, 1000}) {
+        const std::size_t block = FanSimulation::blockStepsFor(paths);
+        EXPECT_LE(block * static_cast<std::size_t>(paths),
+                  std::max<std::size_t>(block, std::size_t{1} << 20));
+        EXPECT_EQ(block % FanSimulation::kBlockSteps, 0u);
+        const std::size_t steps = block + 3;
+        const std::vector<FanStep> one = fanFigures(table, paths, steps, {1});
+        expectSameFigures(fanFigures(table, paths, steps, {3}), one, std::to_string(paths) + " paths");
+        FanSimulation fan(table, '.', inc, paths, 5);
+        std::vector<FanStep> figures;
+        EXPECT_EQ(fan.advance(steps, 2, figures), block);
+        EXPECT_EQ(fan.advance(steps - block, 2, figures), steps - block);
+    }
+}
+
 TEST(FanThreads, StartOnceAndEndWithTheFan) {
     const std::set<std::string> before = settledThreadIds();
     if (before.empty()) GTEST_SKIP() << "no thread list on this system";
@@ -215,7 +237,7 @@ TEST(FanThreads, StartOnceAndEndWithTheFan) {
         EXPECT_EQ(threadIdsOnce(oneMore).size(), before.size() + 1);
     }
     EXPECT_EQ(threadIdsOnceThey(before), before);
-    EXPECT_EQ(figures.size(), 7 * FanSimulation::kBlockSteps);
+    EXPECT_EQ(figures.size(), 7 * std::min<std::size_t>(1000, FanSimulation::blockStepsFor(9)));
 }
 
 TEST(FanThreads, ACancelledAnalysisStopsMidFanAndJoinsItsThreads) {
@@ -230,7 +252,7 @@ TEST(FanThreads, ACancelledAnalysisStopsMidFanAndJoinsItsThreads) {
     // Two blocks in, far from the end of the fan.
     std::jthread canceller([&](std::stop_token stop) {
         while (!stop.stop_requested() &&
-               progress.done.load() < 2 + 2 * static_cast<std::int64_t>(FanSimulation::kBlockSteps))
+               progress.done.load() < 2 + 2 * static_cast<std::int64_t>(FanSimulation::blockStepsFor(100)))
             std::this_thread::yield();
         progress.cancel = true;
     });
