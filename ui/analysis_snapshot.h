@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <optional>
 #include <vector>
 
@@ -24,6 +25,8 @@ struct AnalysisSnapshot {
     // The bounds of each conversion whose symbols the lower box holds, oldest first; none for symbols that
     // were there before the first of them. Empty before a conversion.
     std::vector<std::optional<markov::Bounds>> conversions;
+    // The texts of the R0, W1, W2 and W3 boxes as typed, which the next conversion reads.
+    QStringList boundBoxes;
 };
 
 // The texts of every cell of `table`, headers included, as the model reads them.

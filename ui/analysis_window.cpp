@@ -365,7 +365,8 @@ void AnalysisWindow::showSource(const markov::SeriesAnalysis& analysis) {
     const AnalysisSnapshot& source = shownSnapshot_;
     const char separator = source.request.separator;
     ui_->sourceLabel->setText(sourceText(analysis, source.file, source.fileLines, !source.conversions.empty(),
-                                         source.request.bounds, separator, source.request.paths));
+                                         source.request.bounds, source.boundBoxes, separator,
+                                         source.request.paths));
     ui_->warningLabel->setText(warningText(analysis, source.conversions, separator));
     ui_->warningLabel->setVisible(!ui_->warningLabel->text().isEmpty());
 }

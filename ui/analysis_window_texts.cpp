@@ -21,6 +21,16 @@ QString boundsText(const markov::Bounds& b, char separator) {
              number(b.w3, separator));
 }
 
+// The bounds as the main window's boxes hold them, typed, whether they read as numbers or not.
+QString boxesText(const QStringList& boxes) {
+    const QStringList names = {QStringLiteral("R0"), QStringLiteral("W1"), QStringLiteral("W2"),
+                               QStringLiteral("W3")};
+    QStringList parts;
+    for (qsizetype k = 0; k < std::min(names.size(), boxes.size()); ++k)
+        parts << names[k] + QLatin1Char(' ') + boxes[k];
+    return parts.join(QStringLiteral(", "));
+}
+
 QString pText(const std::optional<double>& p, char separator) {
     if (!p) return QStringLiteral("no p-value");
     if (*p < 0.001) return QStringLiteral("p < 0.001");
@@ -76,15 +86,15 @@ QString incrementsText(markov::IncrementChoice choice) {
 }
 
 QString sourceText(const markov::SeriesAnalysis& analysis, const QString& file, qint64 fileLines,
-                   bool converted, const markov::Bounds& bounds, char separator, std::int32_t paths) {
+                   bool converted, const markov::Bounds& bounds, const QStringList& boundBoxes,
+                   char separator, std::int32_t paths) {
     QStringList parts;
     parts << (file.isEmpty()
                   ? QStringLiteral("No file loaded yet.")
                   : QStringLiteral("File: %1, %2 lines.").arg(QFileInfo(file).fileName()).arg(fileLines));
     parts << (converted
                   ? QStringLiteral("Bounds of the last conversion: %1.").arg(boundsText(bounds, separator))
-                  : QStringLiteral("No conversion yet: the trajectory's steps use the bounds %1.")
-                        .arg(boundsText(bounds, separator)));
+                  : noConversionText(boundBoxes));
     parts << QStringLiteral("The walk %1.").arg(incrementsText(analysis.incrementChoice));
     parts << QStringLiteral("Lower box: %1 lines, %2 symbols, %3 pairs of symbols.")
                  .arg(analysis.lines)
@@ -94,6 +104,11 @@ QString sourceText(const markov::SeriesAnalysis& analysis, const QString& file, 
         parts << QStringLiteral("Fan: %1 paths of %2 steps.").arg(paths).arg(analysis.fan.size());
     }
     return parts.join(QLatin1Char(' '));
+}
+
+QString noConversionText(const QStringList& boundBoxes) {
+    // The bounds in force before a conversion are no user's choice: what matters is what the boxes hold.
+    return QStringLiteral("No conversion has run yet; the bound boxes hold %1.").arg(boxesText(boundBoxes));
 }
 
 QString warningText(const markov::SeriesAnalysis& analysis,

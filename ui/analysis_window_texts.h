@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <optional>
 #include <vector>
 
@@ -20,10 +21,14 @@ QString legendText();
 // intervals", or by the means.
 QString incrementsText(markov::IncrementChoice choice);
 
-// What the figures describe: the file last loaded, the bounds of the last conversion, the increments
-// the walk steps by, the symbols and the fan's paths and steps.
+// What the figures describe: the file last loaded, the bounds of the last conversion (before any, what
+// `boundBoxes` hold), the increments the walk steps by, the symbols and the fan's paths and steps.
 QString sourceText(const markov::SeriesAnalysis& analysis, const QString& file, qint64 fileLines,
-                   bool converted, const markov::Bounds& bounds, char separator, std::int32_t paths);
+                   bool converted, const markov::Bounds& bounds, const QStringList& boundBoxes,
+                   char separator, std::int32_t paths);
+
+// Said before any conversion: that none has run, and the texts of the R0, W1, W2 and W3 boxes.
+QString noConversionText(const QStringList& boundBoxes);
 
 // Warnings on what the figures mix: the symbols of several conversions in the lower box, a table that is
 // not the estimate of the symbols now, lines that are no symbols, states that keep their midpoints for

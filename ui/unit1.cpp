@@ -425,7 +425,8 @@ AnalysisSnapshot TForm1::analysisSnapshot() const {
                         .steps = LabeledEdit1->text().toStdString()},
             .file = lastLoaded_.path,
             .fileLines = lastLoaded_.lines,
-            .conversions = conversions_};
+            .conversions = conversions_,
+            .boundBoxes = {Edit1->text(), Edit2->text(), Edit3->text(), Edit4->text()}};
 }
 
 void TForm1::MenuItem2Click() {

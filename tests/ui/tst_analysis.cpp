@@ -654,6 +654,32 @@ class tst_analysis : public QObject, WindowPair {
         QCOMPARE(child<FanChartView>("fanChart")->lines().size(), 6);
     }
 
+    // Before a conversion the bounds in force are nobody's choice: the window names what the boxes hold,
+    // as typed, for the conversion to come; after one, the bounds it used.
+    void saysWhichBoundsTheBoxesHoldBeforeAConversion() {
+        openAnalysis();
+        auto* source = child<QLabel>("sourceLabel");
+        QVERIFY2(source->text().contains(QStringLiteral(
+                     "No conversion has run yet; the bound boxes hold R0 0.5, W1 2, W2 5, W3 8.")),
+                 qPrintable(source->text()));
+        QVERIFY(!source->text().contains(QStringLiteral("R0 0,")));
+        QVERIFY(!source->text().contains(QStringLiteral("use the bounds")));
+
+        form_->Edit2->setText(QStringLiteral("3"));
+        form_->Edit4->setText(QStringLiteral("x"));
+        refresh();
+        QVERIFY2(source->text().contains(QStringLiteral("the bound boxes hold R0 0.5, W1 3, W2 5, W3 x.")),
+                 qPrintable(source->text()));
+
+        form_->Edit4->setText(QStringLiteral("8"));
+        loadConvertEstimate();
+        refresh();
+        QVERIFY2(source->text().contains(
+                     QStringLiteral("Bounds of the last conversion: R0 0.5, W1 3, W2 5, W3 8.")),
+                 qPrintable(source->text()));
+        QVERIFY(!source->text().contains(QStringLiteral("No conversion")));
+    }
+
     void cancelKeepsTheFiguresShown() {
         loadConvertEstimate();
         openAnalysis();
