@@ -6,6 +6,8 @@
 #include <QCloseEvent>
 #include <QHeaderView>
 #include <QKeySequence>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QScrollBar>
 #include <QShortcut>
@@ -168,20 +170,27 @@ void AnalysisWindow::connectControls() {
     connect(refreshKey, &QShortcut::activated, this, [this] { runGuarded([this] { refresh(); }); });
     auto* save = new QShortcut(QKeySequence::Save, this);
     connect(save, &QShortcut::activated, this, [this] { runGuarded([this] { saveFan(); }); });
-    // Ctrl+C copies the selected cells of a table that has the focus, otherwise the fan's picture.
     auto* copy = new QShortcut(QKeySequence::Copy, this);
-    connect(copy, &QShortcut::activated, this, [this] {
-        runGuarded([this] {
-            QWidget* focus = QApplication::focusWidget();
-            if (focus == ui_->countsTable || ui_->countsTable->isAncestorOf(focus))
-                return copySelection(*ui_->countsTable);
-            if (focus == ui_->longRunTable || ui_->longRunTable->isAncestorOf(focus))
-                return copySelection(*ui_->longRunTable);
-            if (focus == ui_->orderTable || ui_->orderTable->isAncestorOf(focus))
-                return copySelection(*ui_->orderTable);
-            copyFan();
-        });
-    });
+    connect(copy, &QShortcut::activated, this, [this] { runGuarded([this] { copyFocused(); }); });
+}
+
+void AnalysisWindow::copyFocused() {
+    QWidget* focus = QApplication::focusWidget();
+    for (QTableWidget* table : {ui_->countsTable, ui_->longRunTable, ui_->orderTable}) {
+        if (focus == table || table->isAncestorOf(focus)) return copySelection(*table);
+    }
+    // A label's text takes no Ctrl+C of its own while a shortcut of the window claims it: its selection
+    // is copied here. A text without a selection copies nothing, rather than a picture not asked for.
+    if (const auto* label = qobject_cast<const QLabel*>(focus);
+        label && label->textInteractionFlags().testFlag(Qt::TextSelectableByMouse)) {
+        if (label->hasSelectedText()) QGuiApplication::clipboard()->setText(label->selectedText());
+        return;
+    }
+    if (const auto* line = qobject_cast<const QLineEdit*>(focus)) {
+        if (line->hasSelectedText()) QGuiApplication::clipboard()->setText(line->selectedText());
+        return;
+    }
+    copyFan();
 }
 
 void AnalysisWindow::addResultsButtons() {

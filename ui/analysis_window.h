@@ -92,6 +92,9 @@ class AnalysisWindow : public QWidget {
     void showFigures(const markov::SeriesAnalysis& analysis);
     void showChain(const markov::SeriesAnalysis& analysis);
     void copySelection(const QTableWidget& table);
+    // Ctrl+C: what has the focus, as a user reads it: a table's selected cells as tab-separated text, a
+    // text's selection as text, otherwise the fan as a picture.
+    void copyFocused();
 
     std::unique_ptr<Ui::AnalysisWindow> ui_;
     std::function<AnalysisSnapshot()> snapshot_;

@@ -680,6 +680,48 @@ class tst_analysis : public QObject, WindowPair {
         QVERIFY(!source->text().contains(QStringLiteral("No conversion")));
     }
 
+    // Ctrl+C takes what has the focus: a text's selection, a table's cells, else the fan's picture.
+    void copyFollowsTheFocus() {
+        loadConvertEstimate();
+        openAnalysis();
+        analysis()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(analysis()));
+        QClipboard* clipboard = QApplication::clipboard();
+        const auto copyFrom = [&](QWidget* widget) {
+            widget->setFocus();
+            QVERIFY(widget->hasFocus());
+            clipboard->setText(QStringLiteral("before"));
+            QTest::keySequence(widget, QKeySequence::Copy);
+        };
+
+        auto* figures = child<QLabel>("figuresLabel");
+        figures->setSelection(0, 20);
+        copyFrom(figures);
+        QCOMPARE(clipboard->text(), figures->selectedText());
+        QCOMPARE(clipboard->text().size(), 20);
+        QVERIFY(clipboard->image().isNull());
+        // The focus in a text with nothing selected: nothing is copied, least of all the picture.
+        figures->setSelection(0, 0);
+        copyFrom(figures);
+        QCOMPARE(clipboard->text(), QStringLiteral("before"));
+
+        auto* longRun = child<QTableWidget>("longRunTable");
+        longRun->clearSelection();
+        longRun->setRangeSelected(QTableWidgetSelectionRange(1, 0, 2, 1), true);
+        copyFrom(longRun);
+        QCOMPARE(
+            clipboard->text(),
+            QStringList(
+                {longRun->item(1, 0)->text() + u'\t' + longRun->item(1, 1)->data(Qt::UserRole).toString(),
+                 longRun->item(2, 0)->text() + u'\t' + longRun->item(2, 1)->data(Qt::UserRole).toString()})
+                .join(u'\n'));
+        QVERIFY(clipboard->image().isNull());
+
+        copyFrom(child<FanChartView>("fanChart"));
+        QVERIFY(clipboard->text().isEmpty());
+        QVERIFY(!clipboard->image().isNull());
+    }
+
     void cancelKeepsTheFiguresShown() {
         loadConvertEstimate();
         openAnalysis();
