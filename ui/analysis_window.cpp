@@ -45,6 +45,9 @@ constexpr int kCopiedText = Qt::UserRole;
 constexpr int kLongRunColumns = 8;
 constexpr int kIncrementColumn = 7;
 
+// The fan's pane keeps at least this width when the tables take the rest.
+constexpr int kFanLeastWidth = 360;
+
 QTableWidgetItem* cellItem(const QString& text) {
     auto* item = new QTableWidgetItem(text);
     item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
@@ -368,6 +371,28 @@ void AnalysisWindow::showAnalysis(const markov::SeriesAnalysis& analysis) {
     ui_->fanChart->showFan(analysis.fan, analysis.expected, analysis.runningSum,
                            QPointF(static_cast<double>(analysis.fanOrigin), analysis.fanBase), inside);
     ui_->legendLabel->setVisible(!analysis.fan.empty() || !analysis.runningSum.empty());
+    fitFiguresPane();
+}
+
+void AnalysisWindow::fitFiguresPane() {
+    int tables = 0;
+    for (const QTableWidget* table : {ui_->countsTable, ui_->longRunTable, ui_->orderTable}) {
+        if (table->isHidden()) continue;
+        int width = 2 * table->frameWidth();
+        for (int c = 0; c < table->columnCount(); ++c)
+            width += table->columnWidth(c);
+        tables = std::max(tables, width);
+    }
+    const QMargins margins = ui_->figuresLayout->contentsMargins();
+    const int needed = tables + margins.left() + margins.right() +
+                       ui_->figuresScroll->verticalScrollBar()->sizeHint().width() +
+                       2 * ui_->figuresScroll->frameWidth();
+    QList<int> sizes = ui_->splitter->sizes();
+    if (sizes.size() != 2 || sizes[0] >= needed) return;
+    const int total = sizes[0] + sizes[1];
+    sizes[0] = std::min(needed, std::max(sizes[0], total - kFanLeastWidth));
+    sizes[1] = total - sizes[0];
+    ui_->splitter->setSizes(sizes);
 }
 
 void AnalysisWindow::showSource(const markov::SeriesAnalysis& analysis) {

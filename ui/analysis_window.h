@@ -91,6 +91,9 @@ class AnalysisWindow : public QWidget {
     void showLongRun(const markov::SeriesAnalysis& analysis);
     void showFigures(const markov::SeriesAnalysis& analysis);
     void showChain(const markov::SeriesAnalysis& analysis);
+    // Widens the tables' pane to the widest table's columns, taking from the fan no more than leaves it
+    // a useful width.
+    void fitFiguresPane();
     void copySelection(const QTableWidget& table);
     // Ctrl+C: what has the focus, as a user reads it: a table's selected cells as tab-separated text, a
     // text's selection as text, otherwise the fan as a picture.

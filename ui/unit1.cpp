@@ -53,6 +53,7 @@
 #include "ui/stores/text_box.h"
 #include "ui/stores/widget_stores.h"
 #include "ui/unit2.h"
+#include "ui/window_placement.h"
 #include "ui_unit1.h"
 
 TForm1* Form1 = nullptr;
@@ -440,6 +441,12 @@ void TForm1::MenuItem2Click() {
                 for (int k = 0; k < 4; ++k)
                     boxes[k]->setText(texts[k]);
             });
+        }
+        // Where it opens, beside this window or over its figures, never over the boxes it names.
+        if (!analysisWindow->isVisible()) {
+            placeBeside(*analysisWindow, *this,
+                        {Label1, Edit1, Label2, Edit2, Label3, Edit3, Label4, Edit4, Label5, Button1, Button2,
+                         Button3, Button4, ui_->EditLabel, LabeledEdit1});
         }
         analysisWindow->show();
         analysisWindow->raise();

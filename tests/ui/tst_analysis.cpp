@@ -722,6 +722,47 @@ class tst_analysis : public QObject, WindowPair {
         QVERIFY(!clipboard->image().isNull());
     }
 
+    // On this 1280 x 1024 screen there is no room beside the main window: the analysis window goes over
+    // its figures, leaving its bound boxes, buttons and length box in sight, and its tables are as wide as
+    // their columns.
+    void opensClearOfTheMainWindowsBoxes() {
+        loadConvertEstimate();
+        openAnalysis();
+        const QRect placed = analysis()->frameGeometry();
+        QVERIFY(analysis()->screen()->availableGeometry().contains(placed));
+        const QWidget* const controls[] = {
+            form_->Label1,      form_->Edit1,
+            form_->Label2,      form_->Edit2,
+            form_->Label3,      form_->Edit3,
+            form_->Label4,      form_->Edit4,
+            form_->Label5,      form_->Button1,
+            form_->Button2,     form_->Button3,
+            form_->Button4,     form_->findChild<QLabel*>(QStringLiteral("EditLabel")),
+            form_->LabeledEdit1};
+        for (const QWidget* control : controls) {
+            const QRect at(control->mapToGlobal(QPoint(0, 0)), control->size());
+            QVERIFY2(!placed.intersects(at), qPrintable(control->objectName()));
+        }
+        for (const char* name : {"countsTable", "longRunTable", "orderTable"}) {
+            auto* table = child<QTableWidget>(name);
+            int columns = 0;
+            for (int c = 0; c < table->columnCount(); ++c)
+                columns += table->columnWidth(c);
+            QVERIFY2(
+                columns <= table->viewport()->width(),
+                qPrintable(
+                    QStringLiteral("%1: %2 > %3").arg(name).arg(columns).arg(table->viewport()->width())));
+        }
+
+        // Opened again after it was closed and the main window moved, it is placed again.
+        analysis()->close();
+        form_->move(form_->pos() + QPoint(0, 40));
+        form_->MenuItem2->trigger();
+        waitForAnalysis();
+        QVERIFY(!analysis()->frameGeometry().intersects(
+            QRect(form_->Edit1->mapToGlobal(QPoint(0, 0)), form_->Edit1->size())));
+    }
+
     void cancelKeepsTheFiguresShown() {
         loadConvertEstimate();
         openAnalysis();

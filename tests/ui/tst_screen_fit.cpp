@@ -7,6 +7,7 @@
 #include "ui/screen_fit.h"
 #include "ui/unit1.h"
 #include "ui/unit2.h"
+#include "ui/window_placement.h"
 
 // Runs on a 1280 x 1024 screen at scale factor 2, 640 x 512 logical pixels: neither window fits where
 // it is defined.
@@ -47,6 +48,50 @@ class tst_ScreenFit : public QObject, WindowPair {
         QFETCH(QRect, available);
         QFETCH(QRect, expected);
         QCOMPARE(::fittedGeometry(client, frame, available), expected);
+    }
+
+    // Where a window opened from another goes: beside it where the screen has room, else over its part
+    // right of or below the controls that must stay in sight.
+    void placedBeside_data() {
+        QTest::addColumn<QRect>("available");
+        QTest::addColumn<QRect>("other");
+        QTest::addColumn<QRect>("expected");
+        QTest::addColumn<bool>("besideOther");
+        QTest::newRow("room on the right")
+            << QRect(0, 0, 2560, 1600) << QRect(267, 202, 850, 446) << QRect(1117, 202, 1280, 720) << true;
+        QTest::newRow("room on the left only")
+            << QRect(0, 0, 2560, 1600) << QRect(1300, 202, 850, 446) << QRect(20, 202, 1280, 720) << true;
+        QTest::newRow("room for less than the size, more than the least")
+            << QRect(0, 0, 1920, 1080) << QRect(0, 100, 850, 446) << QRect(850, 100, 1070, 720) << true;
+        QTest::newRow("beside, raised to stay on the screen")
+            << QRect(0, 0, 1920, 1080) << QRect(0, 600, 850, 446) << QRect(850, 360, 1070, 720) << true;
+        QTest::newRow("no room: over the right part")
+            << QRect(0, 0, 1920, 1080) << QRect(267, 202, 850, 446) << QRect(917, 202, 1003, 720) << false;
+        QTest::newRow("no room: over the right part, second screen")
+            << QRect(1920, 0, 1920, 1080) << QRect(2187, 202, 850, 446) << QRect(2837, 202, 1003, 720)
+            << false;
+        QTest::newRow("no room: below the controls")
+            << QRect(0, 0, 1280, 1024) << QRect(267, 202, 850, 446) << QRect(0, 420, 1280, 604) << false;
+        QTest::newRow("no room for the least: the largest place")
+            << QRect(0, 0, 640, 512) << QRect(0, 67, 640, 446) << QRect(0, 285, 640, 227) << false;
+    }
+
+    void placedBeside() {
+        QFETCH(QRect, available);
+        QFETCH(QRect, other);
+        QFETCH(QRect, expected);
+        QFETCH(bool, besideOther);
+        // The main window's bound boxes, buttons and length box lie in this part of it.
+        const QRect keep(other.topLeft() + QPoint(32, 36), QSize(610, 174));
+        const QRect placed = ::placedBeside({.other = other,
+                                             .keep = keep,
+                                             .preferred = QSize(1280, 720),
+                                             .minimum = QSize(960, 480),
+                                             .available = available});
+        QCOMPARE(placed, expected);
+        QVERIFY(available.contains(placed));
+        QVERIFY(!placed.intersects(keep));
+        QCOMPARE(!placed.intersects(other), besideOther);
     }
 
     void mainWindowIsMovedThenNarrowed() {
