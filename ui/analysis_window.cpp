@@ -133,7 +133,6 @@ AnalysisWindow::AnalysisWindow(std::function<AnalysisSnapshot()> snapshot, QWidg
     // The long run's table, seven columns of figures and intervals after the states, fits the left pane
     // beside its scroll bar.
     ui_->splitter->setSizes({770, 510});
-    ui_->legendLabel->setText(legendText());
     connectControls();
     addResultsButtons();
 }
@@ -370,7 +369,7 @@ void AnalysisWindow::showAnalysis(const markov::SeriesAnalysis& analysis) {
                           : std::span<const std::uint8_t>();
     ui_->fanChart->showFan(analysis.fan, analysis.expected, analysis.runningSum,
                            QPointF(static_cast<double>(analysis.fanOrigin), analysis.fanBase), inside);
-    ui_->legendLabel->setVisible(!analysis.fan.empty() || !analysis.runningSum.empty());
+    ui_->fanLegend->setVisible(!analysis.fan.empty() || !analysis.runningSum.empty());
     fitFiguresPane();
 }
 

@@ -7,7 +7,6 @@
 #include "model/number_text.h"
 #include "model/posterior.h"
 #include "model/state_alphabet.h"
-#include "ui/charts/fan_chart_view.h"
 
 namespace {
 
@@ -55,28 +54,11 @@ QString testLine(const QString& name, const markov::OrderTest& t, const QString&
              pText(t.pG2, separator), QString::number(t.df), said);
 }
 
-QString swatch(const QColor& colour, const QString& text, bool dashed = false) {
-    return QStringLiteral("<span style=\"background-color:%1; color:%1;\">%2</span>&nbsp;%3")
-        .arg(colour.name(QColor::HexArgb),
-             dashed ? QStringLiteral("- -") : QStringLiteral("&nbsp;&nbsp;&nbsp;"), text);
-}
-
 }  // namespace
 
 QString symbolText(std::int32_t state) {
     const std::string_view s = markov::symbolOfState(state);
     return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
-}
-
-QString legendText() {
-    return QStringList{swatch(FanChartView::outerBandColour(), QStringLiteral("5-95 % of the paths")),
-                       swatch(FanChartView::innerBandColour(), QStringLiteral("25-75 %")),
-                       swatch(FanChartView::medianColour(), QStringLiteral("median")),
-                       swatch(FanChartView::expectedColour(), QStringLiteral("expected running sum")),
-                       swatch(FanChartView::realColour(), QStringLiteral("the real series' running sum")),
-                       swatch(FanChartView::outside50Colour(), QStringLiteral("strip: outside 25-75 %")),
-                       swatch(FanChartView::outside90Colour(), QStringLiteral("outside 5-95 %"))}
-        .join(QStringLiteral("&nbsp;&nbsp; "));
 }
 
 QString incrementsText(markov::IncrementChoice choice) {

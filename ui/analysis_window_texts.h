@@ -14,9 +14,6 @@
 // The symbol of state 1..9.
 QString symbolText(std::int32_t state);
 
-// The fan chart's legend, with a swatch of each colour.
-QString legendText();
-
 // What the walk does under `choice`, to follow "The walk": "steps by the midpoints of the states'
 // intervals", or by the means.
 QString incrementsText(markov::IncrementChoice choice);

@@ -466,7 +466,9 @@ class tst_analysis : public QObject, WindowPair {
             int count = 0;
             for (int y = 0; y < picture.height(); ++y)
                 for (int x = 0; x < picture.width(); ++x)
-                    count += picture.pixelColor(x, y) == FanChartView::outside90Colour() ? 1 : 0;
+                    count += picture.pixelColor(x, y) == fan_style::fill(fan_style::Part::Outside90).color()
+                                 ? 1
+                                 : 0;
             return count;
         };
         QVERIFY(marked() >= FanChartView::kStripHeight);

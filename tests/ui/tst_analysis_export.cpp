@@ -26,6 +26,8 @@
 #include "tests/ui/test_inputs.h"
 #include "tests/ui/window_pair.h"
 #include "ui/analysis_window.h"
+#include "ui/charts/fan_chart_view.h"
+#include "ui/charts/fan_style.h"
 #include "ui/results_report.h"
 
 namespace {
@@ -356,6 +358,12 @@ class tst_analysis_export : public QObject, WindowPair {
         QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
         const QString seed = QString::number(analysis()->shownSeed());
         QVERIFY2(texts.contains(QStringLiteral("Fan of simulated trajectories")), qPrintable(texts));
+        // The axes' titles and the legend's names are in the picture, as text.
+        QStringList named = {FanChartView::stepTitle(), FanChartView::sumTitle()};
+        for (const fan_style::Part part : fan_style::kParts)
+            named << fan_style::legendName(part);
+        for (const QString& name : named)
+            QVERIFY2(texts.contains(name + u'\n'), qPrintable(name));
         for (const QString& line : {QStringLiteral("15 paths of 20 steps, seed %1").arg(seed),
                                     QStringLiteral("bounds R0 0.5, W1 2, W2 5, W3 8")})
             QVERIFY2(texts.contains(line + u'\n'), qPrintable(texts));

@@ -13,6 +13,7 @@
 #include <array>
 #include <cmath>
 #include <new>
+#include <utility>
 
 #include "model/fan_simulation.h"
 #include "ui/charts/line_decimation.h"
@@ -41,28 +42,32 @@ FanChartView::FanChartView(QWidget* parent) : TrajectoryChartView(parent) {
     // The bands are painted in the view's background, under the chart, which must let them through.
     shownChart()->setBackgroundVisible(false);
     shownChart()->setPlotAreaBackgroundVisible(false);
+    // Titled on both charts, so that whoever reads the data chart's axes finds them too.
+    for (QChart* each : {chart(), shownChart()}) {
+        for (const auto& [alignment, title] :
+             {std::pair{Qt::Horizontal, stepTitle()}, std::pair{Qt::Vertical, sumTitle()}}) {
+            for (QAbstractAxis* axis : each->axes(alignment)) {
+                axis->setTitleText(title);
+                axis->setTitleFont(font());
+                axis->setTitleBrush(Qt::black);
+                axis->setTitleVisible(true);
+            }
+        }
+    }
 }
 
-QColor FanChartView::outerBandColour() {
-    return QColor(120, 160, 220, 90);
+QString FanChartView::stepTitle() {
+    return QStringLiteral("krok");
 }
-QColor FanChartView::innerBandColour() {
-    return QColor(60, 110, 200, 110);
+QString FanChartView::sumTitle() {
+    return QStringLiteral("suma zmian");
 }
-QColor FanChartView::medianColour() {
-    return QColor(20, 50, 140);
-}
-QColor FanChartView::expectedColour() {
-    return QColor(Qt::black);
-}
-QColor FanChartView::realColour() {
-    return QColor(220, 90, 0);
-}
-QColor FanChartView::outside50Colour() {
-    return QColor(240, 190, 60);
-}
-QColor FanChartView::outside90Colour() {
-    return QColor(200, 0, 0);
+
+QString FanChartView::tipOf(const NearPoint& near) const {
+    const QString name = near.line ? fan_style::tipName(near.line->name()) : QString();
+    if (name.isEmpty()) return TrajectoryChartView::tipOf(near);
+    return QStringLiteral("%1, krok %2: %3")
+        .arg(name, numberText(near.value.x()), numberText(near.value.y()));
 }
 
 void FanChartView::clearFan() {
@@ -100,19 +105,16 @@ void FanChartView::showFan(const std::vector<markov::FanStep>& steps, const std:
         for (double& e : raised)
             e += base;
     }
-    const QPen edge(outerBandColour().darker(130), 1);
-    lineOf(*this, quantiles[0], edge, QStringLiteral("p5"), x0);
-    lineOf(*this, quantiles[1], QPen(innerBandColour().darker(130), 1), QStringLiteral("p25"), x0);
-    lineOf(*this, quantiles[2], QPen(medianColour(), 2), QStringLiteral("p50"), x0);
-    lineOf(*this, quantiles[3], QPen(innerBandColour().darker(130), 1), QStringLiteral("p75"), x0);
-    lineOf(*this, quantiles[4], edge, QStringLiteral("p95"), x0);
-    lineOf(*this, raised, QPen(expectedColour(), 1, Qt::DashLine), QStringLiteral("expected"), x0);
+    const auto& looks = fan_style::lines();
+    for (std::size_t k = 0; k < quantiles.size(); ++k)
+        lineOf(*this, quantiles[k], looks[k].pen, looks[k].id, x0);
+    lineOf(*this, raised, looks[5].pen, looks[5].id, x0);
     if (!real.empty()) {
         real_ = real;
         realLine_ = new QLineSeries(chart());
-        realLine_->setName(QStringLiteral("real"));
+        realLine_->setName(looks[6].id);
         addSeries(realLine_);
-        realLine_->setPen(QPen(realColour(), 2));
+        realLine_->setPen(looks[6].pen);
         // Until the first paint, for the width the chart has now over the whole series: its extent is
         // the whole series' whatever the range, so the axes do not move when the paint thins it anew.
         thinned_ = {0, static_cast<double>(real.size() - 1), std::max(1, width())};
@@ -163,8 +165,8 @@ void FanChartView::drawBackground(QPainter* painter, const QRectF& rect) {
     painter->save();
     painter->setClipRect(plot);
     painter->setRenderHint(QPainter::Antialiasing, false);
-    paintBand(*painter, low5_, high95_, outerBandColour());
-    paintBand(*painter, low25_, high75_, innerBandColour());
+    paintBand(*painter, low5_, high95_, fan_style::fill(fan_style::Part::OuterBand));
+    paintBand(*painter, low25_, high75_, fan_style::fill(fan_style::Part::InnerBand));
     paintStrip(*painter, plot);
     painter->restore();
     painter->setPen(QPen(Qt::black, 1));
@@ -173,7 +175,7 @@ void FanChartView::drawBackground(QPainter* painter, const QRectF& rect) {
 }
 
 void FanChartView::paintBand(QPainter& painter, const std::vector<double>& low,
-                             const std::vector<double>& high, const QColor& colour) const {
+                             const std::vector<double>& high, const QBrush& fill) const {
     const auto axes = shownChart()->axes(Qt::Horizontal);
     const auto* axis = axes.isEmpty() ? nullptr : qobject_cast<QValueAxis*>(axes.first());
     const QRectF plot = shownChart()->plotArea();
@@ -217,7 +219,7 @@ void FanChartView::paintBand(QPainter& painter, const std::vector<double>& low,
     QPainterPath band;
     band.addPolygon(upper + lower);
     band.closeSubpath();
-    painter.fillPath(band, colour);
+    painter.fillPath(band, fill);
 }
 
 void FanChartView::paintStrip(QPainter& painter, const QRectF& plot) const {
@@ -246,7 +248,8 @@ void FanChartView::paintStrip(QPainter& painter, const QRectF& plot) const {
             worst = inside_[static_cast<std::size_t>(n) - 1];
         }
         if (worst == 3) continue;
-        const QColor colour = (worst & 2) == 0 ? outside90Colour() : outside50Colour();
-        painter.fillRect(QRectF(plot.left() + c, strip.top(), 1, kStripHeight), colour);
+        const QBrush mark =
+            fan_style::fill((worst & 2) == 0 ? fan_style::Part::Outside90 : fan_style::Part::Outside50);
+        painter.fillRect(QRectF(plot.left() + c, strip.top(), 1, kStripHeight), mark);
     }
 }

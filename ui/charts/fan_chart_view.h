@@ -1,12 +1,12 @@
 #pragma once
 
-#include <QColor>
 #include <QList>
 #include <QPointF>
 #include <cstdint>
 #include <span>
 #include <vector>
 
+#include "ui/charts/fan_style.h"
 #include "ui/charts/trajectory_chart_view.h"
 
 namespace markov {
@@ -16,7 +16,8 @@ struct FanStep;
 // The analysis window's chart: a fan of simulated futures as two shaded bands (5-95 % and 25-75 %)
 // with the median, the exact expected running sum and the real series' running sum as lines. Lines, axes
 // and zoom are the trajectory chart's; the bands are painted under the lines, thinned per pixel column
-// as the lines are (each column shows the lowest low and the highest high of its steps). The real series
+// as the lines are (each column shows the lowest low and the highest high of its steps). Pens, fills and
+// names are fan_style's, which the legend shares. The real series
 // may have tens of millions of points, too many for Qt Charts to hold twice: its line holds only the
 // points that draw it at the range and width shown (line_decimation::stepPoints), redone when either
 // changes.
@@ -37,18 +38,18 @@ class FanChartView : public TrajectoryChartView {
                  std::span<const std::uint8_t> inside = {});
     void clearFan();
 
-    static QColor outerBandColour();
-    static QColor innerBandColour();
-    static QColor medianColour();
-    static QColor expectedColour();
-    static QColor realColour();
-    static QColor outside50Colour();
-    static QColor outside90Colour();
     // The strip's height in pixels.
     static constexpr int kStripHeight = 6;
 
     // The lines shown, for tests: p5, p25, p50, p75, p95, expected and real, the empty ones absent.
     QList<QLineSeries*> lines() const;
+
+    // The axes' titles.
+    static QString stepTitle();
+    static QString sumTitle();
+
+    // "<the line's name>, krok <x>: <y>", the numbers as pointTip prints them.
+    QString tipOf(const NearPoint& near) const override;
 
   protected:
     void drawBackground(QPainter* painter, const QRectF& rect) override;
@@ -59,7 +60,7 @@ class FanChartView : public TrajectoryChartView {
     void thinRealLine();
 
     void paintBand(QPainter& painter, const std::vector<double>& low, const std::vector<double>& high,
-                   const QColor& colour) const;
+                   const QBrush& fill) const;
     void paintStrip(QPainter& painter, const QRectF& plot) const;
 
     std::vector<double> low5_, high95_, low25_, high75_;  // per step from 0

@@ -307,15 +307,17 @@ std::optional<TrajectoryChartView::NearPoint> TrajectoryChartView::pointNear(con
     return NearPoint{whose[hit->line]->source, hit->index, hit->value, hit->position};
 }
 
-QString TrajectoryChartView::pointTip(const QPointF& value) const {
+QString TrajectoryChartView::numberText(double value) const {
     // The data chart's locale, which the shown chart's labels share.
     const QString point = chart()->locale().decimalPoint();
     const char separator = point.size() == 1 && point.front().unicode() <= 0x7F
                                ? static_cast<char>(point.front().unicode())
                                : '.';
-    return QStringLiteral("step %1: %2")
-        .arg(QString::fromStdString(markov::printNumber(value.x(), separator)),
-             QString::fromStdString(markov::printNumber(value.y(), separator)));
+    return QString::fromStdString(markov::printNumber(value, separator));
+}
+
+QString TrajectoryChartView::pointTip(const QPointF& value) const {
+    return QStringLiteral("step %1: %2").arg(numberText(value.x()), numberText(value.y()));
 }
 
 bool TrajectoryChartView::viewportEvent(QEvent* event) {
@@ -335,7 +337,7 @@ bool TrajectoryChartView::viewportEvent(QEvent* event) {
         // one's.
         const int reach = qCeil(kPointReach);
         const QPoint at = near->position.toPoint();
-        QToolTip::showText(help->globalPos(), pointTip(near->value), viewport(),
+        QToolTip::showText(help->globalPos(), tipOf(*near), viewport(),
                            QRect(at - QPoint(reach, reach), QSize(2 * reach + 1, 2 * reach + 1)));
         help->accept();
     });

@@ -69,6 +69,10 @@ class TrajectoryChartView : public QChartView {
     // with the decimal separator of the axes' labels (the data chart's locale's). In English, like the
     // program's messages.
     QString pointTip(const QPointF& value) const;
+    // The tip shown for `near`: pointTip of its value here; views whose lines have names say which.
+    virtual QString tipOf(const NearPoint& near) const { return pointTip(near.value); }
+    // `value` as the window prints it (markov::printNumber), with the axes' labels' decimal separator.
+    QString numberText(double value) const;
 
   protected:
     // The chart the window shows, in the view's scene: for views that draw more than the lines.
