@@ -219,8 +219,7 @@ class tst_FanChart : public QObject {
                                     << QStringLiteral("kwantyl 95 %, krok 990: 726.75");
         QTest::newRow("5 percent") << c << QPointF(985, 706.75)
                                    << QStringLiteral("kwantyl 5 %, krok 985: 706.75");
-        QTest::addRow("real") << c << QPointF(970, 485)
-                              << QStringLiteral("szereg rzeczywisty, krok 970: 485");
+        QTest::addRow("real") << c << QPointF(970, 485) << QStringLiteral("suma rzeczywista, krok 970: 485");
     }
     void tooltipNamesTheLine() {
         QFETCH(QLocale, locale);

@@ -11,7 +11,7 @@
 namespace {
 
 constexpr int kGap = 6;             // between a swatch and its name
-constexpr int kColumnSpacing = 18;  // between the columns of entries
+constexpr int kColumnSpacing = 12;  // between the columns of entries
 constexpr int kRowSpacing = 2;
 
 }  // namespace

@@ -56,19 +56,19 @@ bool isPatch(Part part) {
 QString legendName(Part part) {
     switch (part) {
         case Part::OuterBand:
-            return QStringLiteral("pasmo 90 % (5–95 %)");
+            return QStringLiteral("pasmo 90 %");
         case Part::InnerBand:
-            return QStringLiteral("pasmo 50 % (25–75 %)");
+            return QStringLiteral("pasmo 50 %");
         case Part::Median:
             return QStringLiteral("mediana");
         case Part::Expected:
             return QStringLiteral("suma oczekiwana");
         case Part::Real:
-            return QStringLiteral("szereg rzeczywisty");
+            return QStringLiteral("suma rzeczywista");
         case Part::Outside50:
-            return QStringLiteral("pasek: poza pasmem 50 %");
+            return QStringLiteral("pasek: poza 50 %");
         case Part::Outside90:
-            return QStringLiteral("poza pasmem 90 %");
+            return QStringLiteral("pasek: poza 90 %");
     }
     return {};
 }
@@ -81,7 +81,7 @@ const std::array<Line, 7>& lines() {
         Line{QStringLiteral("p75"), QStringLiteral("kwantyl 75 %"), pen(Part::InnerBand)},
         Line{QStringLiteral("p95"), QStringLiteral("kwantyl 95 %"), pen(Part::OuterBand)},
         Line{QStringLiteral("expected"), QStringLiteral("suma oczekiwana"), pen(Part::Expected)},
-        Line{QStringLiteral("real"), QStringLiteral("szereg rzeczywisty"), pen(Part::Real)},
+        Line{QStringLiteral("real"), QStringLiteral("suma rzeczywista"), pen(Part::Real)},
     };
     return all;
 }
