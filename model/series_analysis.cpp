@@ -218,15 +218,24 @@ std::int32_t stepsIn(const std::string& text, const std::string& box, std::strin
     return steps;
 }
 
-// The steps of the length box, or why there are none.
-std::int32_t stepsOf(const AnalysisRequest& request, std::string& noSteps) {
-    return stepsIn(request.steps, "length box", noSteps);
+// The steps of the fan's steps box, or by default the real series' `changes` (none: kDefaultFanSteps);
+// or why there are none.
+std::int32_t stepsOf(const AnalysisRequest& request, std::int64_t changes, std::string& noSteps) {
+    if (request.steps.empty())
+        return changes > 0 ? static_cast<std::int32_t>(std::min<std::int64_t>(changes, kMaxFanSteps))
+                           : kDefaultFanSteps;
+    return stepsIn(request.steps, "fan's steps box", noSteps);
 }
 
-// The fan's steps: the length box's, or for a forecast the forecast box's.
-std::int32_t fanStepsOf(const AnalysisRequest& request, std::string& noSteps) {
+// The fan's steps: the steps box's, or for a forecast the forecast box's.
+std::int32_t fanStepsOf(const AnalysisRequest& request, std::int64_t changes, std::string& noSteps) {
     return request.forecast ? stepsIn(request.forecastSteps, "forecast's steps box", noSteps)
-                            : stepsOf(request, noSteps);
+                            : stepsOf(request, changes, noSteps);
+}
+
+// The real series' changes: the numbers summed, 0 when the upper box is no series.
+std::int64_t changesOf(const SeriesAnalysis& result) {
+    return result.runningSum.empty() ? 0 : static_cast<std::int64_t>(result.runningSum.size()) - 1;
 }
 
 bool pathsInRange(const AnalysisRequest& request) {
@@ -253,19 +262,21 @@ FanCoverage fanCoverage(const std::vector<FanStep>& fan, const std::vector<doubl
 }
 
 std::int32_t fanSteps(const AnalysisRequest& request) {
+    const std::string& text = request.observations;
+    auto lines = static_cast<std::int64_t>(std::count(text.begin(), text.end(), '\n'));
+    if (!text.empty() && text.back() != '\n') ++lines;
     std::string noSteps;
-    const std::int32_t steps = fanStepsOf(request, noSteps);
+    const std::int32_t steps = fanStepsOf(request, lines, noSteps);
     return pathsInRange(request) ? steps : 0;
 }
 
 SeriesAnalysis analyseSeries(const AnalysisRequest& request, AnalysisProgress& progress) {
     SeriesAnalysis result;
-    std::string noSteps;
-    const std::int32_t steps = stepsOf(request, noSteps);
-    std::string noFanSteps;
-    const std::int32_t fanLength = fanStepsOf(request, noFanSteps);
-    const std::int64_t fanWork = noFanSteps.empty() ? (request.loss.empty() ? 1 : 2) * fanLength : 0;
-    progress.total.store(2 + fanWork, std::memory_order_relaxed);
+    // Until the series is read, the work of a fan as long as the upper box.
+    const auto fanWorkOf = [&request](std::int32_t steps) -> std::int64_t {
+        return (request.loss.empty() ? 1 : 2) * static_cast<std::int64_t>(steps);
+    };
+    progress.total.store(2 + fanWorkOf(fanSteps(request)), std::memory_order_relaxed);
 
     // The series first: the means it gives are the steps of the description.
     checkCancel(progress);
@@ -278,10 +289,15 @@ SeriesAnalysis analyseSeries(const AnalysisRequest& request, AnalysisProgress& p
     const bool summed = means && result.noRunningSum.empty();
     result.incrementChoice = request.increments;
     result.increments = summed ? meanIncrements(sums, midpoints) : midpoints;
+    const std::int32_t steps = stepsOf(request, changesOf(result), result.noSteps);
+    result.steps = result.noSteps.empty() ? steps : 0;
+    std::string noFanSteps;
+    const std::int32_t fanLength = fanStepsOf(request, changesOf(result), noFanSteps);
+    progress.total.store(2 + (noFanSteps.empty() ? fanWorkOf(fanLength) : 0), std::memory_order_relaxed);
 
     checkCancel(progress);
     const std::array<bool, kTableSize> reached =
-        describeSymbols(request, noSteps.empty() ? steps : 0, result.increments, result);
+        describeSymbols(request, result.steps, result.increments, result);
     if (means) {
         for (std::int32_t state = 1; state <= kStateCount; ++state) {
             if (reached[static_cast<std::size_t>(state)] && (!summed || sums.count(state) == 0))

@@ -32,8 +32,10 @@ struct AnalysisRequest {
     MemoryGrid table = MemoryGrid::withSymbolHeaders();  // the transition table as the window shows it
     Bounds bounds = kDefaultBounds;                      // those of the last conversion
     char separator = '.';
-    double level = 0.95;       // of the cells' intervals
-    std::string steps = "20";  // the length box: the fan's steps and the expected running sum's
+    double level = 0.95;  // of the cells' intervals
+    // The fan's steps box: the steps of the fan from the first line and of the expected running sum;
+    // empty for the default, the real series' changes (kDefaultFanSteps when there is no series).
+    std::string steps{};
     std::int32_t paths = 500;  // of the fan
     std::uint32_t seed = 0;    // path k draws with seed + k
     int threads = 1;
@@ -50,6 +52,8 @@ struct AnalysisRequest {
 
 // Most steps a fan takes: its figures are kept for every step, and drawn.
 inline constexpr std::int32_t kMaxFanSteps = 1'000'000;
+// The fan's steps by default when the upper box holds no series to take them from.
+inline constexpr std::int32_t kDefaultFanSteps = 250;
 
 // Where a long analysis is, and a way to stop it: `done` out of `total` units of work; setting `cancel`
 // makes the analysis throw AnalysisCancelled at its next block of work.
@@ -109,7 +113,11 @@ struct SeriesAnalysis {
     Increments increments{};
     std::vector<std::int32_t> midpointStates;
 
-    // The fan: its steps 1..steps, and the exact expected running sum for steps 0..steps.
+    // The steps of the fan's steps box, or its default; 0 when the box holds no number of steps in range.
+    std::int32_t steps = 0;
+    std::string noSteps;
+    // The fan: its steps 1..steps (the forecast's own for a forecast), and the exact expected running sum
+    // for steps 0..steps.
     std::vector<FanStep> fan;
     std::vector<double> expected;
     std::string noFan;
@@ -126,8 +134,9 @@ struct SeriesAnalysis {
     std::string noFall;
 };
 
-// The steps of the fan analyseSeries(request) draws: 0 when it draws none, for a length box or a number
-// of paths out of range.
+// The steps of the fan analyseSeries(request) draws: 0 when it draws none, for a steps box or a number
+// of paths out of range. By default, the upper box's lines, as the analysis would not read the series
+// for it.
 std::int32_t fanSteps(const AnalysisRequest& request);
 
 // Describes the symbols (with the posterior of their long run and how fast their walk mixes), sums the

@@ -14,10 +14,10 @@ class QTableWidget;
 // Everything an analysis reads of the main window, copied at one moment so that the analysis can run
 // beside the window while it goes on.
 struct AnalysisSnapshot {
-    // The stores' copies and the fan's steps as the main window holds them. The level, the paths, the
-    // seed and the threads are the analysis window's own choices: it sets them, the main window leaves
-    // them at their defaults. Whether the table is still the estimate of the symbols is decided from
-    // these copies by the analysis itself, off the window's thread.
+    // The stores' copies as the main window holds them. The level, the paths, the seed, the fan's steps
+    // and the threads are the analysis window's own choices: it sets them, the main window leaves them at
+    // their defaults (its length box is the trajectory's alone). Whether the table is still the estimate of
+    // the symbols is decided from these copies by the analysis itself, off the window's thread.
     markov::AnalysisRequest request;
     // The file the load command last read, and its lines; an empty path before any.
     QString file;

@@ -151,22 +151,33 @@ void AnalysisWindow::connectControls() {
             [this] { runGuarded([this] { chooseBounds(); }); });
     connectOutcome();
     connect(poll_, &QTimer::timeout, this, &AnalysisWindow::showProgress);
-    // The seed, the forecast and the loss draw again with the seed shown, so that only what changed
-    // changes.
-    connect(ui_->seedEdit, &QLineEdit::returnPressed, this,
-            [this] { runGuarded([this] { refreshWithTypedSeed(); }); });
-    connect(ui_->forecastStepsEdit, &QLineEdit::returnPressed, this,
-            [this] { runGuarded([this] { refreshWithTypedSeed(); }); });
-    connect(ui_->lossEdit, &QLineEdit::returnPressed, this,
-            [this] { runGuarded([this] { refreshWithTypedSeed(); }); });
+    connect(ui_->newSeedButton, &QPushButton::clicked, this, [this] { runGuarded([this] { refresh(); }); });
+    // The seed, the steps, the forecast and the loss draw again with the seed shown, so that only what
+    // changed changes.
+    for (QLineEdit* edit : {ui_->seedEdit, ui_->fanStepsEdit, ui_->forecastStepsEdit, ui_->lossEdit}) {
+        connect(edit, &QLineEdit::returnPressed, this,
+                [this] { runGuarded([this] { refreshWithTypedSeed(); }); });
+        // Typed but not yet entered: the figures shown are no longer those of the box.
+        connect(edit, &QLineEdit::textEdited, this, [this] { runGuarded([this] { showStaleness(); }); });
+    }
+    connect(ui_->fanStepsEdit, &QLineEdit::textEdited, this,
+            [this](const QString& text) { stepsTyped_ = !text.trimmed().isEmpty(); });
     connect(ui_->forecastBox, &QCheckBox::toggled, this,
             [this] { runGuarded([this] { refreshWithTypedSeed(); }); });
     connect(ui_->cellsBox, &QComboBox::currentIndexChanged, this,
             [this] { runGuarded([this] { showCounts(); }); });
-    // Other increments change every figure of the walk: a new analysis, as a refresh starts.
+    // The level, the paths and the increments change figures shown: computed again, or marked.
+    connect(ui_->levelBox, &QComboBox::currentIndexChanged, this,
+            [this] { runGuarded([this] { recomputeOrMarkStale(); }); });
+    // Only a value entered or stepped to, not each digit on the way.
+    ui_->pathsBox->setKeyboardTracking(false);
+    connect(ui_->pathsBox, &QSpinBox::valueChanged, this,
+            [this] { runGuarded([this] { recomputeOrMarkStale(); }); });
     connect(ui_->incrementsBox, &QComboBox::currentIndexChanged, this, [this] {
-        runGuarded([this] { refresh(); });
-        if (!isComputing()) showChoiceOfShown();
+        bool marked = false;
+        runGuarded([this, &marked] { marked = !recomputeOrMarkStale(); });
+        // An analysis refused goes back to the choice of the figures shown.
+        if (!isComputing() && !marked) showChoiceOfShown();
     });
     auto* refreshKey = new QShortcut(QKeySequence::Refresh, this);
     connect(refreshKey, &QShortcut::activated, this, [this] { runGuarded([this] { refresh(); }); });
@@ -237,6 +248,65 @@ void AnalysisWindow::refreshWithTypedSeed() {
     start(static_cast<std::uint32_t>(seed));
 }
 
+bool AnalysisWindow::boxesMatchShown() const {
+    if (!shown_) return true;
+    const markov::AnalysisRequest& r = shownSnapshot_.request;
+    const QString steps = ui_->fanStepsEdit->text().trimmed();
+    // Steps typed as many as the figures' are theirs, the default written back included.
+    const bool sameSteps =
+        stepsTyped_ ? steps.toStdString() == r.steps || (shown_->steps > 0 && steps.toInt() == shown_->steps)
+                    : r.steps.empty();
+    const QString seed = ui_->seedEdit->text().trimmed();
+    return sameSteps && ui_->levelBox->currentText().toDouble() == r.level &&
+           ui_->pathsBox->value() == r.paths && (seed.isEmpty() || seed == QString::number(r.seed)) &&
+           (ui_->incrementsBox->currentIndex() == 1) == (r.increments == markov::IncrementChoice::kMeans) &&
+           ui_->forecastBox->isChecked() == r.forecast &&
+           ui_->forecastStepsEdit->text().trimmed().toStdString() == r.forecastSteps &&
+           ui_->lossEdit->text().trimmed().toStdString() == r.loss;
+}
+
+namespace {
+
+// The work of an analysis in units of one path's step, for estimating its time from another's: the fan
+// (twice with a fall probability) and, for the rest, a fixed share about that of a fan of a million steps.
+double analysisWork(std::int32_t paths, std::int64_t steps, bool fall) {
+    constexpr double kRest = 1e6;
+    return kRest + static_cast<double>(paths) * static_cast<double>(steps) * (fall ? 2 : 1);
+}
+
+}  // namespace
+
+double AnalysisWindow::estimatedSeconds() const {
+    if (!shown_) return 0.0;
+    const markov::AnalysisRequest& r = shownSnapshot_.request;
+    const auto stepsOfBox = [this](const QLineEdit& edit, std::int64_t otherwise) {
+        bool ok = false;
+        const int steps = edit.text().trimmed().toInt(&ok);
+        return ok && steps > 0 ? std::min<std::int64_t>(steps, markov::kMaxFanSteps) : otherwise;
+    };
+    const bool forecast = ui_->forecastBox->isChecked();
+    const std::int64_t steps = forecast      ? stepsOfBox(*ui_->forecastStepsEdit, 0)
+                               : stepsTyped_ ? stepsOfBox(*ui_->fanStepsEdit, 0)
+                                             : shown_->steps;
+    const double now =
+        analysisWork(ui_->pathsBox->value(), steps, !ui_->lossEdit->text().trimmed().isEmpty());
+    const double then = analysisWork(r.paths, static_cast<std::int64_t>(shown_->fan.size()), !r.loss.empty());
+    return shownSeconds_ * now / then;
+}
+
+void AnalysisWindow::showStaleness() {
+    if (shown_) showSource(*shown_);
+}
+
+bool AnalysisWindow::recomputeOrMarkStale() {
+    if (shown_ && !isComputing() && estimatedSeconds() > kQuickSeconds) {
+        showStaleness();
+        return false;
+    }
+    refreshWithTypedSeed();
+    return true;
+}
+
 void AnalysisWindow::start(std::uint32_t seed) {
     if (isComputing()) {
         // The outcome of the analysis left behind is never shown.
@@ -253,6 +323,7 @@ void AnalysisWindow::start(std::uint32_t seed) {
     request.paths = ui_->pathsBox->value();
     request.seed = seed;
     request.threads = coreCount();
+    request.steps = stepsTyped_ ? ui_->fanStepsEdit->text().trimmed().toStdString() : std::string();
     request.forecast = ui_->forecastBox->isChecked();
     request.forecastSteps = ui_->forecastStepsEdit->text().trimmed().toStdString();
     request.loss = ui_->lossEdit->text().trimmed().toStdString();
@@ -330,9 +401,12 @@ void AnalysisWindow::finish() {
     ui_->fanChart->clearFan();
     shown_ = std::move(*outcome.analysis);
     shownSnapshot_ = std::move(outcome.snapshot);
+    // The default steps taken, written where the user would type others.
+    if (!stepsTyped_ && shown_->steps > 0) ui_->fanStepsEdit->setText(QString::number(shown_->steps));
     showAnalysis(*shown_);
     // From the refresh to the figures in their widgets: the time a user waits, but the last paint.
     const double seconds = static_cast<double>(clock_.elapsed()) / 1000;
+    shownSeconds_ = seconds;
     ui_->stateLabel->setText(QStringLiteral("Done in %1 s.").arg(seconds, 0, 'f', 2));
 }
 
@@ -343,6 +417,9 @@ void AnalysisWindow::showChoiceOfShown() {
 }
 
 void AnalysisWindow::showAnalysis(const markov::SeriesAnalysis& analysis) {
+    // Before the first line, which says whether the boxes hold the figures' choices.
+    ui_->seedEdit->setText(analysis.fan.empty() && !analysis.posterior ? QString()
+                                                                       : QString::number(shownSeed()));
     showSource(analysis);
     ui_->noDescriptionLabel->setText(QString::fromStdString(analysis.noDescription));
     ui_->noDescriptionLabel->setVisible(!analysis.description);
@@ -354,10 +431,10 @@ void AnalysisWindow::showAnalysis(const markov::SeriesAnalysis& analysis) {
     showFigures(analysis);
     showChain(analysis);
 
-    ui_->seedEdit->setText(analysis.fan.empty() && !analysis.posterior ? QString()
-                                                                       : QString::number(shownSeed()));
     QStringList noFan;
     if (!analysis.noFan.empty()) noFan << QString::fromStdString(analysis.noFan);
+    // A forecast takes its own steps, so the steps box's fault is said apart.
+    if (analysis.forecast && !analysis.noSteps.empty()) noFan << QString::fromStdString(analysis.noSteps);
     if (!analysis.noRunningSum.empty()) noFan << QString::fromStdString(analysis.noRunningSum);
     if (!analysis.noFall.empty()) noFan << QString::fromStdString(analysis.noFall);
     ui_->noFanLabel->setText(noFan.join(QLatin1Char('\n')));
@@ -397,9 +474,10 @@ void AnalysisWindow::fitFiguresPane() {
 void AnalysisWindow::showSource(const markov::SeriesAnalysis& analysis) {
     const AnalysisSnapshot& source = shownSnapshot_;
     const char separator = source.request.separator;
-    ui_->sourceLabel->setText(sourceText(analysis, source.file, source.fileLines, !source.conversions.empty(),
-                                         source.request.bounds, source.boundBoxes, separator,
-                                         source.request.paths));
+    QString text = sourceText(analysis, source.file, source.fileLines, !source.conversions.empty(),
+                              source.request.bounds, source.boundBoxes, separator, source.request.paths);
+    if (!boxesMatchShown()) text = staleText() + QLatin1Char('\n') + text;
+    ui_->sourceLabel->setText(text);
     ui_->warningLabel->setText(warningText(analysis, source.conversions, separator));
     ui_->warningLabel->setVisible(!ui_->warningLabel->text().isEmpty());
 }

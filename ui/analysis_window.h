@@ -35,6 +35,15 @@ class AnalysisWindow : public QWidget {
     // The same with the seed the seed box holds (a new one when it is empty), so that a typed seed draws
     // the same fan and intervals again; a seed box that holds no seed is refused in the state line.
     void refreshWithTypedSeed();
+    // After a change of a box: the analysis of the boxes as they are, with the seed shown, when it is
+    // estimated to take at most kQuickSeconds; otherwise the figures are marked stale in the first line
+    // until an analysis of the boxes replaces them.
+    // Gives whether it started an analysis (or was refused one), false when it marked the figures.
+    bool recomputeOrMarkStale();
+    // Whether the boxes hold the choices of the figures shown (true when none are shown).
+    bool boxesMatchShown() const;
+    static constexpr double kQuickSeconds = 0.5;
+
     // Stops the running analysis; the figures shown stay.
     void cancel();
     bool isComputing() const;
@@ -82,6 +91,10 @@ class AnalysisWindow : public QWidget {
     void connectOutcome();
     void finish();
     void showProgress();
+    // How long an analysis of the boxes as they are would take, from the time of the one shown.
+    double estimatedSeconds() const;
+    // The first line again, marked stale while the boxes differ from the figures shown.
+    void showStaleness();
     // Sets the increments box to the choice of the figures shown, after an analysis of another choice
     // did not replace them.
     void showChoiceOfShown();
@@ -109,4 +122,8 @@ class AnalysisWindow : public QWidget {
     std::optional<markov::SeriesAnalysis> shown_;
     AnalysisSnapshot shownSnapshot_;  // what shown_ describes, without its texts
     QFileDialog* saveDialog_ = nullptr;
+    // Whether the fan's steps box holds the user's steps rather than the default the window wrote.
+    bool stepsTyped_ = false;
+    // How long the analysis shown took, from its start to its figures.
+    double shownSeconds_ = 0.0;
 };

@@ -365,3 +365,9 @@ QString seedRefusal(const QString& text) {
     return QStringLiteral("The seed box holds \"%1\", no seed: a whole number from 0 to 4294967295.")
         .arg(text);
 }
+
+QString staleText() {
+    return QStringLiteral(
+        "Stale: the figures below are not those of the boxes as they are now, which would take a while to "
+        "compute; press Enter in a box to compute them with the seed shown, or odśwież for a new seed.");
+}

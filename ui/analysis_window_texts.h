@@ -60,6 +60,9 @@ QString fanFiguresText(const markov::SeriesAnalysis& analysis, char separator);
 // Why a typed seed is refused.
 QString seedRefusal(const QString& text);
 
+// The first line while the boxes hold other choices than those of the figures shown.
+QString staleText();
+
 // A one-line reading of a test's p-value.
 QString independenceReading(const std::optional<double>& p);
 QString secondOrderReading(const std::optional<double>& p);

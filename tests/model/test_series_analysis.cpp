@@ -209,7 +209,7 @@ TEST(SeriesAnalysis, SaysWhyAPartIsMissingAndKeepsTheOthers) {
          ""},
         {"a word in the series", [](AnalysisRequest& r) { r.observations = "1\nabc\n2\n"; }, "", "line 2",
          ""},
-        {"no length", [](AnalysisRequest& r) { r.steps = "ten"; }, "", "", "length box"},
+        {"no steps", [](AnalysisRequest& r) { r.steps = "ten"; }, "", "", "fan's steps box holds no number"},
         {"too long", [](AnalysisRequest& r) { r.steps = "1000001"; }, "", "", "1 to 1000000 steps"},
         {"a bad cell", [](AnalysisRequest& r) { r.table.setCell(5, 6, "?"); }, "", "", "cannot be drawn"},
     };
@@ -228,6 +228,45 @@ TEST(SeriesAnalysis, SaysWhyAPartIsMissingAndKeepsTheOthers) {
         EXPECT_EQ(analysis.runningSum.empty(), *c.noRunningSum != '\0') << c.name;
         EXPECT_TRUE(says(analysis.noFan, c.noFan)) << c.name << ": " << analysis.noFan;
         EXPECT_EQ(analysis.fan.empty(), *c.noFan != '\0') << c.name;
+    }
+}
+
+// Without steps typed, the fan and the expected running sum take as many steps as the real series has
+// changes, or kDefaultFanSteps when the upper box holds no series; a forecast keeps its own steps.
+TEST(SeriesAnalysis, DefaultStepsAreThoseOfTheRealSeries) {
+    const Converted converted(seriesOf(700, 3));
+    struct Case {
+        const char* name;
+        void (*change)(AnalysisRequest&);
+        std::int32_t steps;
+        std::size_t fan;
+    };
+    const Case cases[] = {
+        {"the series", [](AnalysisRequest&) {}, 700, 700},
+        {"typed", [](AnalysisRequest& r) { r.steps = "30"; }, 30, 30},
+        {"no series", [](AnalysisRequest& r) { r.observations.clear(); }, kDefaultFanSteps, kDefaultFanSteps},
+        {"a word in the series", [](AnalysisRequest& r) { r.observations = "1\nabc\n2\n"; }, kDefaultFanSteps,
+         kDefaultFanSteps},
+        {"a forecast", [](AnalysisRequest& r) { r.forecast = true, r.forecastSteps = "40"; }, 700, 40},
+        {"bad steps", [](AnalysisRequest& r) { r.steps = "0"; }, 0, 0},
+    };
+    for (const Case& c : cases) {
+        AnalysisRequest request = converted.request();
+        request.posteriorDraws = 0;
+        c.change(request);
+        AnalysisProgress progress;
+        const SeriesAnalysis analysis = analyseSeries(request, progress);
+        EXPECT_EQ(analysis.steps, c.steps) << c.name;
+        EXPECT_EQ(analysis.fan.size(), c.fan) << c.name;
+        ASSERT_TRUE(analysis.description) << c.name;
+        EXPECT_EQ(analysis.description->steps, c.steps) << c.name;
+        if (c.steps > 0 && !request.forecast) {
+            ASSERT_EQ(analysis.expected.size(), c.fan + 1) << c.name;
+            const double sum = analysis.description->longRun->expectedSum;
+            EXPECT_NEAR(analysis.expected.back(), sum, 1e-6 * (1 + std::abs(sum))) << c.name;
+        }
+        EXPECT_EQ(progress.done.load(), progress.total.load()) << c.name;
+        EXPECT_EQ(analysis.noSteps.empty(), c.steps > 0) << c.name;
     }
 }
 

@@ -144,6 +144,19 @@ class tst_analysis : public QObject, WindowPair {
         if (analysis()->isComputing()) QVERIFY(ended.wait(60000));
         QVERIFY(!analysis()->isComputing());
     }
+    // After a change of a box: the analysis it started, or the figures marked stale when it would take
+    // too long, then the analysis of the seed shown; the figures after it are those of the boxes.
+    void computeAfterChange() {
+        if (!analysis()->isComputing()) {
+            const QString first = child<QLabel>("sourceLabel")->text();
+            QVERIFY2(first.startsWith(QStringLiteral("Stale:")), qPrintable(first));
+            typeAndEnter("seedEdit", child<QLineEdit>("seedEdit")->text());
+        }
+        waitForAnalysis();
+        QVERIFY(analysis()->boxesMatchShown());
+        QVERIFY(!child<QLabel>("sourceLabel")->text().startsWith(QStringLiteral("Stale:")));
+    }
+
     void refresh() {
         QSignalSpy ended(analysis(), &AnalysisWindow::analysisEnded);
         QTest::keyClick(analysis(), Qt::Key_F5);
@@ -175,7 +188,7 @@ class tst_analysis : public QObject, WindowPair {
         loadConvertEstimate();
         // Typed after the conversion: neither its bounds nor anything the snapshot reads.
         form_->Edit2->setText(QStringLiteral("3"));
-        form_->LabeledEdit1->setText(QStringLiteral("35"));
+        form_->LabeledEdit1->setText(QStringLiteral("35"));  // the trajectory's alone
         const AnalysisSnapshot snapshot = form_->analysisSnapshot();
         QCOMPARE(snapshot.file, kSeries);
         QCOMPARE(snapshot.fileLines, qint64(1859));
@@ -184,7 +197,7 @@ class tst_analysis : public QObject, WindowPair {
         const markov::AnalysisRequest& request = snapshot.request;
         QVERIFY(request.bounds == markov::kDefaultBounds);
         QCOMPARE(request.separator, ',');
-        QCOMPARE(request.steps, std::string("35"));
+        QVERIFY(request.steps.empty());
         QVERIFY(request.symbols == form_->Memo2->bytes());
         QVERIFY(request.observations == form_->Memo1->bytes());
         QVERIFY(request.symbols != request.observations);
@@ -334,6 +347,7 @@ class tst_analysis : public QObject, WindowPair {
         QVERIFY(showMainWindow());
         form_->MenuItem2->trigger();
         waitForAnalysis();
+        typeInto("fanStepsEdit", QStringLiteral("20"));
         child<QSpinBox>("pathsBox")->setValue(37);
         refresh();
         const markov::SeriesAnalysis* shown = analysis()->shownAnalysis();
@@ -363,10 +377,17 @@ class tst_analysis : public QObject, WindowPair {
         QCOMPARE(drawn[5]->at(20).y(), shown->expected[20]);
     }
 
-    // Types `text` into the line edit `name` and presses Enter, then waits for the analysis it starts.
+    // Types `text` into the line edit `name` as a user does, over what it held.
+    void typeInto(const char* name, const QString& text) {
+        auto* edit = child<QLineEdit>(name);
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        QTest::keyClicks(edit, text);
+    }
+    // The same, then Enter, and waits for the analysis it starts.
     void typeAndEnter(const char* name, const QString& text) {
         auto* edit = child<QLineEdit>(name);
-        edit->setText(text);
+        typeInto(name, text);
         QSignalSpy ended(analysis(), &AnalysisWindow::analysisEnded);
         QTest::keyClick(edit, Qt::Key_Return);
         if (analysis()->isComputing()) QVERIFY(ended.wait(60000));
@@ -385,7 +406,8 @@ class tst_analysis : public QObject, WindowPair {
         const markov::PosteriorLongRun& p = *shown->posterior;
         QCOMPARE(p.draws, std::int64_t(1000));
         const nlohmann::json expected = nlohmann::json::parse(
-            batch({"describe", "--json", "--posterior", "1000", "--seed", "4242", "--level", "0.90", kSeries})
+            batch({"describe", "--json", "--posterior", "1000", "--seed", "4242", "--level", "0.90",
+                   "--steps", QString::number(shown->description->steps), kSeries})
                 .toStdString());
         const nlohmann::json& e = expected["posterior"];
         QCOMPARE(e["level"].get<double>(), 0.9);
@@ -439,8 +461,8 @@ class tst_analysis : public QObject, WindowPair {
     // drawn as a strip where the real sum is outside.
     void coverageOfTheRealSeries() {
         loadConvertEstimate();
-        form_->LabeledEdit1->setText(QStringLiteral("300"));
         openAnalysis();
+        typeAndEnter("fanStepsEdit", QStringLiteral("300"));
         const markov::SeriesAnalysis* shown = analysis()->shownAnalysis();
         QVERIFY(shown->coverage);
         const markov::FanCoverage& c = *shown->coverage;
@@ -532,6 +554,11 @@ class tst_analysis : public QObject, WindowPair {
             {"forecastStepsEdit", QStringLiteral("0"), "noFanLabel",
              QStringLiteral("the forecast's steps box holds 0.")},
             {"forecastStepsEdit", QStringLiteral("250"), "noFanLabel", QString()},
+            {"fanStepsEdit", QStringLiteral("abc"), "noFanLabel",
+             QStringLiteral("The fan's steps box holds no number of steps")},
+            {"fanStepsEdit", QStringLiteral("-5"), "noFanLabel",
+             QStringLiteral("the fan's steps box holds -5.")},
+            {"fanStepsEdit", QString(), "noFanLabel", QString()},
             {"lossEdit", QStringLiteral("ten"), "noFanLabel", QStringLiteral("The loss box holds no loss")},
             {"lossEdit", QStringLiteral("-3"), "noFanLabel", QStringLiteral("the loss box holds -3.")},
             {"seedEdit", QStringLiteral("-1"), "stateLabel",
@@ -550,6 +577,103 @@ class tst_analysis : public QObject, WindowPair {
             // The description stays whatever the fan's boxes hold.
             QVERIFY(analysis()->shownAnalysis()->description);
         }
+    }
+
+    // The fan's steps are the analysis window's own: by default the real series' changes, followed when
+    // the series changes, 250 without one; typed steps stay until the box is emptied. The main window's
+    // length box is the trajectory's alone.
+    void fanStepsFollowTheSeriesUnlessTyped() {
+        loadConvertEstimate();
+        form_->LabeledEdit1->setText(QStringLiteral("35"));
+        openAnalysis();
+        auto* box = child<QLineEdit>("fanStepsEdit");
+        const auto check = [&](std::size_t steps, const QString& inBox) {
+            const markov::SeriesAnalysis* shown = analysis()->shownAnalysis();
+            QCOMPARE(shown->fan.size(), steps);
+            QCOMPARE(shown->expected.size(), steps + 1);
+            QCOMPARE(shown->description->steps, std::int64_t(steps));
+            QCOMPARE(box->text(), inBox);
+            const QString figures = child<QLabel>("figuresLabel")->text();
+            QVERIFY2(figures.contains(QStringLiteral("Expected running sum after %1 steps").arg(steps)),
+                     qPrintable(figures));
+        };
+        check(1859, QStringLiteral("1859"));
+        QCOMPARE(child<FanChartView>("fanChart")->lines()[2]->count(), 1860);
+        store_access::setLines(form_->Memo1, kEveryState);
+        refresh();
+        check(std::size_t(kEveryState.size()), QString::number(kEveryState.size()));
+        store_access::setLines(form_->Memo1, {});
+        refresh();
+        check(std::size_t(markov::kDefaultFanSteps), QStringLiteral("250"));
+        typeAndEnter("fanStepsEdit", QStringLiteral("40"));
+        check(40, QStringLiteral("40"));
+        store_access::setLines(form_->Memo1, kEveryState);
+        refresh();
+        check(40, QStringLiteral("40"));
+        typeAndEnter("fanStepsEdit", QString());
+        check(std::size_t(kEveryState.size()), QString::number(kEveryState.size()));
+        // Bad steps: said, the rest of the figures kept.
+        typeAndEnter("fanStepsEdit", QStringLiteral("1e3"));
+        QVERIFY(analysis()->shownAnalysis()->fan.empty());
+        QVERIFY(analysis()->shownAnalysis()->description);
+        const QString said = child<QLabel>("noFanLabel")->text();
+        QVERIFY2(said.contains(QStringLiteral("The fan's steps box holds no number of steps")),
+                 qPrintable(said));
+    }
+
+    // A typed seed draws its fan again to the last digit, "nowe ziarno" another.
+    void typedSeedRepeatsItsFan() {
+        loadConvertEstimate();
+        openAnalysis();
+        typeAndEnter("seedEdit", QStringLiteral("777"));
+        const std::vector<markov::FanStep> fan = analysis()->shownAnalysis()->fan;
+        QCOMPARE(fan.size(), std::size_t(1859));
+        QSignalSpy ended(analysis(), &AnalysisWindow::analysisEnded);
+        child<QPushButton>("newSeedButton")->click();
+        QVERIFY(ended.count() > 0 || ended.wait(60000));
+        QVERIFY(analysis()->shownSeed() != 777u);
+        QCOMPARE(child<QLineEdit>("seedEdit")->text(), QString::number(analysis()->shownSeed()));
+        QVERIFY(analysis()->shownAnalysis()->fan.back().quantiles != fan.back().quantiles);
+        typeAndEnter("seedEdit", QStringLiteral("777"));
+        const std::vector<markov::FanStep>& again = analysis()->shownAnalysis()->fan;
+        QCOMPARE(again.size(), fan.size());
+        for (std::size_t n = 0; n < fan.size(); ++n) {
+            QCOMPARE(again[n].mean, fan[n].mean);
+            QCOMPARE(again[n].quantiles, fan[n].quantiles);
+        }
+    }
+
+    // A change of the level gives the intervals of the new level with the same seed, at once or after
+    // the figures were marked stale; work too long to start at a change is marked and left to the user.
+    void levelChangeRecomputesOrMarksStale() {
+        loadConvertEstimate();
+        openAnalysis();
+        typeAndEnter("seedEdit", QStringLiteral("4242"));
+        const auto lowerOfR0 = [this] {
+            return analysis()->shownAnalysis()->description->intervals[5][5]->lower;
+        };
+        const double lower95 = lowerOfR0();
+        const std::vector<markov::FanStep> fan = analysis()->shownAnalysis()->fan;
+        child<QComboBox>("levelBox")->setCurrentIndex(2);  // 0.99
+        computeAfterChange();
+        QCOMPARE(analysis()->shownSeed(), 4242u);
+        QVERIFY(lowerOfR0() < lower95);
+        QCOMPARE(analysis()->shownAnalysis()->fan.back().quantiles, fan.back().quantiles);
+
+        // A million steps of 10,000 paths: marked, not started, the figures those of 0.99.
+        typeInto("fanStepsEdit", QStringLiteral("1000000"));
+        QVERIFY(child<QLabel>("sourceLabel")->text().startsWith(QStringLiteral("Stale:")));
+        child<QSpinBox>("pathsBox")->setValue(10000);
+        child<QComboBox>("levelBox")->setCurrentIndex(1);
+        QVERIFY(!analysis()->isComputing());
+        QVERIFY(child<QLabel>("sourceLabel")->text().startsWith(QStringLiteral("Stale:")));
+        QVERIFY(lowerOfR0() < lower95);
+        // Entered: the figures of the boxes, unmarked.
+        typeAndEnter("fanStepsEdit", QStringLiteral("20"));
+        QVERIFY(analysis()->boxesMatchShown());
+        QVERIFY(!child<QLabel>("sourceLabel")->text().startsWith(QStringLiteral("Stale:")));
+        QCOMPARE(lowerOfR0(), lower95);
+        QCOMPARE(analysis()->shownAnalysis()->fan.size(), std::size_t(20));
     }
 
     void realSeriesIsTheRunningSumOfTheUpperBox() {
@@ -769,7 +893,7 @@ class tst_analysis : public QObject, WindowPair {
         loadConvertEstimate();
         openAnalysis();
         const std::vector<markov::FanStep> before = analysis()->shownAnalysis()->fan;
-        form_->LabeledEdit1->setText(QStringLiteral("1000000"));
+        typeInto("fanStepsEdit", QStringLiteral("1000000"));
         child<QSpinBox>("pathsBox")->setValue(10000);
         QSignalSpy ended(analysis(), &AnalysisWindow::analysisEnded);
         child<QPushButton>("refreshButton")->click();
@@ -902,9 +1026,7 @@ class tst_analysis : public QObject, WindowPair {
         for (const Choice& choice : {midpoints, means, midpoints}) {
             if (box->currentIndex() != choice.index) {
                 box->setCurrentIndex(choice.index);
-                // The choice alone starts the analysis.
-                QVERIFY(analysis()->isComputing());
-                waitForAnalysis();
+                computeAfterChange();
             }
             const markov::SeriesAnalysis* shown = analysis()->shownAnalysis();
             QVERIFY(shown && shown->description && shown->description->longRun);
@@ -937,11 +1059,15 @@ class tst_analysis : public QObject, WindowPair {
         loadConvertEstimate();
         openAnalysis();
         const double drift = analysis()->shownAnalysis()->description->longRun->drift;
-        form_->LabeledEdit1->setText(QStringLiteral("1000000"));
+        typeInto("fanStepsEdit", QStringLiteral("1000000"));
         child<QSpinBox>("pathsBox")->setValue(10000);
         QSignalSpy ended(analysis(), &AnalysisWindow::analysisEnded);
         auto* box = child<QComboBox>("incrementsBox");
         box->setCurrentIndex(1);
+        // Too long to start at a change of a box: marked, and started by the refresh.
+        QVERIFY(!analysis()->isComputing());
+        QVERIFY(child<QLabel>("sourceLabel")->text().startsWith(QStringLiteral("Stale:")));
+        child<QPushButton>("refreshButton")->click();
         QVERIFY(analysis()->isComputing());
         child<QPushButton>("cancelButton")->click();
         QVERIFY(ended.wait(60000));

@@ -9,6 +9,7 @@
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -134,6 +135,10 @@ class tst_analysis_export : public QObject, WindowPair {
         form_->MenuItem2->trigger();
         QVERIFY(analysis());
         waitForAnalysis();
+        // Steps as typed, so that simulate --steps 20 repeats the fan.
+        auto* steps = analysis()->findChild<QLineEdit*>(QStringLiteral("fanStepsEdit"));
+        steps->selectAll();
+        QTest::keyClicks(steps, QStringLiteral("20"));
         analysis()->findChild<QSpinBox*>(QStringLiteral("pathsBox"))->setValue(paths);
         QSignalSpy ended(analysis(), &AnalysisWindow::analysisEnded);
         QTest::keyClick(analysis(), Qt::Key_F5);
