@@ -218,11 +218,12 @@ std::int32_t stepsIn(const std::string& text, const std::string& box, std::strin
     return steps;
 }
 
-// The steps of the fan's steps box, or by default the real series' `changes` (none: kDefaultFanSteps);
+// The steps of the fan's steps box, or by default the real series' `changes` (at most
+// kMaxDefaultFanSteps; none: kDefaultFanSteps);
 // or why there are none.
 std::int32_t stepsOf(const AnalysisRequest& request, std::int64_t changes, std::string& noSteps) {
     if (request.steps.empty())
-        return changes > 0 ? static_cast<std::int32_t>(std::min<std::int64_t>(changes, kMaxFanSteps))
+        return changes > 0 ? static_cast<std::int32_t>(std::min<std::int64_t>(changes, kMaxDefaultFanSteps))
                            : kDefaultFanSteps;
     return stepsIn(request.steps, "fan's steps box", noSteps);
 }

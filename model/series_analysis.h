@@ -34,7 +34,8 @@ struct AnalysisRequest {
     char separator = '.';
     double level = 0.95;  // of the cells' intervals
     // The fan's steps box: the steps of the fan from the first line and of the expected running sum;
-    // empty for the default, the real series' changes (kDefaultFanSteps when there is no series).
+    // empty for the default, the real series' changes up to kMaxDefaultFanSteps (kDefaultFanSteps when
+    // there is no series).
     std::string steps{};
     std::int32_t paths = 500;  // of the fan
     std::uint32_t seed = 0;    // path k draws with seed + k
@@ -54,6 +55,9 @@ struct AnalysisRequest {
 inline constexpr std::int32_t kMaxFanSteps = 1'000'000;
 // The fan's steps by default when the upper box holds no series to take them from.
 inline constexpr std::int32_t kDefaultFanSteps = 250;
+// Most steps a fan takes by default: a longer series' fan would hold more figures than memory may, and a
+// chart can show; more are typed.
+inline constexpr std::int32_t kMaxDefaultFanSteps = 100'000;
 
 // Where a long analysis is, and a way to stop it: `done` out of `total` units of work; setting `cancel`
 // makes the analysis throw AnalysisCancelled at its next block of work.

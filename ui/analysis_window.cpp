@@ -12,6 +12,7 @@
 #include <QScrollBar>
 #include <QShortcut>
 #include <QSignalBlocker>
+#include <QStyle>
 #include <QTableWidget>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
@@ -133,6 +134,13 @@ AnalysisWindow::AnalysisWindow(std::function<AnalysisSnapshot()> snapshot, QWidg
     // The long run's table, seven columns of figures and intervals after the states, fits the left pane
     // beside its scroll bar.
     ui_->splitter->setSizes({770, 510});
+    // Wide enough for the largest seed and the most steps, so that neither is shown cut.
+    const auto fitDigits = [](QLineEdit& edit, int digits) {
+        edit.setFixedWidth(edit.fontMetrics().horizontalAdvance(QString(digits + 1, QLatin1Char('0'))) +
+                           2 * edit.style()->pixelMetric(QStyle::PM_DefaultFrameWidth) + 8);
+    };
+    fitDigits(*ui_->seedEdit, 10);
+    fitDigits(*ui_->fanStepsEdit, 7);
     connectControls();
     addResultsButtons();
 }

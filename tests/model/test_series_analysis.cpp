@@ -232,7 +232,8 @@ TEST(SeriesAnalysis, SaysWhyAPartIsMissingAndKeepsTheOthers) {
 }
 
 // Without steps typed, the fan and the expected running sum take as many steps as the real series has
-// changes, or kDefaultFanSteps when the upper box holds no series; a forecast keeps its own steps.
+// changes (up to kMaxDefaultFanSteps), or kDefaultFanSteps when the upper box holds no series; a forecast
+// keeps its own steps.
 TEST(SeriesAnalysis, DefaultStepsAreThoseOfTheRealSeries) {
     const Converted converted(seriesOf(700, 3));
     struct Case {
@@ -247,6 +248,14 @@ TEST(SeriesAnalysis, DefaultStepsAreThoseOfTheRealSeries) {
         {"no series", [](AnalysisRequest& r) { r.observations.clear(); }, kDefaultFanSteps, kDefaultFanSteps},
         {"a word in the series", [](AnalysisRequest& r) { r.observations = "1\nabc\n2\n"; }, kDefaultFanSteps,
          kDefaultFanSteps},
+        {"a long series",
+         [](AnalysisRequest& r) {
+             r.observations.clear();
+             for (int k = 0; k <= kMaxDefaultFanSteps; ++k)
+                 r.observations += "1\n";
+             r.paths = 1;
+         },
+         kMaxDefaultFanSteps, kMaxDefaultFanSteps},
         {"a forecast", [](AnalysisRequest& r) { r.forecast = true, r.forecastSteps = "40"; }, 700, 40},
         {"bad steps", [](AnalysisRequest& r) { r.steps = "0"; }, 0, 0},
     };

@@ -120,7 +120,11 @@ int main(int argc, char* argv[]) {
         form.Memo1->replaceAll("-9\n-6\n-3\n-1\n0\n1\n3\n6\n9\n-9\n");
         form.Button2Click();
         form.Button3Click();
-        form.LabeledEdit1->setText(argument);
+        // The window made before the menu opens it, so that its first analysis takes the steps typed.
+        form.analysisWindow = new AnalysisWindow([&form] { return form.analysisSnapshot(); }, &form);
+        auto* steps = form.analysisWindow->findChild<QLineEdit*>(QStringLiteral("fanStepsEdit"));
+        steps->setText(argument);
+        emit steps->textEdited(argument);
         limitAddressSpace(megabytes);
         openAnalysis(form);
         return 0;
