@@ -276,9 +276,10 @@ bool AnalysisWindow::boxesMatchShown() const {
 namespace {
 
 // The work of an analysis in units of one path's step, for estimating its time from another's: the fan
-// (twice with a fall probability) and, for the rest, a fixed share about that of a fan of a million steps.
+// (twice with a fall probability) and a fixed share for the rest. On the DAX series of 1,859 changes
+// 500 paths took 0.27 s and 10,000 paths 0.77 s, which puts the rest at about ten million path steps.
 double analysisWork(std::int32_t paths, std::int64_t steps, bool fall) {
-    constexpr double kRest = 1e6;
+    constexpr double kRest = 1e7;
     return kRest + static_cast<double>(paths) * static_cast<double>(steps) * (fall ? 2 : 1);
 }
 

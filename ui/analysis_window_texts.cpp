@@ -368,6 +368,6 @@ QString seedRefusal(const QString& text) {
 
 QString staleText() {
     return QStringLiteral(
-        "Stale: the figures below are not those of the boxes as they are now; press Enter in a box to "
-        "compute them with the seed shown, or odśwież for a new seed.");
+        "Stale: the figures below are not those of the boxes as they are now; press Enter in the seed or "
+        "steps box to compute them with the seed shown, or odśwież for a new seed.");
 }
