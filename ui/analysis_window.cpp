@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeySequence>
 #include <QLabel>
@@ -141,6 +142,18 @@ AnalysisWindow::AnalysisWindow(std::function<AnalysisSnapshot()> snapshot, QWidg
     };
     fitDigits(*ui_->seedEdit, 10);
     fitDigits(*ui_->fanStepsEdit, 7);
+    // The forecast's boxes on a row of their own under the fan's steps, so that the fan's pane leaves the
+    // tables beside it the width of their columns.
+    auto* forecastRow = new QHBoxLayout;
+    for (QWidget* widget :
+         {static_cast<QWidget*>(ui_->forecastBox), static_cast<QWidget*>(ui_->forecastStepsLabel),
+          static_cast<QWidget*>(ui_->forecastStepsEdit), static_cast<QWidget*>(ui_->lossLabel),
+          static_cast<QWidget*>(ui_->lossEdit)}) {
+        ui_->forecastLayout->removeWidget(widget);
+        forecastRow->addWidget(widget);
+    }
+    forecastRow->addStretch();
+    ui_->fanLayout->insertLayout(ui_->fanLayout->indexOf(ui_->forecastLayout) + 1, forecastRow);
     connectControls();
     addResultsButtons();
 }
@@ -222,7 +235,7 @@ void AnalysisWindow::addResultsButtons() {
     for (QPushButton* button : {save, report}) {
         button->setAccessibleName(button->text());
         button->setEnabled(false);
-        ui_->controlsLayout->addWidget(button);
+        ui_->boundsLayout->addWidget(button);
     }
     connect(save, &QPushButton::clicked, this, [this] { runGuarded([this] { saveResults(); }); });
     connect(report, &QPushButton::clicked, this, [this] { runGuarded([this] { saveReport(); }); });

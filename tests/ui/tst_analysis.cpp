@@ -855,7 +855,18 @@ class tst_analysis : public QObject, WindowPair {
         loadConvertEstimate();
         openAnalysis();
         const QRect placed = analysis()->frameGeometry();
-        QVERIFY(analysis()->screen()->availableGeometry().contains(placed));
+        const QRect screen = analysis()->screen()->availableGeometry();
+        QVERIFY2(screen.contains(placed),
+                 qPrintable(QStringLiteral("%1,%2 %3x%4, least width %5, on %6,%7 %8x%9")
+                                .arg(placed.x())
+                                .arg(placed.y())
+                                .arg(placed.width())
+                                .arg(placed.height())
+                                .arg(analysis()->minimumSizeHint().width())
+                                .arg(screen.x())
+                                .arg(screen.y())
+                                .arg(screen.width())
+                                .arg(screen.height())));
         const QWidget* const controls[] = {
             form_->Label1,      form_->Edit1,
             form_->Label2,      form_->Edit2,
