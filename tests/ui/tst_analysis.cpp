@@ -1100,7 +1100,7 @@ class tst_analysis : public QObject, WindowPair {
         store_access::setLines(form_->Memo1, noW4);
         openAnalysis();
         child<QComboBox>("incrementsBox")->setCurrentIndex(1);
-        waitForAnalysis();
+        computeAfterChange();
         const markov::SeriesAnalysis* shown = analysis()->shownAnalysis();
         QCOMPARE(shown->midpointStates, std::vector<std::int32_t>{9});
         QCOMPARE(shown->increments[9], 10.0);
